@@ -1,0 +1,34 @@
+# Front door to the CMake build. `make run` and `make test` set up a fresh machine.
+BUILD   ?= build
+JOBS    ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all deps build run test bench clean asan
+
+all: build
+
+deps:
+	@./scripts/install-deps.sh
+
+$(BUILD)/Makefile: CMakeLists.txt
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+build: deps $(BUILD)/Makefile
+	cmake --build $(BUILD) -j $(JOBS)
+
+samples/SAMPLE.DBF: scripts/make-sample.py
+	/usr/bin/python3 scripts/make-sample.py $@
+
+run: build samples/SAMPLE.DBF
+	./$(BUILD)/tabulon samples/SAMPLE.DBF
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD)-bench -j $(JOBS)
+	./$(BUILD)-bench/tabulon_bench
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan

@@ -1,0 +1,31 @@
+// The door between the program and the user's terminal. The real program
+// installs the terminal console; tests install the headless one.
+#pragma once
+
+#include "screen/key_codes.h"
+#include "screen/text_screen.h"
+
+class Console {
+public:
+    virtual ~Console() = default;
+    // Brings the terminal up to date with the cells and cursor.
+    virtual void present(const TextScreen& screen) = 0;
+    // Waits for a key and takes it.
+    virtual KeyCode readKey() = 0;
+    // The waiting key, left waiting; 0 when none waits. Never blocks.
+    virtual KeyCode peekKey() = 0;
+    virtual void tone(int hertz, int milliseconds) = 0;
+    // Presents the screen first, so that animations are seen.
+    virtual void delay(int milliseconds) = 0;
+    // 3 colour text, 7 monochrome text, anything else: no text screen.
+    virtual int videoMode() const = 0;
+    // Hands the terminal to a child process in its normal mode, and takes it
+    // back (repainting everything) afterwards.
+    virtual void suspend() {}
+    virtual void resume() {}
+};
+
+// The installed console. Using it with none installed is a programming error.
+Console& console();
+// Installs a console (or none, with nullptr); returns the one it replaces.
+Console* installConsole(Console* console);

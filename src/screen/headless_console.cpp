@@ -1,0 +1,67 @@
+#include "screen/headless_console.h"
+
+#include "screen/screen.h"
+
+HeadlessConsole::HeadlessConsole(std::string_view keys, int videoMode) : mode_(videoMode) {
+    addKeys(keys);
+    videoMemory().blank();
+    hideCursor();
+    setCursorShape(6, 7);
+    clearScreenStack();
+    previous_ = installConsole(this);
+}
+
+HeadlessConsole::~HeadlessConsole() { installConsole(previous_); }
+
+void HeadlessConsole::addKeys(std::string_view keys) {
+    std::string error;
+    const std::vector<KeyCode> parsed = parseKeys(keys, &error);
+    if (!error.empty()) throw std::invalid_argument(error);
+    keys_.insert(keys_.end(), parsed.begin(), parsed.end());
+}
+
+void HeadlessConsole::present(const TextScreen&) { ++presents; }
+
+KeyCode HeadlessConsole::readKey() {
+    if (keys_.empty()) throw KeyScriptExhausted("waiting for a key, but the script is empty; screen:\n" + dump());
+    const KeyCode key = keys_.front();
+    keys_.pop_front();
+    return key;
+}
+
+KeyCode HeadlessConsole::peekKey() { return keys_.empty() ? 0 : keys_.front(); }
+
+void HeadlessConsole::tone(int hertz, int milliseconds) { tones.emplace_back(hertz, milliseconds); }
+
+void HeadlessConsole::delay(int milliseconds) {
+    ++presents;
+    delays.push_back(milliseconds);
+}
+
+std::string HeadlessConsole::text(int row, int column, int n) const {
+    std::string result;
+    const TextScreen& screen = videoMemory();
+    for (int i = 0; i < n && column + i < TextScreen::columns; ++i) {
+        result += static_cast<char>(screen.character(row, column + i));
+    }
+    return result;
+}
+
+std::uint8_t HeadlessConsole::attribute(int row, int column) const { return videoMemory().attribute(row, column); }
+
+std::uint8_t HeadlessConsole::character(int row, int column) const { return videoMemory().character(row, column); }
+
+std::string HeadlessConsole::dump() const {
+    std::string result;
+    for (int r = 0; r < TextScreen::rows; ++r) {
+        std::string line = row(r);
+        for (char& c : line) {
+            const unsigned char u = static_cast<unsigned char>(c);
+            if (u < 0x20 || u > 0x7E) c = '#';  // box characters as '#'; the cells hold the bytes
+        }
+        result += line + "\n";
+    }
+    const TextScreen& screen = videoMemory();
+    result += "cursor " + std::to_string(screen.cursorRow) + "," + std::to_string(screen.cursorColumn) + "\n";
+    return result;
+}

@@ -1,0 +1,63 @@
+// A console without a terminal, for tests: the same cells, keys taken from a
+// scripted queue written in the key notation ("ab<BS>x<F10>"), tones and delays
+// recorded instead of played. It installs itself (with a blank screen and an
+// empty screen stack) for its lifetime.
+#pragma once
+
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "screen/console.h"
+
+// Thrown when the program waits for a key after the script ran out, so that a
+// test fails with the screen in its message instead of hanging.
+class KeyScriptExhausted : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class HeadlessConsole : public Console {
+public:
+    explicit HeadlessConsole(std::string_view keys = "", int videoMode = VideoMode::colourText);
+    ~HeadlessConsole() override;
+    HeadlessConsole(const HeadlessConsole&) = delete;
+    HeadlessConsole& operator=(const HeadlessConsole&) = delete;
+
+    void present(const TextScreen& screen) override;
+    KeyCode readKey() override;
+    KeyCode peekKey() override;
+    void tone(int hertz, int milliseconds) override;
+    void delay(int milliseconds) override;
+    int videoMode() const override { return mode_; }
+    void suspend() override { ++suspends; }
+    void resume() override { ++resumes; }
+
+    // Appends keys in the notation; a bad name throws std::invalid_argument.
+    void addKeys(std::string_view keys);
+    void addKey(KeyCode key) { keys_.push_back(key); }
+    std::size_t keysLeft() const { return keys_.size(); }
+    void setVideoMode(int mode) { mode_ = mode; }
+
+    // n characters from (row, column) on, as they are on the screen.
+    std::string text(int row, int column, int n) const;
+    std::string row(int row) const { return text(row, 0, 80); }
+    std::uint8_t attribute(int row, int column) const;
+    std::uint8_t character(int row, int column) const;
+    // The whole screen, one line a row, for failure messages.
+    std::string dump() const;
+
+    std::vector<std::pair<int, int>> tones;  // hertz, milliseconds
+    std::vector<int> delays;
+    int presents = 0;
+    int suspends = 0;
+    int resumes = 0;
+
+private:
+    std::deque<KeyCode> keys_;
+    int mode_;
+    Console* previous_;
+};

@@ -1,0 +1,70 @@
+// Text screen primitives: characters and attributes written straight into the
+// cell buffer, frames, rectangles, the cursor, the stack of saved screens and
+// the one-line editor behind every prompt. Coordinates are absolute screen
+// rows 0-24 and columns 0-79; nothing here clips.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// Frame characters: 0 single, 1 double, 2 double horizontal, 3 double
+// vertical, 4 light shade (move/resize outline), 5 medium shade.
+using FrameStyle = int;
+
+// Writes text from (row, column), running on into the next row past column
+// 79 and stopping at the last cell. A column below 0 centres the text:
+// column 40 - length / 2.
+void putString(std::string_view text, std::uint8_t attribute, int row, int column);
+// As putString without centring, writing at most n - 1 characters.
+void putStringLimited(std::string_view text, std::uint8_t attribute, int row, int column, int n);
+// Frame characters on the border of the rectangle; attributes stay.
+void drawFrame(int top, int left, int bottom, int right, FrameStyle style);
+// Blanks the rectangle (inclusive) with attribute 0x07 or the one given.
+void clearRect(int top, int left, int bottom, int right, std::uint8_t attribute = 0x07);
+// Attribute of every cell of the rectangle; characters stay.
+void fillAttributes(std::uint8_t attribute, int top, int left, int bottom, int right);
+// Character of every cell of the rectangle; attributes stay.
+void fillCharacters(std::uint8_t character, int top, int left, int bottom, int right);
+
+struct VideoModeInfo {
+    int mode;
+    int columns;
+    int page;
+};
+VideoModeInfo getVideoMode();
+
+struct CursorPosition {
+    int row;
+    int column;
+};
+// Only display page 0 exists; the page arguments are kept for the callers.
+CursorPosition getCursorPosition(int page = 0);
+void setCursorPosition(int row, int column, int page = 0);
+// Parks the cursor at row 25, column 80, just off the screen.
+void hideCursor();
+struct CursorShape {
+    int start;
+    int end;
+};
+CursorShape getCursorShape();
+void setCursorShape(int start, int end);
+
+// The stack of saved whole screens, at most 9 deep.
+inline constexpr int screenStackLimit = 9;
+// 0 saved, 1 the stack already holds 9 screens, 2 no memory.
+int pushScreen();
+// Copies the top screen back, removing it when pop is set. 0, or 3 when empty.
+int restoreScreen(bool pop);
+int screenStackDepth();
+// Drops every saved screen (start of a test, or a fresh program state).
+void clearScreenStack();
+
+// Saves the user's screen, cursor position and cursor shape; given back by
+// restoreUserScreen on every way out of the program.
+void saveUserScreen();
+void restoreUserScreen();
+
+// Edits buffer[0 .. width-2] in place on the screen at (row, column); the
+// editor types over what is there and never writes the terminator.
+// Returns -1 Esc, 0 Enter, 1 F10, 3 Up, 4 Down.
+int inputLine(char* buffer, std::uint8_t attribute, int row, int column, int width);

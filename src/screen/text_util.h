@@ -1,0 +1,25 @@
+// Keyboard access and the small text helpers of the prompts and screens.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "screen/key_codes.h"
+
+// Brings the terminal up to date, waits for a key and takes it.
+KeyCode readKey();
+// The waiting key, left waiting; 0 when none waits.
+KeyCode peekKey();
+// A tone on the terminal (a bell) and a delay that first shows the screen.
+void tone(int hertz, int milliseconds);
+void delay(int milliseconds);
+
+// Removes trailing blanks (and NULs) in place; the first character always stays.
+void trimRight(char* text);
+void trimRight(std::string& text);
+// Text centred in 80 columns: k = 40 - length / 2 blanks, the text, k blanks.
+std::string centreText(std::string_view text);
+// n - 1 blanks and a terminator; returns n - 1. Writes nothing for n <= 0.
+int fillBlanks(char* buffer, int n);
+// count copies of character, at most 255; a negative count gives 255.
+std::string repeatChar(char character, int count);
