@@ -5,6 +5,13 @@
 
 namespace {
 Console* installed = nullptr;
+void (*terminationHandler)() = nullptr;
+}  // namespace
+
+void setTerminationHandler(void (*handler)()) { terminationHandler = handler; }
+
+void runTerminationHandler() {
+    if (terminationHandler) terminationHandler();
 }
 
 TextScreen& videoMemory() {

@@ -23,9 +23,19 @@ public:
     // back (repainting everything) afterwards.
     virtual void suspend() {}
     virtual void resume() {}
+    // Runs a program (no shell between, no arguments) with the terminal handed
+    // over as suspend() does; its exit status, or -1 when it cannot be started.
+    virtual int runProgram(const char* path) = 0;
 };
 
 // The installed console. Using it with none installed is a programming error.
 Console& console();
 // Installs a console (or none, with nullptr); returns the one it replaces.
 Console* installConsole(Console* console);
+
+// What to do when the session asks the program to end (SIGTERM, SIGHUP,
+// SIGINT): the program installs the same ending as its quit command. Consoles
+// call it from readKey or peekKey, never from a signal handler; it does not
+// return. With no handler installed the request is ignored.
+void setTerminationHandler(void (*handler)());
+void runTerminationHandler();

@@ -29,6 +29,11 @@ KeyCode HeadlessConsole::readKey() {
     return key;
 }
 
+int HeadlessConsole::runProgram(const char* path) {
+    programsRun.emplace_back(path);
+    return programResult;
+}
+
 KeyCode HeadlessConsole::peekKey() { return keys_.empty() ? 0 : keys_.front(); }
 
 void HeadlessConsole::tone(int hertz, int milliseconds) { tones.emplace_back(hertz, milliseconds); }

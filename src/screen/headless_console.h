@@ -35,6 +35,8 @@ public:
     int videoMode() const override { return mode_; }
     void suspend() override { ++suspends; }
     void resume() override { ++resumes; }
+    // Records the program and answers with programResult (-1: cannot start).
+    int runProgram(const char* path) override;
 
     // Appends keys in the notation; a bad name throws std::invalid_argument.
     void addKeys(std::string_view keys);
@@ -55,6 +57,8 @@ public:
     int presents = 0;
     int suspends = 0;
     int resumes = 0;
+    std::vector<std::string> programsRun;
+    int programResult = 0;
 
 private:
     std::deque<KeyCode> keys_;
