@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "screen/headless_console.h"
+#include "screen/screen.h"
+#include "screen/text_screen.h"
+#include "ui/popup_window.h"
+
+namespace {
+
+// "Item 00" ... with the null entry at the end.
+class Items {
+public:
+    explicit Items(int count) {
+        for (int i = 0; i < count; ++i) {
+            char text[16];
+            std::snprintf(text, sizeof text, "Item %02d", i);
+            texts_.emplace_back(text);
+        }
+        for (const std::string& text : texts_) pointers_.push_back(text.c_str());
+        pointers_.push_back(nullptr);
+    }
+    const char* const* get() const { return pointers_.data(); }
+    const std::string& operator[](int i) const { return texts_[static_cast<std::size_t>(i)]; }
+
+private:
+    std::vector<std::string> texts_;
+    std::vector<const char*> pointers_;
+};
+
+constexpr std::uint8_t kText = 0x1F;
+constexpr std::uint8_t kHighlight = 0x70;
+
+// The interior shows items firstVisible... at interior column 1, blank rows
+// after the last item, and the highlight bar over the whole row of the
+// selection only.
+void expectListShown(const HeadlessConsole& console, const PopupWindow& window, const Items& items, int count,
+                     int selection, const std::string& label) {
+    const int innerWidth = window.width - 2;
+    for (int row = 0; row < window.height - 2; ++row) {
+        const int index = window.firstVisible + row;
+        const int screenRow = window.top + 1 + row;
+        std::string expected(static_cast<std::size_t>(innerWidth), ' ');
+        if (index < count) expected.replace(1, items[index].size(), items[index]);
+        EXPECT_EQ(console.text(screenRow, window.left + 1, innerWidth), expected) << label << " row " << row;
+        const std::uint8_t attribute = index == selection ? kHighlight : kText;
+        for (int column = window.left + 1; column < window.right; ++column) {
+            ASSERT_EQ(console.attribute(screenRow, column), attribute) << label << " row " << row << " col " << column;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(RunList, MovingScrollingPagingAndWrapping) {
+    // 25 items in a window of 12 rows: 10 visible.
+    struct Case {
+        const char* keys;
+        int first;  // firstVisible before running
+        int selection;
+        int result;
+        int selectionAfter;
+        int firstAfter;
+    } cases[] = {
+        {"<Down><Enter>", 0, 9, 10, 10, 1},  // scrolls by one line
+        {"<Down><Down><Enter>", 0, 3, 5, 5, 0},
+        {"<C-PgDn><Enter>", 0, 0, 24, 24, 15},
+        {"<C-PgDn><Down><Enter>", 0, 0, 0, 0, 0},  // wraps to the first
+        {"<Up><Enter>", 0, 0, 24, 24, 15},         // wraps to the last
+        {"<Up><Enter>", 10, 10, 9, 9, 9},           // scrolls down by one line
+        {"<Up><Up><Enter>", 10, 15, 13, 13, 10},
+        {"<PgDn><Enter>", 10, 13, 23, 23, 15},  // firstVisible stops at 15, not 20
+        {"<KP3><Enter>", 10, 13, 23, 23, 15},
+        {"<PgDn><Enter>", 0, 4, 14, 14, 10},
+        {"<PgDn><PgDn><PgDn><Enter>", 0, 0, 24, 24, 15},
+        {"<PgUp><Enter>", 15, 23, 13, 13, 5},
+        {"<KP9><Enter>", 15, 23, 13, 13, 5},
+        {"<PgUp><Enter>", 3, 7, 0, 0, 0},
+        {"<C-PgUp><Enter>", 15, 20, 0, 0, 0},
+        {"<Esc>", 0, 4, ListExit::escape, 4, 0},
+        {"<Left>", 0, 4, ListExit::left, 4, 0},
+        {"<Right>", 0, 4, ListExit::right, 4, 0},
+        {"<Down><F10>", 0, 4, ListExit::f10, 5, 0},
+        {"x<F1><Enter>", 0, 4, 4, 4, 0},  // other keys are ignored without a handler
+        {"<Enter>", 0, 20, 20, 20, 20},    // a selection below the window is shown on the first row
+        {"<Up><Enter>", 0, 20, 19, 19, 19},
+    };
+    const Items items(25);
+    for (const Case& c : cases) {
+        HeadlessConsole console(c.keys);
+        setCursorPosition(3, 4);
+        PopupHandle window = openPopup(2, 20, 13, 50, kText, 0x1A, kHighlight, 0, false);
+        ASSERT_TRUE(window);
+        fillList(*window, items.get(), c.first);
+        EXPECT_EQ(window->itemCount, 25);
+        int selection = c.selection;
+        EXPECT_EQ(runList(*window, selection), c.result) << c.keys;
+        EXPECT_EQ(selection, c.selectionAfter) << c.keys;
+        EXPECT_EQ(window->firstVisible, c.firstAfter) << c.keys;
+        expectListShown(console, *window, items, 25, c.selectionAfter, c.keys);
+        EXPECT_EQ(getCursorPosition().row, 3) << c.keys;  // put back on every exit key
+        EXPECT_EQ(getCursorPosition().column, 4) << c.keys;
+        EXPECT_EQ(console.keysLeft(), 0u) << c.keys;
+    }
+}
+
+TEST(RunList, ShortListAndEmptyList) {
+    const Items items(5);
+    {
+        HeadlessConsole console("<PgDn><Enter>");
+        PopupHandle window = openPopup(2, 20, 13, 50, kText, 0x1A, kHighlight, 0, false);
+        ASSERT_TRUE(window);
+        fillList(*window, items.get(), 0);
+        int selection = 1;
+        EXPECT_EQ(runList(*window, selection), 4);
+        EXPECT_EQ(window->firstVisible, 0);
+        expectListShown(console, *window, items, 5, 4, "short");
+    }
+    {
+        HeadlessConsole console("<C-PgDn><Up><PgUp><PgDn><Down><Enter>");
+        PopupHandle window = openPopup(2, 20, 13, 50, kText, 0x1A, kHighlight, 0, false);
+        ASSERT_TRUE(window);
+        const char* const none[] = {nullptr};
+        fillList(*window, none, 0);
+        EXPECT_EQ(window->itemCount, 0);
+        int selection = 0;
+        EXPECT_EQ(runList(*window, selection), 0);  // never a negative exit code for Enter
+        EXPECT_EQ(selection, 0);
+    }
+}
+
+TEST(RunList, KeyHandler) {
+    const Items items(25);
+    struct Case { const char* keys; int result; int selection; bool cursorHidden; } cases[] = {
+        {"<Down>x", 2, 5, true},       // handler's result, selection as it was when the key came
+        {"<Down>q<Down><Enter>", 6, 6, false},  // negative: the key is ignored
+        {"<F2><Enter>", 4, 4, false},
+    };
+    for (const Case& c : cases) {
+        HeadlessConsole console(c.keys);
+        setCursorPosition(3, 4);
+        PopupHandle window = openPopup(2, 20, 13, 50, kText, 0x1A, kHighlight, 0, false);
+        ASSERT_TRUE(window);
+        fillList(*window, items.get(), 0);
+        std::vector<std::pair<KeyCode, int>> seen;
+        const ListKeyHandler handler = [&](KeyCode key, int current) {
+            seen.emplace_back(key, current);
+            return (key & 0xFF) == 'x' ? 2 : -1;
+        };
+        int selection = 4;
+        EXPECT_EQ(runList(*window, selection, handler), c.result) << c.keys;
+        EXPECT_EQ(selection, c.selection) << c.keys;
+        ASSERT_EQ(seen.size(), 1u) << c.keys;
+        EXPECT_EQ(seen[0].second, c.keys[1] == 'D' ? 5 : 4) << c.keys;
+        EXPECT_EQ(!videoMemory().cursorVisible(), c.cursorHidden) << c.keys;
+    }
+}
+
+TEST(RunList, ScrollBarFollowsTheSelection) {
+    const Items items(51);
+    struct Case { const char* keys; int thumb; } cases[] = {
+        {"<Enter>", 1}, {"<C-PgDn><Enter>", 11}, {"<C-PgDn><PgUp><PgUp><Enter>", 5}};  // item 24: 24 * 10 / 50 + 1
+    for (const Case& c : cases) {
+        HeadlessConsole console(c.keys);
+        PopupHandle window = openPopup(3, 10, 17, 40, kText, 0x1A, kHighlight, 0, true);  // height 15
+        ASSERT_TRUE(window);
+        fillList(*window, items.get(), 0);
+        int selection = 0;
+        runList(*window, selection);
+        EXPECT_EQ(window->thumbRow, c.thumb) << c.keys;
+        EXPECT_EQ(console.character(4 + c.thumb, 40), 0xB0) << c.keys;
+        EXPECT_EQ(console.character(4, 40), 0x18) << c.keys;
+        EXPECT_EQ(console.character(16, 40), 0x19) << c.keys;
+    }
+}
+
+TEST(FillList, DrawsFromFirstAndCountsAll) {
+    HeadlessConsole console;
+    const Items items(25);
+    PopupHandle window = openPopup(2, 20, 13, 50, kText, 0x1A, kHighlight, 0, false);
+    ASSERT_TRUE(window);
+    putWindowText(*window, "leftover text", 0x4E, 9, 0);
+    fillList(*window, items.get(), 18);
+    EXPECT_EQ(window->itemCount, 25);
+    EXPECT_EQ(window->firstVisible, 18);
+    expectListShown(console, *window, items, 25, -1, "fill");
+    // An item is cut after width - 2 characters; from interior column 1 the
+    // last of them falls on the right frame line, so callers keep items to
+    // width - 3 characters.
+    const char* const longItems[] = {"0123456789012345678901234567890123456789", nullptr};
+    fillList(*window, longItems, 0);
+    EXPECT_EQ(console.text(3, 22, 29), "01234567890123456789012345678");
+    EXPECT_EQ(console.character(4, 50), 0xB3);
+}
+
+namespace {
+
+struct StackedCalls {
+    std::vector<int> scrolls;
+    std::vector<std::tuple<int, int, int, int>> cells;  // character, attribute, row, column
+};
+StackedCalls* stackedCalls = nullptr;
+
+void recordPutCell(PopupWindow*, std::uint8_t character, std::uint8_t attribute, int row, int column) {
+    stackedCalls->cells.emplace_back(character, attribute, row, column);
+}
+
+// Scrolls as the window manager does for the topmost window, and records it.
+void recordScroll(PopupWindow* window, int lines) {
+    stackedCalls->scrolls.push_back(lines);
+    scrollRect(window->top + 1, window->left + 1, window->bottom - 1, window->right - 1, lines, window->textAttr);
+}
+
+// A window drawn by hand where the stacked window manager would have put it.
+PopupWindow stackedWindow() {
+    PopupWindow window;
+    window.top = 5;
+    window.left = 0;
+    window.bottom = 16;
+    window.right = 40;
+    window.height = 12;
+    window.width = 41;
+    window.textAttr = kText;
+    window.frameAttr = 0x1A;
+    window.highlightAttr = kHighlight;
+    window.hasScrollBar = true;
+    window.shown = true;
+    clearRect(5, 0, 16, 40, kText);
+    drawFrame(5, 0, 16, 40, 0);
+    return window;
+}
+
+}  // namespace
+
+TEST(RunList, InAStackedWindowGoesThroughItsCells) {
+    const Items items(25);
+    StackedCalls calls;
+    stackedCalls = &calls;
+    installStackedCellAccess({recordPutCell, recordScroll});
+    {
+        std::string keys = "<Down>";
+        for (int i = 0; i < 10; ++i) keys += "<Up>";
+        HeadlessConsole console(keys + "<C-PgDn><Enter>");
+        ASSERT_EQ(popupCount, 0);
+        PopupWindow window = stackedWindow();
+        fillList(window, items.get(), 5);
+        int selection = 14;
+        EXPECT_EQ(runList(window, selection), 24);
+        // Down past the last row scrolls up by one; Up from the top row down by
+        // one; a page blanks through the window's scroll.
+        EXPECT_EQ(calls.scrolls, (std::vector<int>{1, -1, 0}));
+        expectListShown(console, window, items, 25, 24, "stacked");
+        // Scroll-bar cells go through the window's cells in its frame colour,
+        // on its right frame column.
+        ASSERT_FALSE(calls.cells.empty());
+        for (const auto& [character, attribute, row, column] : calls.cells) {
+            EXPECT_EQ(attribute, 0x1A);
+            EXPECT_EQ(column, 39);
+            EXPECT_TRUE(character == 0xB0 || character == 0xB1);
+            EXPECT_GE(row, 1);
+            EXPECT_LE(row, 8);
+        }
+        EXPECT_EQ(std::get<0>(calls.cells.back()), 0xB0);
+        EXPECT_EQ(std::get<2>(calls.cells.back()), 8);  // 24 * 7 / 24 + 1
+    }
+    installStackedCellAccess({});
+    stackedCalls = nullptr;
+
+    // Without the window manager's cell access the topmost window's screen
+    // cells are written directly.
+    HeadlessConsole console("<C-PgDn><Enter>");
+    PopupWindow window = stackedWindow();
+    fillList(window, items.get(), 0);
+    int selection = 0;
+    EXPECT_EQ(runList(window, selection), 24);
+    expectListShown(console, window, items, 25, 24, "direct");
+    EXPECT_EQ(console.character(6 + 8, 40), 0xB0);
+    EXPECT_EQ(console.attribute(6 + 8, 40), 0x1A);
+}
