@@ -227,10 +227,13 @@ void setPopupTitle(const PopupWindow& window, std::string_view title, bool skip)
 }
 
 void putWindowText(const PopupWindow& window, std::string_view text, std::uint8_t attribute, int row, int column) {
+    const std::size_t limit = static_cast<std::size_t>(std::max(window.width - 2, 0));
+    text = text.substr(0, std::min(text.size(), limit));
+    // Centred on what is written, so that a text wider than the interior is
+    // cut at its end and stays inside the frame (and inside the saved area).
     const int start = column < 0 ? window.left + (window.width - static_cast<int>(text.size())) / 2
                                  : window.left + column + 1;
-    const std::size_t limit = static_cast<std::size_t>(std::max(window.width - 2, 0));
-    putString(text.substr(0, std::min(text.size(), limit)), attribute, window.top + row + 1, start);
+    putString(text, attribute, window.top + row + 1, start);
 }
 
 void putWindowTextLimited(const PopupWindow& window, std::string_view text, std::uint8_t attribute, int row,

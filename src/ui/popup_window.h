@@ -86,7 +86,7 @@ void closePopup(PopupHandle& window);
 void setPopupTitle(const PopupWindow& window, std::string_view title, bool skip = false);
 
 // Writes text at an interior position, at most width - 2 characters; column -1
-// centres it over the window's whole width. Cannot fail.
+// centres what is written over the window's whole width. Cannot fail.
 void putWindowText(const PopupWindow& window, std::string_view text, std::uint8_t attribute, int row, int column);
 // Writes at most n characters and at most width - 1, without centring.
 // Cannot fail.

@@ -224,6 +224,8 @@ TEST(WindowText, PositionsCentringAndLimits) {
     putWindowText(*window, std::string(30, 'x'), 0x4E, 3, 0);  // 18 characters, frame kept
     EXPECT_EQ(console.text(8, 11, 18), std::string(18, 'x'));
     EXPECT_EQ(console.character(8, 29), 0xB3);
+    putWindowText(*window, std::string(24, 'c'), 0x4E, 6, -1);  // too wide to centre: cut to the interior
+    EXPECT_EQ(console.text(11, 10, 20), "\xB3" + std::string(18, 'c') + "\xB3");
     putWindowText(*window, "end", 0x4E, -1, 2);  // row -1 is the top frame line
     EXPECT_EQ(console.text(4, 13, 3), "end");
 
@@ -237,7 +239,7 @@ TEST(WindowText, PositionsCentringAndLimits) {
     EXPECT_EQ(console.attribute(6, 13), 0x70);
     EXPECT_EQ(console.attribute(7, 15), 0x70);
     EXPECT_EQ(console.attribute(6, 12), 0x1F);
-    EXPECT_EQ(console.attribute(11, 13), 0x1F);
+    EXPECT_EQ(console.attribute(7, 16), 0x1F);
 }
 
 TEST(WindowText, LineEditorAtAnInteriorPosition) {

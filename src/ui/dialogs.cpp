@@ -1,0 +1,162 @@
+#include "ui/dialogs.h"
+
+#include <algorithm>
+
+#include "screen/key_codes.h"
+#include "screen/text_util.h"
+#include "ui/popup_window.h"
+
+namespace {
+
+// The two-tone beep of questions and messages.
+void beep() {
+    tone(250, 100);
+    tone(600, 100);
+}
+
+struct Button {
+    int left;
+    int right;
+    const char* label;
+    int labelColumn;
+};
+
+constexpr Button kButtons[3] = {
+    {30, 36, "Yes", 32},
+    {38, 43, "No", 40},
+    {45, 54, "Cancel", 47},
+};
+constexpr int kButtonTop = 18;
+constexpr int kButtonBottom = 20;
+constexpr int kButtonRow = 19;
+
+void drawButton(int index, bool focused) {
+    const Button& button = kButtons[index];
+    drawFrame(kButtonTop, button.left, kButtonBottom, button.right, focused ? 1 : 0);
+}
+
+int letterOf(KeyCode key) { return key & 0xFF; }
+
+}  // namespace
+
+int askYesNo(std::string_view line1, std::string_view line2, std::uint8_t attribute) {
+    const CursorPosition saved = getCursorPosition(0);
+    hideCursor();
+    const int w = static_cast<int>(std::max(line1.size(), line2.size()));
+    auto leave = [&](int result) {
+        setCursorPosition(saved.row, saved.column, 0);
+        return result;
+    };
+    if (w < 28) return leave(0);
+
+    beep();
+    PopupHandle window = openPopup(14, 38 - w / 2, 21, 44 + w / 2, attribute, attribute, attribute, 0, false);
+    if (!window) return leave(0);
+    putWindowText(*window, line1, attribute, 0, -1);
+    putWindowText(*window, line2, attribute, 1, -1);
+    int focus = 0;
+    for (int i = 0; i < 3; ++i) {
+        drawButton(i, i == focus);
+        putString(kButtons[i].label, attribute, kButtonRow, kButtons[i].labelColumn);
+    }
+
+    int result = -1;
+    while (result < 0) {
+        setCursorPosition(kButtonRow, kButtons[focus].labelColumn, 0);
+        const KeyCode key = readKey();
+        int next = focus;
+        switch (key) {
+            case Key::Esc: result = 0; break;
+            case Key::Enter: result = focus == 0 ? 1 : 0; break;
+            case Key::Tab:
+            case Key::Space:
+            case Key::Right:
+            case Key::Down: next = (focus + 1) % 3; break;
+            case Key::Left:
+            case Key::Up: next = (focus + 2) % 3; break;
+            default:
+                switch (letterOf(key)) {
+                    case 'Y':
+                    case 'y': result = 1; break;
+                    case 'N':
+                    case 'n':
+                    case 'C':
+                    case 'c': result = 0; break;
+                    default: break;
+                }
+                break;
+        }
+        if (next != focus) {
+            drawButton(focus, false);
+            drawButton(next, true);
+            focus = next;
+        }
+    }
+    closePopup(window);
+    return leave(result);
+}
+
+void showMessage(std::string_view text, std::uint8_t attribute) {
+    const CursorPosition saved = getCursorPosition(0);
+    hideCursor();
+    const int n = static_cast<int>(text.size());
+    beep();
+    PopupHandle window = openPopup(16, 38 - n / 2, 21, 42 + n / 2, attribute, attribute, attribute, 0, false);
+    if (!window) {
+        setCursorPosition(saved.row, saved.column, 0);
+        return;
+    }
+    setPopupTitle(*window, " Message ");
+    putWindowText(*window, text, attribute, 0, 1);
+    drawFrame(18, 38, 20, 43, 1);
+    putString("OK", attribute, 19, 40);
+    readKey();
+    setCursorPosition(saved.row, saved.column, 0);
+    closePopup(window);
+}
+
+int editForm(std::span<const std::string> labels, std::span<std::string> values, int top, std::string_view title,
+             std::uint8_t textAttr, std::uint8_t frameAttr, std::uint8_t highlightAttr, std::uint8_t valueAttr,
+             FrameStyle frameStyle) {
+    const int count = static_cast<int>(std::min(labels.size(), values.size()));
+    if (count == 0) return 1;
+    const CursorPosition saved = getCursorPosition(0);
+    std::size_t longestLabel = 0;
+    std::size_t longestValue = 0;
+    for (int i = 0; i < count; ++i) {
+        longestLabel = std::max(longestLabel, labels[static_cast<std::size_t>(i)].size());
+        longestValue = std::max(longestValue, values[static_cast<std::size_t>(i)].size());
+    }
+    const int labelWidth = static_cast<int>(longestLabel);
+    const int half = (labelWidth + static_cast<int>(longestValue) + 7) / 2;
+    PopupHandle window = openPopup(top, 40 - half, top + count + 3, 42 + half, textAttr, frameAttr, highlightAttr,
+                                   frameStyle, false);
+    if (!window) return 1;
+
+    setPopupTitle(*window, title);
+    putWindowText(*window, "Press F10 to return, ESC to abort", textAttr, 0, -1);
+    const int valueColumn = labelWidth + 5;
+    for (int i = 0; i < count; ++i) {
+        putWindowText(*window, labels[static_cast<std::size_t>(i)], textAttr, i + 2, 2);
+        putWindowText(*window, ":", textAttr, i + 2, labelWidth + 3);
+        putWindowText(*window, values[static_cast<std::size_t>(i)], valueAttr, i + 2, valueColumn);
+    }
+
+    int k = 0;
+    for (;;) {
+        std::string& value = values[static_cast<std::size_t>(k)];
+        const int exit =
+            inputLineInWindow(*window, value.data(), valueAttr, k + 2, valueColumn, static_cast<int>(value.size()));
+        switch (exit) {
+            case 0:
+            case 4: k = (k + 1) % count; break;
+            case 3: k = (k + count - 1) % count; break;
+            case 1:
+            case -1:
+                closePopup(window);
+                setCursorPosition(saved.row, saved.column, 0);
+                return exit == 1 ? 0 : 1;
+            default: break;
+        }
+    }
+}

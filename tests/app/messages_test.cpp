@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/messages.h"
+#include "screen/headless_console.h"
+#include "screen/screen.h"
+#include "ui/popup_window.h"
+
+TEST(ErrorMessages, TableIsVerbatim) {
+    EXPECT_EQ(errorMessages[errorMessageCount], nullptr);
+    for (int code = 0; code < errorMessageCount; ++code) ASSERT_NE(errorMessages[code], nullptr) << code;
+    // Texts as the program has always shown them, typos included.
+    struct Case { ErrorCode code; const char* text; } cases[] = {
+        {0, "This program must be used in text mode"},
+        {1, "Error reading the TABULON.CFG configuration file"},
+        {3, "This is not a DBASE format file"},
+        {11, "Cannot run the COMMAND.COM shell"},
+        {12, "Error : Field Length larger than key"},
+        {22, "No more record satisfy the filter"},
+        {25, "CUT should be donw before PASTE"},
+        {29, "Error openning the file"},
+        {30, "No field is selected"},
+        {34, "Cannot find the BGI driver"},
+        {37, "Too many record to plot"},
+        {38, "Error opening a working file"},
+    };
+    for (const Case& c : cases) EXPECT_STREQ(errorMessageText(c.code), c.text) << c.code;
+    EXPECT_EQ(errorMessageText(39), nullptr);
+    // The longest message is 48 characters, the shortest 20.
+    std::size_t longest = 0, shortest = 1000;
+    for (int code = 0; code < errorMessageCount; ++code) {
+        longest = std::max(longest, std::strlen(errorMessages[code]));
+        shortest = std::min(shortest, std::strlen(errorMessages[code]));
+    }
+    EXPECT_EQ(longest, 48u);
+    EXPECT_EQ(shortest, 20u);
+}
+
+namespace {
+
+// Keeps the screen as it is when the box waits for its key.
+class WatchingConsole : public HeadlessConsole {
+public:
+    using HeadlessConsole::HeadlessConsole;
+    KeyCode readKey() override {
+        seen.push_back(videoMemory());
+        return HeadlessConsole::readKey();
+    }
+    std::vector<TextScreen> seen;
+};
+
+}  // namespace
+
+TEST(ShowError, BoxGeometryColoursAndTones) {
+    struct Case { ErrorCode code; std::uint16_t attribute; std::uint8_t drawn; int left, right; } cases[] = {
+        {1, 0x07, 0x07, 14, 66},    // the longest message; a configuration error in light grey
+        {30, 0x4A, 0x4A, 28, 52},   // the shortest
+        {7, 0x134A, 0x4A, 23, 57},  // only the low byte is an attribute
+    };
+    for (const Case& c : cases) {
+        WatchingConsole console("<F10>");
+        fillAttributes(0x1E, 0, 0, 24, 79);
+        setCursorPosition(12, 13);
+        const auto before = videoMemory().cells;
+        showError(c.code, c.attribute);
+        EXPECT_EQ(console.keysLeft(), 0u) << c.code;
+        EXPECT_EQ(videoMemory().cells, before) << c.code;
+        EXPECT_EQ(getCursorPosition().row, 12) << c.code;
+        EXPECT_EQ(console.tones, (std::vector<std::pair<int, int>>{{250, 100}, {600, 100}})) << c.code;
+        ASSERT_EQ(console.seen.size(), 1u);
+        const TextScreen& box = console.seen[0];
+        EXPECT_EQ(box.character(16, c.left), 0xDA) << c.code;
+        EXPECT_EQ(box.character(21, c.right), 0xD9) << c.code;
+        EXPECT_EQ(box.character(16, c.left - 1), ' ') << c.code;
+        EXPECT_EQ(box.attribute(16, c.left - 1), 0x1E) << c.code;
+        EXPECT_EQ(box.attribute(16, c.left), c.drawn) << c.code;
+        EXPECT_EQ(box.attribute(17, c.left + 1), c.drawn) << c.code;
+        EXPECT_EQ(box.attribute(22, c.left + 2), 0x07) << c.code;  // shadow
+        const char* text = errorMessageText(c.code);
+        std::string line;
+        for (std::size_t i = 0; i < std::strlen(text); ++i) line += static_cast<char>(box.character(17, c.left + 2 + static_cast<int>(i)));
+        EXPECT_EQ(line, text) << c.code;
+        EXPECT_FALSE(box.cursorVisible());
+    }
+}
+
+TEST(ShowError, AnyKeyClosesTheBox) {
+    for (const char* key : {"<Esc>", "<F1>", "<F10>", "<Enter>", "q", "<A-x>", "<Up>"}) {
+        HeadlessConsole console(std::string(key) + "<Enter>");
+        showError(4, 0x4A);
+        EXPECT_EQ(console.keysLeft(), 1u) << key;
+        EXPECT_EQ(popupCount, 0);
+    }
+    HeadlessConsole console("<Enter>");
+    showError(39, 0x4A);  // no such message: nothing shown
+    EXPECT_TRUE(console.tones.empty());
+    EXPECT_EQ(console.keysLeft(), 1u);
+}
