@@ -1,0 +1,103 @@
+#include "platform/cp437.h"
+
+#include <array>
+
+namespace {
+
+// Row by row, 16 bytes a line.
+constexpr char32_t kGlyphs[257] =
+    U" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼"
+    U"►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
+    U" !\"#$%&'()*+,-./"
+    U"0123456789:;<=>?"
+    U"@ABCDEFGHIJKLMNO"
+    U"PQRSTUVWXYZ[\\]^_"
+    U"`abcdefghijklmno"
+    U"pqrstuvwxyz{|}~⌂"
+    U"ÇüéâäàåçêëèïîìÄÅ"
+    U"ÉæÆôöòûùÿÖÜ¢£¥₧ƒ"
+    U"áíóúñÑªº¿⌐¬½¼¡«»"
+    U"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
+    U"└┴┬├─┼╞╟╚╔╩╦╠═╬╧"
+    U"╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
+    U"αßΓπΣσµτΦΘΩδ∞φε∩"
+    U"≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
+
+// VT100 alternate character set letters: l k m j corners, t u v w tees,
+// q x lines, n cross, a checkerboard, 0 block, ` diamond, f degree,
+// g plus-minus, ~ bullet, , + . - arrows, y z less/greater-equal, { pi, } pound.
+constexpr char kBoxLetters[0xDA - 0xB3 + 1] = {
+    'x', 'u', 'u', 'u', 'k', 'k', 'u', 'x', 'k', 'j', 'j', 'j', 'k',  // B3-BF
+    'm', 'v', 'w', 't', 'q', 'n', 't', 't', 'm', 'l', 'v', 'w', 't', 'q', 'n', 'v',  // C0-CF
+    'v', 'w', 'w', 'm', 'm', 'l', 'l', 'n', 'n', 'j', 'l',  // D0-DA
+};
+
+// Stand-ins for 0x80-0xFF, 16 a line.
+constexpr char kAscii[129] =
+    "CueaaaaceeeiiiAA"
+    "EaAooouuyOUcLYPf"
+    "aiounNao?--%%!<>"
+    "###|++++++|+++++"
+    "++++-++++++++=++"
+    "+++++++++++#####"
+    "aBGpSsutFTOd8fen"
+    "=+><()/~o..vn2# ";
+
+}  // namespace
+
+char32_t cp437ToUnicode(std::uint8_t byte) { return kGlyphs[byte]; }
+
+int unicodeToCp437(char32_t character) {
+    if (character == U' ') return 0x20;
+    for (int byte = 0; byte < 256; ++byte) {
+        if (kGlyphs[byte] == character) return byte;
+    }
+    return -1;
+}
+
+std::string cp437ToUtf8(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const char32_t u = cp437ToUnicode(static_cast<std::uint8_t>(c));
+        if (u < 0x80) {
+            text += static_cast<char>(u);
+        } else if (u < 0x800) {
+            text += static_cast<char>(0xC0 | (u >> 6));
+            text += static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            text += static_cast<char>(0xE0 | (u >> 12));
+            text += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    return text;
+}
+
+char cp437LineDrawing(std::uint8_t byte) {
+    if (byte >= 0xB3 && byte <= 0xDA) return kBoxLetters[byte - 0xB3];
+    switch (byte) {
+        case 0xB0: case 0xB1: case 0xB2: return 'a';
+        case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: case 0xFE: return '0';
+        case 0x04: return '`';
+        case 0x07: case 0xF9: case 0xFA: return '~';
+        case 0x18: case 0x1E: return '-';
+        case 0x19: case 0x1F: return '.';
+        case 0x1A: case 0x10: return '+';
+        case 0x1B: case 0x11: return ',';
+        case 0xF8: return 'f';
+        case 0xF1: return 'g';
+        case 0xF3: return 'y';
+        case 0xF2: return 'z';
+        case 0xE3: return '{';
+        case 0x9C: return '}';
+        default: return 0;
+    }
+}
+
+char cp437AsciiFallback(std::uint8_t byte) {
+    if (byte >= 0x20 && byte <= 0x7E) return static_cast<char>(byte);
+    if (byte >= 0x80) return kAscii[byte - 0x80];
+    if (byte == 0x00) return ' ';
+    return '*';
+}
