@@ -1,0 +1,109 @@
+#include "app/config_file.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "app/messages.h"
+#include "screen/screen.h"
+
+namespace fs = std::filesystem;
+
+std::string configurationPath;
+void (*recolourTableWindows)() = nullptr;
+
+std::optional<std::string> processEnvironment(const char* name) {
+    if (const char* value = std::getenv(name)) return std::string(value);
+    if (std::string_view(name) == "HOME") {
+        // A session started without HOME (cron, some service managers) still
+        // has a home folder in the password database.
+        if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return std::string(entry->pw_dir);
+    }
+    return std::nullopt;
+}
+
+std::string configurationPathFor(const EnvironmentLookup& environment) {
+    // Relative values of XDG_CONFIG_HOME are to be ignored, as the base
+    // directory convention asks.
+    if (const auto xdg = environment("XDG_CONFIG_HOME"); xdg && !xdg->empty() && xdg->front() == '/') {
+        return (fs::path(*xdg) / "tabulon" / "TABULON.CFG").string();
+    }
+    if (const auto home = environment("HOME"); home && !home->empty()) {
+        return (fs::path(*home) / ".config" / "tabulon" / "TABULON.CFG").string();
+    }
+    return {};
+}
+
+bool configurationExists(const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code error;
+    return fs::exists(fs::path(path), error);
+}
+
+int readConfiguration(const std::string& path, ColorScheme& scheme) {
+    if (path.empty()) return ConfigStatus::cannotOpen;
+    std::error_code error;
+    if (fs::is_directory(fs::path(path), error)) return ConfigStatus::cannotOpen;  // opens, but reads nothing
+    std::ifstream file(path, std::ios::binary);
+    if (!file.is_open()) return ConfigStatus::cannotOpen;
+    // Bytes the file does not hold keep the scheme's values.
+    std::array<std::uint8_t, ColorScheme::byteCount> bytes = scheme.toBytes();
+    file.read(reinterpret_cast<char*>(bytes.data()), ColorScheme::byteCount);
+    const std::streamsize got = file.gcount();
+    if (got > 0) scheme = ColorScheme::fromBytes(bytes.data());
+    return got == ColorScheme::byteCount ? ConfigStatus::ok : ConfigStatus::incomplete;
+}
+
+int writeConfiguration(const std::string& path, const ColorScheme& scheme) {
+    if (path.empty()) return ConfigStatus::cannotOpen;
+    const fs::path folder = fs::path(path).parent_path();
+    if (!folder.empty()) {
+        std::error_code error;
+        fs::create_directories(folder, error);
+        if (error) return ConfigStatus::cannotOpen;
+    }
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file.is_open()) return ConfigStatus::cannotOpen;
+    const std::array<std::uint8_t, ColorScheme::byteCount> bytes = scheme.toBytes();
+    file.write(reinterpret_cast<const char*>(bytes.data()), ColorScheme::byteCount);
+    file.flush();  // a full disk shows up here, not at close
+    const bool written = file.good();
+    file.close();
+    return written && !file.fail() ? ConfigStatus::ok : ConfigStatus::incomplete;
+}
+
+void recolourScreenBands() {
+    fillAttributes(attr(colorScheme.logoFrame), 0, 0, 3, 79);
+    fillAttributes(attr(colorScheme.logoText), 1, 1, 2, 78);
+    fillAttributes(attr(colorScheme.headerLine), 4, 0, 4, 79);
+    fillAttributes(attr(colorScheme.footerLine), 24, 0, 24, 79);
+    fillAttributes(attr(colorScheme.helpLine), 23, 0, 23, 79);
+}
+
+void loadConfiguration() {
+    const int status = readConfiguration(configurationPath, colorScheme);
+    if (status == ConfigStatus::cannotOpen) {
+        showError(1, 0x07);
+        return;
+    }
+    if (status == ConfigStatus::incomplete) {
+        showError(1, colorScheme.errorMessage);
+        return;
+    }
+    recolourScreenBands();
+    if (recolourTableWindows) recolourTableWindows();
+}
+
+void saveConfiguration() {
+    const int status = writeConfiguration(configurationPath, colorScheme);
+    if (status == ConfigStatus::cannotOpen) {
+        showError(1, 0x07);
+    } else if (status == ConfigStatus::incomplete) {
+        showError(1, colorScheme.errorMessage);
+    }
+}

@@ -1,0 +1,67 @@
+// The configuration file TABULON.CFG: the 32 bytes of the colour roles, where
+// it lives, reading and writing it, and the two run-time commands that load and
+// save it.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/color_scheme.h"
+
+// Looks up an environment variable; no value when it is not set.
+using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
+
+// The process's own environment. HOME falls back to the user's entry in the
+// password database when the variable is not set.
+std::optional<std::string> processEnvironment(const char* name);
+
+// $XDG_CONFIG_HOME/tabulon/TABULON.CFG when XDG_CONFIG_HOME holds an absolute
+// path, otherwise $HOME/.config/tabulon/TABULON.CFG. Empty when neither
+// variable names a folder (nothing can be read or created then).
+std::string configurationPathFor(const EnvironmentLookup& environment);
+
+// The configuration path of this run, fixed by start-up; load and save use it.
+extern std::string configurationPath;
+
+// Results of reading and writing the file.
+namespace ConfigStatus {
+inline constexpr int ok = 0;
+inline constexpr int cannotOpen = 1;  // missing, unreadable, or cannot be created
+inline constexpr int incomplete = 2;  // fewer than 32 bytes read or written
+}  // namespace ConfigStatus
+
+// True when something (a file, or anything else) exists at the path.
+bool configurationExists(const std::string& path);
+
+// Reads the first 32 bytes of the file into the scheme. Returns 0; 1 when the
+// file cannot be opened (the scheme is untouched); 2 when it holds fewer than
+// 32 bytes, in which case the bytes that were read have replaced the scheme's
+// first bytes and the rest of the scheme is as it was.
+int readConfiguration(const std::string& path, ColorScheme& scheme);
+
+// Creates or truncates the file (and its folder when missing) and writes the
+// 32 bytes. Returns 0; 1 when the file cannot be created; 2 when the bytes are
+// not all written.
+int writeConfiguration(const std::string& path, const ColorScheme& scheme);
+
+// Gives the fixed screen bands their roles' attributes, leaving the characters:
+// rows 0-3 "Logo Frame", rows 1-2 columns 1-78 "Logo Text", row 4 "Header
+// Line", row 24 "Footer Line", row 23 "Help Line".
+void recolourScreenBands();
+
+// Recolours the open table windows after the colours changed (their interior,
+// frame and highlight attributes, the current window repainted with its column
+// titles and record rows). Set by the browse layer; nothing is done while unset.
+extern void (*recolourTableWindows)();
+
+// The "load config" command: reads the configuration path into `colorScheme`
+// and recolours the screen bands and the table windows. A file that cannot be
+// opened shows ErrorCode 1 in 0x07; a short file shows ErrorCode 1 in "Error
+// Message" and recolours nothing (the bytes read stay in the scheme).
+void loadConfiguration();
+
+// The "save config" command: writes `colorScheme` to the configuration path.
+// A file that cannot be created shows ErrorCode 1 in 0x07; a short write shows
+// ErrorCode 1 in "Error Message".
+void saveConfiguration();

@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/color_scheme.h"
+#include "app/config_file.h"
+#include "app/startup.h"
+#include "app/title_screen.h"
+#include "app_test_support.h"
+#include "browse/table_window.h"
+#include "screen/screen.h"
+
+using apptest::RecordingConsole;
+using apptest::Snapshot;
+using apptest::TempDir;
+
+namespace {
+
+const std::string configError = "Error reading the TABULON.CFG configuration file";
+
+// A scratch home with a configuration folder and a copy of a small table.
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        colorScheme = ColorScheme::colourDefaults();
+        monochromeDisplay = 0;
+        askTableName = promptTableName;
+        config = dir.file("config/tabulon/TABULON.CFG");
+        std::filesystem::copy_file(std::string(TABULON_FIXTURES_DIR) + "/PEOPLE.DBF", dir.file("people.dbf"));
+        environment.environment = apptest::environmentOf({{"XDG_CONFIG_HOME", dir.file("config")}});
+        environment.currentDirectory = dir.path();
+    }
+    void TearDown() override { closeAllTables(); }
+
+    int start(const std::vector<std::string>& arguments) {
+        std::vector<std::string> all = {"/usr/local/bin/tabulon"};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        return runStartup(all, environment);
+    }
+    std::string table() const { return dir.file("people.dbf"); }
+
+    TempDir dir;
+    std::string config;
+    StartupEnvironment environment;
+};
+
+// Where a message box shows its text: row 17, from column 40 - n / 2.
+void expectMessage(const Snapshot* s, const std::string& text, std::uint8_t attribute) {
+    ASSERT_NE(s, nullptr) << text;
+    const int column = 40 - static_cast<int>(text.size()) / 2;
+    EXPECT_EQ(s->text(17, column, static_cast<int>(text.size())), text);
+    EXPECT_EQ(s->attribute(17, column), attribute) << text;
+}
+
+TEST_F(StartupTest, FirstRunCreatesTheConfigurationForTheDisplay) {
+    struct Case {
+        int videoMode;
+        ColorScheme expected;
+        int monochrome;
+    } cases[] = {
+        {VideoMode::colourText, ColorScheme::colourDefaults(), 0},
+        {0, ColorScheme::colourDefaults(), 0},
+        {VideoMode::monochromeText, ColorScheme::monochromeDefaults(), 1},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir.file("config"));
+        colorScheme = ColorScheme::colourDefaults();
+        monochromeDisplay = 0;
+        RecordingConsole console("<F10>", c.videoMode);
+        EXPECT_EQ(start({table()}), 0) << c.videoMode;
+        const std::string bytes = apptest::readBytes(config);
+        ASSERT_EQ(bytes.size(), 32u) << c.videoMode;
+        EXPECT_EQ(bytes, apptest::schemeBytes(c.expected)) << c.videoMode;
+        EXPECT_EQ(bytes.substr(0, 2), std::string(2, '\0'));  // word 0
+        EXPECT_EQ(monochromeDisplay, c.monochrome) << c.videoMode;
+    }
+}
+
+TEST_F(StartupTest, ExistingConfigurationIsUsedWhateverTheDisplay) {
+    ColorScheme custom = ColorScheme::colourDefaults();
+    custom.reserved = 0x1234;
+    custom.headerLine = 0x2A;
+    custom.footerLine = 0x17;
+    apptest::writeBytes(config, apptest::schemeBytes(custom));
+    RecordingConsole console("<F10>", VideoMode::monochromeText);
+    EXPECT_EQ(start({table()}), 0);
+    EXPECT_EQ(apptest::schemeBytes(colorScheme), apptest::schemeBytes(custom));
+    EXPECT_EQ(monochromeDisplay, 0);
+    ASSERT_FALSE(console.snapshots.empty());
+    EXPECT_EQ(console.snapshots.back().attribute(4, 0), 0x2A);
+    EXPECT_EQ(console.snapshots.back().attribute(24, 0), 0x17);
+}
+
+TEST_F(StartupTest, LongerConfigurationIsReadForItsFirst32Bytes) {
+    ColorScheme custom = ColorScheme::monochromeDefaults();
+    apptest::writeBytes(config, apptest::schemeBytes(custom) + "trailing bytes");
+    RecordingConsole console("<F10>");
+    EXPECT_EQ(start({table()}), 0);
+    EXPECT_EQ(apptest::schemeBytes(colorScheme), apptest::schemeBytes(custom));
+}
+
+TEST_F(StartupTest, ConfigurationFailuresStopStartUp) {
+    struct Case {
+        const char* what;
+        int videoMode;
+        int status;
+        std::string message;
+        std::uint8_t attribute;
+    } cases[] = {
+        {"31 bytes", VideoMode::colourText, 1, configError, 0x07},
+        {"empty file", VideoMode::colourText, 1, configError, 0x07},
+        {"a folder in its place", VideoMode::colourText, 1, configError, 0x07},
+        {"folder cannot be made", VideoMode::colourText, 1, configError, 0x4A},
+        {"no text mode", 13, 5, "This program must be used in text mode", 0x07},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir.file("config"));
+        colorScheme = ColorScheme::colourDefaults();
+        const std::string what = c.what;
+        if (what == "31 bytes") {
+            apptest::writeBytes(config, apptest::schemeBytes(ColorScheme::colourDefaults()).substr(0, 31));
+        } else if (what == "empty file") {
+            apptest::writeBytes(config, "");
+        } else if (what == "a folder in its place") {
+            std::filesystem::create_directories(config);
+        } else if (what == "folder cannot be made") {
+            apptest::writeBytes(dir.file("config/tabulon"), "a file where the folder should be");
+        }
+        RecordingConsole console("x", c.videoMode);
+        // Something of the user's on the screen, to see it given back.
+        putString("user screen", 0x1E, 3, 7);
+        setCursorPosition(10, 20);
+        const TextScreen before = videoMemory();
+        EXPECT_EQ(start({table()}), c.status) << c.what;
+        ASSERT_EQ(console.snapshots.size(), 1u) << c.what;  // one message, one key
+        expectMessage(&console.snapshots[0], c.message, c.attribute);
+        EXPECT_EQ(videoMemory().cells, before.cells) << c.what;
+        EXPECT_EQ(videoMemory().cursorRow, 10) << c.what;
+        EXPECT_EQ(videoMemory().cursorColumn, 20) << c.what;
+        EXPECT_EQ(screenStackDepth(), 0) << c.what;
+        if (what == "no text mode") {
+            EXPECT_FALSE(std::filesystem::exists(config));
+        }
+        if (what == "31 bytes") {
+            EXPECT_EQ(apptest::readBytes(config).size(), 31u);
+        }
+    }
+}
+
+TEST_F(StartupTest, SwitchesAndArgumentCount) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        int monochrome;
+        std::uint16_t markedBlock;
+    } cases[] = {
+        {{"/MONO", "@"}, 0, 1, 0x70},
+        {{"/mono", "@"}, 0, 1, 0x70},
+        {{"/Mono", "@"}, 0, 1, 0x70},
+        {{"/X", "@"}, 0, 0, 0x1D},        // any other switch is dropped
+        {{"/MONOCHROME", "@"}, 0, 0, 0x1D},
+        {{"@"}, 0, 0, 0x1D},
+        {{"@", "/MONO"}, 1, 0, 0x1D},    // a switch after the name is a second name
+        {{"@", "@"}, 1, 0, 0x1D},
+        {{"/MONO", "@", "@"}, 1, 1, 0x70},
+        {{"/tmp/x.dbf", "@"}, 1, 0, 0x1D},  // an absolute path is a name, not a switch
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir.file("config"));
+        apptest::writeBytes(config, apptest::schemeBytes(ColorScheme::colourDefaults()));
+        monochromeDisplay = 0;
+        std::vector<std::string> arguments;
+        std::string label;
+        for (const std::string& a : c.arguments) {
+            arguments.push_back(a == "@" ? table() : a);
+            label += a + " ";
+        }
+        RecordingConsole console(c.status == 0 ? "<F10>" : "x");
+        EXPECT_EQ(start(arguments), c.status) << label;
+        EXPECT_EQ(monochromeDisplay, c.monochrome) << label;
+        EXPECT_EQ(colorScheme.markedBlock, c.markedBlock) << label;
+        // The switch never rewrites the file.
+        EXPECT_EQ(apptest::readBytes(config), apptest::schemeBytes(ColorScheme::colourDefaults())) << label;
+        if (c.status == 1) {
+            ASSERT_EQ(console.snapshots.size(), 1u) << label;
+            expectMessage(&console.snapshots[0], "Wrong number of arguments", attr(colorScheme.errorMessage));
+            // The title is already drawn beneath the message.
+            EXPECT_EQ(console.snapshots[0].text(24, 0, 7), "F1-Help") << label;
+        }
+    }
+}
+
+TEST(CommandLineTableName, AppendsTheExtensionAsTyped) {
+    struct Case {
+        const char* argument;
+        const char* name;
+    } cases[] = {
+        {"sales", "sales.DBF"},
+        {"sales.dbf", "sales.dbf"},
+        {"SALES.TXT", "SALES.TXT"},
+        {"a.dbf", "a.dbf.DBF"},  // shorter than six characters: always
+        {"ab", "ab.DBF"},
+        {"a.db", "a.db.DBF"},
+        {"sale.db", "sale.db.DBF"},
+        {"abcdef", "abcdef.DBF"},
+        {"ab.dbf", "ab.dbf"},
+        {"data/sales", "data/sales.DBF"},
+        {"", ".DBF"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(commandLineTableName(c.argument), c.name) << c.argument;
+}
+
+TEST_F(StartupTest, OpensTheNamedTableAndShowsItOnTheStatusRow) {
+    // "people" has no extension: ".DBF" is added and the file is found
+    // without regard to case.
+    RecordingConsole console("<F10>");
+    const std::string name = dir.file("people");
+    EXPECT_EQ(start({name}), 0);
+    ASSERT_EQ(console.snapshots.size(), 1u);
+    const Snapshot& s = console.snapshots[0];
+    std::string shownName = (name + ".DBF").substr(0, 38);
+    shownName.resize(38, ' ');
+    EXPECT_EQ(s.text(4, StatusColumn::fileName, 38), shownName);
+    EXPECT_EQ(s.text(4, 65, 15), "Total : 8      ");
+    EXPECT_EQ(s.text(4, 4, 14), "Current : 1   ");
+    EXPECT_FALSE(tableWindows[0].table.isOpen());  // closed on the way out
+}
+
+TEST_F(StartupTest, EndKeysEndWithStatusZero) {
+    for (const char* keys : {"<F10>", "<A-x>", "xyz<F10>"}) {
+        RecordingConsole console(keys);
+        EXPECT_EQ(start({table()}), 0) << keys;
+        EXPECT_EQ(console.keysLeft(), 0u) << keys;
+        EXPECT_EQ(screenStackDepth(), 0) << keys;
+    }
+}
+
+TEST_F(StartupTest, NoTableNamedAsksForOne) {
+    RecordingConsole console(dir.path() + "/people<Enter><F10>");
+    EXPECT_EQ(start({}), 0);
+    const Snapshot* prompt = apptest::firstShowing(console.snapshots, " Get File ");
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->find(" Get File "), std::make_pair(12, 35));
+    EXPECT_EQ(prompt->text(14, 8, 22), "Name of file to READ :");
+    EXPECT_EQ(prompt->attribute(14, 32), attr(colorScheme.entryLine));
+    EXPECT_EQ(prompt->attribute(14, 72), attr(colorScheme.entryLine));
+    // The name typed, formed: upper case with the extension.
+    const std::string formed = [&] {
+        std::string n = dir.path() + "/PEOPLE.DBF";
+        for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return n;
+    }();
+    EXPECT_TRUE(console.snapshots.back().row(4).find(formed.substr(0, 38)) != std::string::npos)
+        << console.snapshots.back().row(4);
+}
+
+TEST_F(StartupTest, EscapeAtThePromptAsksWhetherToQuit) {
+    struct Case {
+        std::string keys;
+        int status;
+        int questions;
+    } cases[] = {
+        {"<Esc>y", 2, 1},
+        {"<Esc>Y", 2, 1},
+        {"<Esc><Enter>", 2, 1},                 // Yes has the focus
+        {"<Esc>n<Esc>y", 2, 2},                 // No returns to the prompt
+        {"<Esc>c<Esc><Esc><Esc>y", 2, 3},       // so do Cancel and Escape
+        {"<Esc>n" + dir.path() + "/people.dbf<Enter><F10>", 0, 1},
+    };
+    for (const Case& c : cases) {
+        RecordingConsole console(c.keys);
+        EXPECT_EQ(start({}), c.status) << c.keys;
+        int questions = 0;
+        bool inQuestion = false;
+        for (const Snapshot& s : console.snapshots) {
+            const bool shown = s.contains("Do you want to quit the program?");
+            if (shown && !inQuestion) {
+                ++questions;
+                const auto at = s.find("Escape is pressed.");
+                EXPECT_EQ(at.first, 15) << c.keys;
+                EXPECT_EQ(s.attribute(at.first, at.second), attr(colorScheme.errorMessage)) << c.keys;
+            }
+            inQuestion = shown;
+        }
+        EXPECT_EQ(questions, c.questions) << c.keys;
+        EXPECT_EQ(console.keysLeft(), 0u) << c.keys;
+        EXPECT_EQ(screenStackDepth(), 0) << c.keys;
+    }
+}
+
+TEST_F(StartupTest, TablesThatCannotBeOpenedAskForAnotherName) {
+    apptest::writeBytes(dir.file("notes.txt"), "this is not a table at all, just words\n");
+    apptest::writeBytes(dir.file("a.dbf"), apptest::readBytes(table()));
+    struct Case {
+        std::string argument;
+        std::string message;
+    } cases[] = {
+        {dir.file("missing"), "No such file in the disk"},
+        {dir.file("notes.txt"), "This is not a DBASE format file"},
+        {std::string(TABULON_FIXTURES_DIR) + "/FOXPRO.DBF", "This is not a DBASE format file"},
+    };
+    for (const Case& c : cases) {
+        RecordingConsole console("x" + dir.path() + "/people<Enter><F10>");
+        EXPECT_EQ(start({c.argument}), 0) << c.argument;
+        ASSERT_FALSE(console.snapshots.empty());
+        expectMessage(&console.snapshots[0], c.message, attr(colorScheme.errorMessage));
+        EXPECT_NE(apptest::firstShowing(console.snapshots, " Get File "), nullptr) << c.argument;
+    }
+    // A five-character name with an extension still gets ".DBF" and so is
+    // not found, from the working folder as from anywhere else.
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    RecordingConsole console("x<Esc>y");
+    EXPECT_EQ(start({"a.dbf"}), 2);
+    std::filesystem::current_path(previous);
+    expectMessage(&console.snapshots[0], "No such file in the disk", attr(colorScheme.errorMessage));
+}
+
+TEST_F(StartupTest, StartDirectoryIsTheWorkingDirectory) {
+    struct Case {
+        std::string directory;
+        std::string expected;
+    } cases[] = {
+        {"/home/user/data", "/home/user/data/"},
+        {"/home/user/data/", "/home/user/data/"},
+        {"/", "/"},
+    };
+    for (const Case& c : cases) {
+        environment.currentDirectory = c.directory;
+        RecordingConsole console("<F10>");
+        EXPECT_EQ(start({table()}), 0);
+        EXPECT_EQ(startDrive, "C:");
+        EXPECT_EQ(startDirectory, c.expected);
+    }
+    EXPECT_EQ(configurationPath, config);
+}
+
+TEST_F(StartupTest, TitleAndBandsAreDrawnBeforeTheFirstKey) {
+    RecordingConsole console("<F10>");
+    EXPECT_EQ(start({table()}), 0);
+    ASSERT_EQ(console.snapshots.size(), 1u);
+    const Snapshot& s = console.snapshots[0];
+    EXPECT_EQ(s.row(1).find("T A B U L O N   V E R S I O N   1.2"), 23u);
+    EXPECT_EQ(s.row(24), keyHelpNormal);
+    // Rows 5-23 are blank until the windows are drawn.
+    for (int row = 5; row <= 23; ++row) EXPECT_EQ(s.row(row), std::string(80, ' ')) << row;
+    EXPECT_FALSE(s.screen.cursorVisible());
+}
+
+}  // namespace
