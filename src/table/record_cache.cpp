@@ -1,0 +1,115 @@
+#include "table/record_cache.h"
+
+#include <cstring>
+#include <new>
+
+#include "table/file_io.h"
+
+namespace {
+
+// Makes the block fit the table's record length; false when memory runs out.
+bool fitBlock(RecordCache& cache, std::uint32_t recordLength) {
+    if (cache.recordLength == recordLength && !cache.cache.empty()) {
+        return true;
+    }
+    try {
+        cache.cache.assign(static_cast<std::size_t>(RecordCache::blockRecords) * recordLength, ' ');
+    } catch (const std::bad_alloc&) {
+        releaseRecordCache(cache);
+        return false;
+    }
+    cache.recordLength = recordLength;
+    cache.cachedCount = 0;
+    return true;
+}
+
+// Reads the block from record `first` on, in one read.
+int fillBlock(const TableFile& table, RecordCache& cache, std::uint32_t first) {
+    cache.cacheFirst = first;
+    cache.cachedCount = 0;
+    ++cache.blockReads;
+    std::uint64_t offset =
+        table.header.headerLength + static_cast<std::uint64_t>(first - 1) * table.header.recordLength;
+    long long got = readAt(table.file.get(), cache.cache.data(), cache.cache.size(), offset);
+    if (got < 0) {
+        return TableStatus::readFailed;
+    }
+    cache.cachedCount = static_cast<std::uint32_t>(static_cast<std::uint64_t>(got) / cache.recordLength);
+    return TableStatus::ok;
+}
+
+bool inBlock(const RecordCache& cache, std::uint32_t n) {
+    return n >= cache.cacheFirst && n - cache.cacheFirst < cache.cachedCount;
+}
+
+}  // namespace
+
+int setUpRecordCache(RecordCache& cache, const TableFile& table) {
+    releaseRecordCache(cache);
+    if (!table.isOpen()) {
+        return TableStatus::ok;
+    }
+    if (!fitBlock(cache, table.header.recordLength)) {
+        return TableStatus::noMemory;
+    }
+    return fillBlock(table, cache, 1);
+}
+
+void releaseRecordCache(RecordCache& cache) {
+    cache.cache.clear();
+    cache.cache.shrink_to_fit();
+    cache.cacheFirst = 1;
+    cache.cachedCount = 0;
+    cache.recordLength = 0;
+}
+
+int fetchRecord(TableFile& table, RecordCache& cache, std::uint32_t n) {
+    if (!table.isOpen() || n == 0 || n > table.header.recordCount) {
+        return TableStatus::noRecord;
+    }
+    if (cache.recordLength != table.header.recordLength || cache.cache.empty()) {
+        if (!fitBlock(cache, table.header.recordLength)) {
+            return TableStatus::noMemory;
+        }
+    }
+    if (!inBlock(cache, n)) {
+        std::uint64_t blockEnd = static_cast<std::uint64_t>(cache.cacheFirst) + RecordCache::blockRecords;
+        std::uint32_t first;
+        if (n >= blockEnd && n < blockEnd + RecordCache::blockRecords) {
+            first = n - 16;  // reading forward: keep 16 records behind, 111 ahead
+        } else {
+            first = n > 64 ? n - 64 : 1;  // the requested record in the middle
+        }
+        int status = fillBlock(table, cache, first);
+        if (status != TableStatus::ok) {
+            return status;
+        }
+        if (!inBlock(cache, n)) {
+            return TableStatus::readFailed;  // the file ends before record n
+        }
+    }
+    std::memcpy(table.record.data(),
+                cache.cache.data() + static_cast<std::size_t>(n - cache.cacheFirst) * cache.recordLength,
+                cache.recordLength);
+    return TableStatus::ok;
+}
+
+int updateCachedRecord(const TableFile& table, RecordCache& cache, std::uint32_t n) {
+    if (!table.isOpen() || n == 0 || n > table.header.recordCount) {
+        return TableStatus::noRecord;
+    }
+    if (cache.recordLength != table.header.recordLength || n < cache.cacheFirst ||
+        n - cache.cacheFirst >= RecordCache::blockRecords) {
+        return 1;
+    }
+    std::uint32_t slot = n - cache.cacheFirst;
+    if (slot > cache.cachedCount) {
+        return 1;  // the slots before it hold nothing: it is not cached
+    }
+    std::memcpy(cache.cache.data() + static_cast<std::size_t>(slot) * cache.recordLength, table.record.data(),
+                cache.recordLength);
+    if (slot == cache.cachedCount) {
+        ++cache.cachedCount;  // a record just appended after the last cached one
+    }
+    return 0;
+}

@@ -1,0 +1,42 @@
+// The read cache of a browse window: a block of 128 consecutive records read with
+// one read, so that paging and scanning through a table costs one read per block.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "table/table_file.h"
+
+struct RecordCache {
+    static constexpr std::uint32_t blockRecords = 128;
+
+    std::vector<char> cache;            // blockRecords x recordLength bytes
+    std::uint32_t cacheFirst = 1;       // slot i holds record cacheFirst + i
+    // How many slots, from slot 0, hold records; the file may end before the
+    // block does (or, when it is damaged, before its header says it does).
+    std::uint32_t cachedCount = 0;
+    std::uint32_t recordLength = 0;
+    std::uint64_t blockReads = 0;       // how often the block was read from the file
+};
+
+// Sets the cache up for an open table: allocates the block, sets cacheFirst to
+// 1 and reads records 1 to 128 in one read. Returns 0; 8 when memory runs out
+// (the cache is then empty); 107 when the read fails (the cache is then set up
+// but holds nothing, and fetchRecord tries again).
+int setUpRecordCache(RecordCache& cache, const TableFile& table);
+
+// Releases the block.
+void releaseRecordCache(RecordCache& cache);
+
+// Copies record n into the table's record buffer, from the cache. A record
+// outside the block refills it: from n - 16 when n lies in the 128 records that
+// follow the block (reading forward), from n - 64 otherwise, never from below
+// record 1. Returns 0; 105 when n is 0 or above recordCount; 107 when the file
+// does not hold record n. The record buffer is unchanged on failure.
+int fetchRecord(TableFile& table, RecordCache& cache, std::uint32_t n);
+
+// Copies the record buffer into record n's slot, after record n was written or
+// appended, so the cache never holds an older record than the file. Returns 0
+// when copied, 1 when record n is not in the cache (nothing changes), 105 when
+// n is 0 or above recordCount.
+int updateCachedRecord(const TableFile& table, RecordCache& cache, std::uint32_t n);

@@ -1,0 +1,156 @@
+// dBASE table files (.DBF): the open table in memory, opening, record reads and
+// writes through the table's one record buffer, appending, closing (which brings
+// a changed table's header up to date) and creating an empty table.
+//
+// File layout: a 32-byte header, one 32-byte descriptor per field, the byte 0x0D,
+// then the records (deletion flag and the fields' bytes, no separators) from
+// headerLength onwards, then an end-of-file byte 0x1A. Numbers are little-endian.
+//
+// Every operation reads and writes the file directly with one positioned read or
+// write, so no stream buffer needs to be set up after opening.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Results of the table operations. The numbers are those the callers expect;
+// tableErrorCode turns them into the error message to show.
+namespace TableStatus {
+inline constexpr int ok = 0;
+inline constexpr int cannotOpen = 2;    // missing, read-only, bad name; or a create failed
+inline constexpr int noMemory = 8;
+inline constexpr int notTable = 11;     // not a dBASE table this editor can hold
+inline constexpr int noRecord = 105;    // record number 0 or above recordCount
+inline constexpr int writeFailed = 106; // the disk refused a write (full disk, I/O error)
+inline constexpr int readFailed = 107;  // a read failed or came short (damaged or truncated file)
+}  // namespace TableStatus
+
+// TableFile::state
+namespace TableState {
+inline constexpr std::uint16_t closed = 0;   // no table open (or the open failed)
+inline constexpr std::uint16_t unchanged = 1;
+inline constexpr std::uint16_t changed = 2;  // the header is rewritten on closing
+}  // namespace TableState
+
+// The ErrorCode that shows a table status to the user: 2 -> 4 ("No such file in
+// the disk"), 11 -> 3, 8 -> 5, 106 -> 6, 107 -> 7, and 105 -> 6 after a write or
+// 7 after a read. Returns 0 for status 0 (nothing to show).
+int tableErrorCode(int status, bool writing);
+
+// The first 12 bytes of the file, held unchanged.
+struct TableHeader {
+    std::uint8_t version = 0;      // 0x03, 0x63, 0x83 or 0x8B
+    std::uint8_t updateYear = 0;   // year of last update minus 1900, modulo 256
+    std::uint8_t updateMonth = 0;  // 1-12
+    std::uint8_t updateDay = 0;    // 1-31
+    std::uint32_t recordCount = 0;
+    std::uint16_t headerLength = 0;  // offset of record 1
+    std::uint16_t recordLength = 0;  // deletion flag included
+};
+
+// One field's 32-byte descriptor.
+struct FieldDescriptor {
+    char name[11] = {};        // at most 10 characters, NUL-terminated
+    char type = 0;             // C, N, D, L, M (others are shown as stored)
+    std::uint32_t dataAddress = 0;  // offset of the field's first byte in the record buffer
+    std::uint8_t length = 0;
+    std::uint8_t decimals = 0;
+    std::uint8_t reserved[14] = {};  // kept as read, copied into tables created from this one
+};
+
+// An open file descriptor, closed when it goes.
+class FileHandle {
+public:
+    FileHandle() = default;
+    explicit FileHandle(int fd) : fd_(fd) {}
+    FileHandle(FileHandle&& other) noexcept : fd_(other.release()) {}
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle();
+
+    int get() const { return fd_; }
+    bool isOpen() const { return fd_ >= 0; }
+    int release();
+    // Closes the descriptor; returns 0, or -1 when closing reported an error.
+    int close();
+
+private:
+    int fd_ = -1;
+};
+
+struct TableFile {
+    // The name as entered (a path is allowed); set by the caller before
+    // openTable or createTable.
+    std::string fileName;
+    // The file actually opened: fileName itself, or the file that matches it
+    // without regard to case.
+    std::string path;
+    FileHandle file;
+    std::uint16_t state = TableState::closed;
+    std::uint8_t fieldCount = 0;
+    TableHeader header;
+    std::vector<FieldDescriptor> fields;
+    // The record buffer: the record last read, or the one about to be written
+    // or appended. Byte 0 is the deletion flag (' ' live, '*' deleted).
+    std::vector<char> record;
+
+    bool isOpen() const { return state != TableState::closed; }
+};
+
+// Opens table.fileName for reading and writing (a name that does not exist
+// exactly is looked up without regard to case). Returns 0 and leaves state 1;
+// 2 when the file cannot be opened; 11 when it is not a table this editor can
+// hold (unknown version byte, month 0, a header or descriptors cut short, a
+// header length below 33, more than 255 fields, a record length of 0 or field
+// lengths that do not fit it); 8 when memory runs out; 107 when the disk
+// fails the read. On any failure the file is closed and state is 0.
+int openTable(TableFile& table);
+
+// Reads record n (from 1) straight from the file into the record buffer.
+// Returns 105 when n is 0 or above recordCount, 107 when the file does not hold
+// the whole record; the record buffer is unchanged then.
+int readRecord(TableFile& table, std::uint32_t n);
+
+// Writes the record buffer as record n and marks the table changed. n = 0
+// writes nothing and returns 0. Returns 105 when n is above recordCount, 106
+// when the write fails.
+int writeRecord(TableFile& table, std::uint32_t n);
+
+// Writes the record buffer as a new record after the last one (over the old
+// end-of-file byte) and counts it; the header on disk is brought up to date by
+// closeTable. Returns 0, or 106 when the write fails (the record is not counted).
+int appendRecord(TableFile& table);
+
+// Fills the record buffer with blanks: a live record with every field blank.
+// Returns 0.
+int blankRecord(TableFile& table);
+
+// Copies field k's bytes (k from 1; trailing blanks kept) into text, which must
+// hold length + 1 bytes, and ends them with a NUL. Returns the field's type
+// letter, or 0 (and an empty text) when k is out of range.
+char getField(const TableFile& table, int k, char* text);
+char getField(const TableFile& table, int k, std::string& text);
+
+// Copies the value into field k of the record buffer: its first `length` bytes,
+// padded with blanks when it is shorter. Returns the field's length, or 0 when
+// k is out of range (nothing changes then).
+int putField(TableFile& table, int k, std::string_view source);
+
+// Closes the table. A changed table first gets today's date (currentClock())
+// and its record count in the header, and an end-of-file byte 0x1A after
+// everything else; a table that was only read is left untouched. The fields,
+// record buffer and file are released whatever happens. Returns 0, or 106 when
+// rewriting the header or closing the file fails. A closed table returns 0.
+int closeTable(TableFile& table);
+
+// Creates newTable.fileName (truncating a file of that name) as an empty table
+// with the structure of the open table `source`: its version, date, record
+// length and field descriptors (reserved bytes included), 0 records and a
+// header of 32 x fields + 33 bytes. The new table is left open and changed, for
+// appendRecord, until closeTable. Returns 0; 2 when source is not open or the
+// file cannot be created; 8 when memory runs out; 106 when writing the header
+// fails (the new file is removed again). On failure newTable's state is 0.
+int createTable(const TableFile& source, TableFile& newTable);

@@ -1,0 +1,139 @@
+#include "table/table_name.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool exists(const std::string& path) {
+    std::error_code error;
+    return fs::exists(fs::path(path), error);
+}
+
+std::vector<std::string_view> splitPath(std::string_view name) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string_view::npos) {
+            end = name.size();
+        }
+        if (end > start) {
+            parts.push_back(name.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::string join(const std::string& base, std::string_view part) {
+    if (base.empty()) {
+        return std::string(part);
+    }
+    if (base.back() == '/') {
+        return base + std::string(part);
+    }
+    return base + "/" + std::string(part);
+}
+
+// The entry of folder `base` that is `part` without regard to case; empty if none.
+std::string matchInFolder(const std::string& base, std::string_view part) {
+    std::error_code error;
+    fs::directory_iterator entries(base.empty() ? fs::path(".") : fs::path(base), error);
+    if (error) {
+        return {};
+    }
+    std::string best;
+    for (const fs::directory_entry& entry : entries) {
+        std::string entryName = entry.path().filename().string();
+        if (equalIgnoringCase(entryName, part) && (best.empty() || entryName < best)) {
+            best = entryName;
+        }
+    }
+    return best;
+}
+
+// Resolves every component of `parts` in turn; false when one is not found.
+bool resolveParts(std::string& path, const std::vector<std::string_view>& parts) {
+    for (std::string_view part : parts) {
+        std::string exact = join(path, part);
+        if (part == "." || part == ".." || exists(exact)) {
+            path = exact;
+            continue;
+        }
+        std::string match = matchInFolder(path, part);
+        if (match.empty()) {
+            return false;
+        }
+        path = join(path, match);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string withTableExtension(std::string_view name) {
+    std::string result(name);
+    if (result.size() < 5 || result[result.size() - 4] != '.') {
+        result += ".DBF";
+    }
+    return result;
+}
+
+std::string formTableName(std::string_view typed) {
+    std::size_t end = typed.find_last_not_of(' ');
+    std::string name(end == std::string_view::npos ? std::string_view() : typed.substr(0, end + 1));
+    for (char& c : name) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return withTableExtension(name);
+}
+
+std::string findPathIgnoringCase(std::string_view name) {
+    if (name.empty()) {
+        return {};
+    }
+    std::string exact(name);
+    if (exists(exact)) {
+        return exact;
+    }
+    std::string path = name.front() == '/' ? "/" : "";
+    if (!resolveParts(path, splitPath(name)) || !exists(path)) {
+        return {};
+    }
+    return path;
+}
+
+std::string pathForNewFile(std::string_view name) {
+    std::vector<std::string_view> parts = splitPath(name);
+    if (parts.size() < 2 || name.back() == '/') {
+        return std::string(name);
+    }
+    std::string_view last = parts.back();
+    parts.pop_back();
+    std::string path = name.front() == '/' ? "/" : "";
+    if (!resolveParts(path, parts)) {
+        return std::string(name);
+    }
+    return join(path, last);
+}
