@@ -107,6 +107,7 @@ struct TableFile {
 // header length below 33, more than 255 fields, a record length of 0 or field
 // lengths that do not fit it); 8 when memory runs out; 107 when the disk
 // fails the read. On any failure the file is closed and state is 0.
+// A table still open in `table` is dropped unwritten: close it first.
 int openTable(TableFile& table);
 
 // Reads record n (from 1) straight from the file into the record buffer.
@@ -153,4 +154,5 @@ int closeTable(TableFile& table);
 // appendRecord, until closeTable. Returns 0; 2 when source is not open or the
 // file cannot be created; 8 when memory runs out; 106 when writing the header
 // fails (the new file is removed again). On failure newTable's state is 0.
+// A table still open in newTable is dropped unwritten: close it first.
 int createTable(const TableFile& source, TableFile& newTable);
