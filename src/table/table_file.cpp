@@ -99,9 +99,30 @@ std::uint64_t recordOffset(const TableFile& table, std::uint32_t n) {
     return table.header.headerLength + static_cast<std::uint64_t>(n - 1) * table.header.recordLength;
 }
 
+// Whether writing at `offset` would leave a gap after the file's end. A file
+// that holds fewer records than its header says must not get records of NUL
+// bytes in that gap. Also true when the file's size cannot be learnt.
+// The size last seen spares a look at the file for every record appended.
+bool leavesGap(TableFile& table, std::uint64_t offset) {
+    if (offset <= table.fileSize) {
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(table.file.get(), &info) != 0) {
+        return true;
+    }
+    table.fileSize = static_cast<std::uint64_t>(info.st_size);
+    return offset > table.fileSize;
+}
+
+void wrote(TableFile& table, std::uint64_t offset, std::size_t size) {
+    table.fileSize = std::max(table.fileSize, offset + size);
+}
+
 // Forgets the table in memory, closing its file without writing to it.
 void dropTable(TableFile& table) {
     table.state = TableState::closed;
+    table.fileSize = 0;
     table.fieldCount = 0;
     table.fields.clear();
     table.fields.shrink_to_fit();
@@ -246,11 +267,15 @@ int writeRecord(TableFile& table, std::uint32_t n) {
     if (n == 0) {
         return TableStatus::ok;  // a record that is still to be appended
     }
+    if (leavesGap(table, recordOffset(table, n))) {
+        return TableStatus::writeFailed;
+    }
     if (!writeAt(table.file.get(), table.record.data(), table.record.size(), recordOffset(table, n))) {
         // Part of the record may have reached the disk: the header must be rewritten too.
         table.state = TableState::changed;
         return TableStatus::writeFailed;
     }
+    wrote(table, recordOffset(table, n), table.record.size());
     table.state = TableState::changed;
     return TableStatus::ok;
 }
@@ -260,10 +285,14 @@ int appendRecord(TableFile& table) {
         return TableStatus::writeFailed;
     }
     std::uint64_t offset = recordOffset(table, table.header.recordCount + 1);
+    if (leavesGap(table, offset)) {
+        return TableStatus::writeFailed;
+    }
     table.state = TableState::changed;
     if (!writeAt(table.file.get(), table.record.data(), table.record.size(), offset)) {
         return TableStatus::writeFailed;
     }
+    wrote(table, offset, table.record.size());
     ++table.header.recordCount;
     return TableStatus::ok;
 }

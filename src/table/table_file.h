@@ -96,6 +96,8 @@ struct TableFile {
     // The record buffer: the record last read, or the one about to be written
     // or appended. Byte 0 is the deletion flag (' ' live, '*' deleted).
     std::vector<char> record;
+    // The file's size as last seen (kept up to date by the writes).
+    std::uint64_t fileSize = 0;
 
     bool isOpen() const { return state != TableState::closed; }
 };
@@ -117,12 +119,14 @@ int readRecord(TableFile& table, std::uint32_t n);
 
 // Writes the record buffer as record n and marks the table changed. n = 0
 // writes nothing and returns 0. Returns 105 when n is above recordCount, 106
-// when the write fails.
+// when the write fails or when the file ends before record n's place (a
+// damaged file that holds fewer records than its header says).
 int writeRecord(TableFile& table, std::uint32_t n);
 
 // Writes the record buffer as a new record after the last one (over the old
 // end-of-file byte) and counts it; the header on disk is brought up to date by
-// closeTable. Returns 0, or 106 when the write fails (the record is not counted).
+// closeTable. Returns 0, or 106 when the write fails or the file ends before
+// the place of the new record (the record is not counted then).
 int appendRecord(TableFile& table);
 
 // Fills the record buffer with blanks: a live record with every field blank.

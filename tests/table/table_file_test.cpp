@@ -243,6 +243,26 @@ TEST(WriteRecord, NumbersAndBytesWritten) {
     }
 }
 
+TEST(WriteRecord, TruncatedFileGetsNoGap) {
+    TempDir dir;
+    // The header promises 5 records; the file holds 3.
+    std::string bytes = goodsBytes(3);
+    put32(bytes, 4, 5);
+    bytes.pop_back();
+    TableFile table;
+    ASSERT_EQ(openBytes(table, dir, bytes), TableStatus::ok);
+    std::string changed = "*changed   00042  99.99";
+    std::memcpy(table.record.data(), changed.data(), changed.size());
+    EXPECT_EQ(writeRecord(table, 5), TableStatus::writeFailed);  // record 4 would be NUL bytes
+    EXPECT_EQ(appendRecord(table), TableStatus::writeFailed);
+    EXPECT_EQ(table.header.recordCount, 5u);
+    EXPECT_EQ(readBytes(dir.file("T.DBF")), bytes);
+    EXPECT_EQ(writeRecord(table, 4), TableStatus::ok);  // right after the last record held
+    EXPECT_EQ(readRecord(table, 4), TableStatus::ok);
+    EXPECT_EQ(recordText(table), changed);
+    EXPECT_EQ(readRecord(table, 5), TableStatus::readFailed);
+}
+
 TEST(WriteRecord, DiskErrorIsReported) {
     TempDir dir;
     TableFile table;
