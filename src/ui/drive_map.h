@@ -1,0 +1,56 @@
+// Drive letters A to F, as the file picker offers them. Each letter names a
+// root folder (or nothing); the folders of a drive are paths below its root.
+// The real program installs the map of the system's folders and removable
+// media; tests install a FixedDriveMap.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+inline constexpr int driveCount = 6;  // A to F
+
+class DriveMap {
+public:
+    virtual ~DriveMap() = default;
+    // The root folder of drive 0-5 (A-F), without a trailing "/" unless it is
+    // "/" itself. Empty when the drive is not set or the number is out of range.
+    virtual std::string rootFolder(int drive) const = 0;
+    // True when the drive's medium can be read now; false for a drive that is
+    // not set, not there or out of range.
+    virtual bool isReady(int drive) const = 0;
+};
+
+// A map of fixed folders and readiness. Every drive starts unset and ready.
+class FixedDriveMap : public DriveMap {
+public:
+    FixedDriveMap() { ready_.fill(true); }
+    std::string rootFolder(int drive) const override;
+    bool isReady(int drive) const override;
+    // A folder given with trailing slashes is kept without them; an empty
+    // one unsets the drive. Numbers out of range are ignored.
+    void setRoot(int drive, std::string_view folder);
+    void setReady(int drive, bool ready);
+
+private:
+    std::array<std::string, driveCount> roots_;
+    std::array<bool, driveCount> ready_{};
+};
+
+// The installed map. Until one is installed, a built-in map with C as "/"
+// and the other drives unset stands in.
+DriveMap& driveMap();
+// Installs a map (or the built-in one again, with nullptr); returns the one it
+// replaces, null when that was the built-in one.
+DriveMap* installDriveMap(DriveMap* map);
+
+// "/a/b/" stays, "/a/b//" becomes "/a/b", "///" becomes "/"; empty stays empty.
+std::string withoutTrailingSlashes(std::string_view folder);
+
+// The drive number of a drive string such as "C:" (either case): 0-5, or -1
+// when it names no drive from A to F.
+int driveNumber(std::string_view drive);
+
+// The folder that drive + directory stands for: the drive's root followed by
+// the directory ("/" or "/DATA/SALES/"). Empty when the drive is not set.
+std::string driveFolder(const DriveMap& map, int drive, std::string_view directory);

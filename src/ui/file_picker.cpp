@@ -1,0 +1,250 @@
+#include "ui/file_picker.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "screen/text_util.h"
+#include "ui/dialogs.h"
+#include "ui/drive_map.h"
+#include "ui/popup_window.h"
+
+namespace {
+
+// The list's interior is 14 columns and items start at column 1: 13
+// characters keep the right frame line (the scroll bar) clear.
+constexpr std::size_t shownWidth = 13;
+const char* const driveEntry = "=DRIVE=";
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string shownName(PickerEntry::Kind kind, const std::string& name) {
+    if (kind == PickerEntry::Kind::directory) {
+        // A long name is cut, keeping the brackets that mark a directory.
+        return "<" + name.substr(0, shownWidth - 2) + ">";
+    }
+    return name.substr(0, shownWidth);
+}
+
+struct DirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+
+// Whether an entry is a directory or a regular file, following symbolic links
+// as the user expects of a link to a folder.
+enum class EntryType { directory, file, other };
+
+EntryType typeOf(const std::string& folder, const dirent* entry) {
+#ifdef _DIRENT_HAVE_D_TYPE
+    if (entry->d_type == DT_DIR) return EntryType::directory;
+    if (entry->d_type == DT_REG) return EntryType::file;
+    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) return EntryType::other;
+#endif
+    struct stat status {};
+    if (stat((folder + entry->d_name).c_str(), &status) != 0) return EntryType::other;
+    if (S_ISDIR(status.st_mode)) return EntryType::directory;
+    if (S_ISREG(status.st_mode)) return EntryType::file;
+    return EntryType::other;
+}
+
+// "/" and "/DATA/" stay; "" becomes "/"; "DATA" becomes "/DATA/".
+std::string asDirectory(std::string directory) {
+    if (directory.empty() || directory.front() != '/') directory.insert(directory.begin(), '/');
+    if (directory.back() != '/') directory += '/';
+    return directory;
+}
+
+// "/DATA/SALES/" becomes "/DATA/", "/DATA/" becomes "/".
+std::string parentDirectory(const std::string& directory) {
+    std::string parent = directory;
+    while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
+    const std::size_t slash = parent.rfind('/');
+    parent.erase(slash == std::string::npos ? 0 : slash + 1);
+    return parent.empty() ? std::string("/") : parent;
+}
+
+// The folder centred on the path row over a blanked row. A path too long for
+// the row shows its end, where the folders nearest the user are.
+void showPath(std::string path, int pathRow, std::uint8_t pathAttr) {
+    putString(std::string(80, ' '), pathAttr, pathRow, 0);
+    if (path.size() > 80) path.erase(0, path.size() - 80);
+    putString(path, pathAttr, pathRow, static_cast<int>(80 - path.size()) / 2);
+}
+
+void drawDriveBox(int top, int drive, FrameStyle style) {
+    drawFrame(top + 4, 22 + 6 * drive, top + 6, 26 + 6 * drive, style);
+}
+
+}  // namespace
+
+bool maskMatches(std::string_view mask, std::string_view name) {
+    // Iterative wildcard match with one point to come back to after a '*'.
+    std::size_t m = 0;
+    std::size_t n = 0;
+    std::size_t starMask = std::string_view::npos;
+    std::size_t starName = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && (mask[m] == '?' || upper(mask[m]) == upper(name[n]))) {
+            ++m;
+            ++n;
+        } else if (m < mask.size() && mask[m] == '*') {
+            starMask = m++;
+            starName = n;
+        } else if (starMask != std::string_view::npos) {
+            m = starMask + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == '*') ++m;
+    return m == mask.size();
+}
+
+std::vector<PickerEntry> readPickerEntries(const std::string& folder, std::string_view mask, bool atDriveRoot) {
+    std::vector<PickerEntry> entries;
+    entries.push_back({PickerEntry::Kind::drive, driveEntry, driveEntry});
+    if (folder.empty()) return entries;
+
+    std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
+    if (!dir) return entries;
+    const std::string prefix = folder.back() == '/' ? folder : folder + "/";
+
+    std::vector<PickerEntry> files;
+    while (const dirent* entry = readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        const bool dots = name == "." || name == "..";
+        if (name.front() == '.' && !dots) continue;  // hidden
+        if (name == ".." && atDriveRoot) continue;   // nothing above a drive's root
+        const EntryType type = dots ? EntryType::directory : typeOf(prefix, entry);
+        if (type == EntryType::directory) {
+            entries.push_back({PickerEntry::Kind::directory, name, shownName(PickerEntry::Kind::directory, name)});
+        } else if (type == EntryType::file && maskMatches(mask, name)) {
+            files.push_back({PickerEntry::Kind::file, name, shownName(PickerEntry::Kind::file, name)});
+        }
+    }
+    for (PickerEntry& file : files) entries.push_back(std::move(file));
+    return entries;
+}
+
+int pickFile(std::string& result, std::string_view mask, std::string& drive, std::string& directory, int pathRow,
+             std::uint8_t textAttr, std::uint8_t frameAttr, std::uint8_t highlightAttr, std::uint8_t pathAttr) {
+    try {
+        std::string working = asDirectory(directory);
+        PopupHandle window = openPopup(5, 35, 21, 50, textAttr, frameAttr, highlightAttr, 0, true);
+        if (!window) return 1;
+        setPopupTitle(*window, " Files ");
+
+        for (;;) {
+            const int number = driveNumber(drive);
+            const std::string folder = driveFolder(driveMap(), number, working);
+            showPath(folder.empty() ? drive + working : folder, pathRow, pathAttr);
+
+            const std::vector<PickerEntry> entries = readPickerEntries(folder, mask, working == "/");
+            std::vector<const char*> items;
+            items.reserve(entries.size() + 1);
+            for (const PickerEntry& entry : entries) items.push_back(entry.shown.c_str());
+            items.push_back(nullptr);
+
+            fillList(*window, items.data(), 0);
+            int selection = 0;
+            // Enter, and also Left, Right and F10, act on the highlighted entry.
+            if (runList(*window, selection) == ListExit::escape) return 1;
+
+            const PickerEntry& chosen = entries[static_cast<std::size_t>(selection)];
+            switch (chosen.kind) {
+                case PickerEntry::Kind::drive: {
+                    const int picked = selectDrive(number, 10, textAttr, frameAttr, highlightAttr, 0);
+                    if (picked >= 0) {
+                        drive = std::string(1, static_cast<char>('A' + picked)) + ":";
+                        working = "/";
+                    }
+                    break;
+                }
+                case PickerEntry::Kind::directory:
+                    if (chosen.name == "..") {
+                        working = parentDirectory(working);
+                    } else if (chosen.name != ".") {
+                        working += chosen.name + "/";
+                    }
+                    break;
+                case PickerEntry::Kind::file:
+                    result = (folder.back() == '/' ? folder : folder + "/") + chosen.name;
+                    directory = working;
+                    return 0;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
+}
+
+int selectDrive(int current, int top, std::uint8_t textAttr, std::uint8_t frameAttr, std::uint8_t highlightAttr,
+                FrameStyle frameStyle) {
+    const CursorPosition cursor = getCursorPosition();
+    hideCursor();
+    PopupHandle window = openPopup(top, 20, top + 8, 60, textAttr, frameAttr, highlightAttr, frameStyle, false);
+    if (!window) {
+        setCursorPosition(cursor.row, cursor.column);
+        return -1;
+    }
+    putWindowText(*window, "Press <Enter> to accept", textAttr, 0, -1);
+    putWindowText(*window, "Press <ESC>   to abort", textAttr, 1, -1);
+    putWindowText(*window, "Select Drive using arrows", textAttr, 6, -1);
+
+    int selected = (current >= 0 && current < driveCount) ? current : 0;
+    for (int drive = 0; drive < driveCount; ++drive) {
+        drawDriveBox(top, drive, drive == selected ? 1 : 0);
+        putString(std::string(1, static_cast<char>('A' + drive)), textAttr, top + 5, 24 + 6 * drive);
+    }
+
+    auto leave = [&](int result) {
+        closePopup(window);
+        setCursorPosition(cursor.row, cursor.column);
+        return result;
+    };
+    auto select = [&](int drive) {
+        drawDriveBox(top, selected, 0);
+        selected = drive;
+        drawDriveBox(top, selected, 1);
+    };
+
+    for (;;) {
+        switch (readKey()) {
+            case Key::Tab:
+            case Key::Space:
+            case Key::Right:
+            case Key::Down:
+                select((selected + 1) % driveCount);
+                break;
+            case Key::Left:
+            case Key::Up:
+                select((selected + driveCount - 1) % driveCount);
+                break;
+            case Key::Esc:
+                return leave(-1);
+            case Key::Enter:
+                if (selected == current) return leave(-1);
+                // Only the two removable drives can lack their medium.
+                if (selected <= 1 && !driveMap().isReady(selected)) {
+                    std::string message = "Drive A is not ready. Choose another drive please.";
+                    message[6] = static_cast<char>('A' + selected);
+                    showMessage(message, frameAttr);
+                    break;
+                }
+                return leave(selected);
+            default:
+                break;
+        }
+    }
+}
+
+int fileExists(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    if (!file) return 0;
+    std::fclose(file);
+    return 1;
+}
