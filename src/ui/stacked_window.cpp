@@ -1,0 +1,551 @@
+#include "ui/stacked_window.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "screen/text_screen.h"
+#include "screen/text_util.h"
+
+PopupWindow* bottomWindow = nullptr;
+PopupWindow* topWindow = nullptr;
+
+namespace {
+
+// Corner and line characters of each frame style: top-left, top-right,
+// bottom-left, bottom-right, horizontal, vertical.
+constexpr std::uint8_t kFrameCharacters[6][6] = {
+    {0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3},
+    {0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA},
+    {0xD5, 0xB8, 0xD4, 0xBE, 0xCD, 0xB3},
+    {0xD6, 0xB7, 0xD3, 0xBD, 0xC4, 0xBA},
+    {0xB0, 0xB0, 0xB0, 0xB0, 0xB0, 0xB0},
+    {0xB1, 0xB1, 0xB1, 0xB1, 0xB1, 0xB1},
+};
+constexpr std::uint8_t kTrack = 0xB1;
+constexpr std::uint8_t kUpArrow = 0x18;
+constexpr std::uint8_t kDownArrow = 0x19;
+constexpr FrameStyle kOutlineStyle = 4;
+
+const std::uint8_t* frameCharacters(const PopupWindow& window) {
+    const int style = window.frameStyle < 0 || window.frameStyle > 5 ? 0 : window.frameStyle;
+    return kFrameCharacters[style];
+}
+
+PopupWindow* orTop(PopupWindow* window) { return window != nullptr ? window : topWindow; }
+
+bool contains(const PopupWindow& window, int row, int column) {
+    return row >= window.top && row <= window.bottom && column >= window.left && column <= window.right;
+}
+
+bool overlaps(const PopupWindow& a, const PopupWindow& b) {
+    return a.top <= b.bottom && b.top <= a.bottom && a.left <= b.right && b.left <= a.right;
+}
+
+std::uint8_t* ownCell(PopupWindow& window, int i, int j) {
+    return window.cells.data() + static_cast<std::size_t>((i * window.width + j) * 2);
+}
+
+// Where whole-window cell (i, j) (frame included, 0-based) is kept: in the
+// window's own buffer while it is hidden; otherwise in the buffer of the
+// lowest shown window above it that covers the screen cell, or on the screen.
+std::uint8_t* cellLocation(PopupWindow& window, int i, int j) {
+    if (!window.shown) return ownCell(window, i, j);
+    const int row = window.top + i;
+    const int column = window.left + j;
+    for (PopupWindow* upper = window.above; upper != nullptr; upper = upper->above) {
+        if (upper->shown && contains(*upper, row, column)) {
+            return ownCell(*upper, row - upper->top, column - upper->left);
+        }
+    }
+    return videoMemory().cells.data() + static_cast<std::size_t>((row * TextScreen::columns + column) * 2);
+}
+
+bool insideWindow(const PopupWindow& window, int row, int column) {
+    return row >= -1 && row <= window.height - 2 && column >= -1 && column <= window.width - 2;
+}
+
+// No shown window above this one covers any of its cells.
+bool unobscured(const PopupWindow& window) {
+    for (const PopupWindow* upper = window.above; upper != nullptr; upper = upper->above) {
+        if (upper->shown && overlaps(*upper, window)) return false;
+    }
+    return true;
+}
+
+void linkOnTop(PopupWindow* window) {
+    window->below = topWindow;
+    window->above = nullptr;
+    if (topWindow != nullptr) topWindow->above = window;
+    topWindow = window;
+    if (bottomWindow == nullptr) bottomWindow = window;
+}
+
+void unlink(PopupWindow* window) {
+    if (window->below != nullptr) window->below->above = window->above;
+    if (window->above != nullptr) window->above->below = window->below;
+    if (bottomWindow == window) bottomWindow = window->above;
+    if (topWindow == window) topWindow = window->below;
+    window->below = nullptr;
+    window->above = nullptr;
+}
+
+// The top frame line between the corners: the title (centred, or from the
+// left and cut at its limit) and the horizontal line around it.
+void drawTopLine(PopupWindow* window) {
+    const std::uint8_t line = frameCharacters(*window)[4];
+    const std::uint8_t attribute = window->frameAttr;
+    const int interior = window->width - 2;
+    const std::string& title = window->title;
+    const int length = static_cast<int>(title.size());
+    int start = 0;
+    int shown = 0;
+    if (window->titleLimit == 0 && length <= interior) {
+        start = (interior - length) / 2;
+        shown = length;
+    } else if (window->titleLimit == 0) {
+        // Longer than the interior: cut after width - 1 characters, the last
+        // one on the corner cell until the frame is drawn again.
+        shown = std::min(length, window->width - 1);
+    } else {
+        shown = std::clamp(std::min(length, window->titleLimit), 0, window->width - 1);
+    }
+    for (int column = 0; column < start; ++column) putCell(window, line, attribute, -1, column);
+    for (int k = 0; k < shown; ++k) {
+        putCell(window, static_cast<std::uint8_t>(title[static_cast<std::size_t>(k)]), attribute, -1, start + k);
+    }
+    for (int column = start + shown; column < interior; ++column) putCell(window, line, attribute, -1, column);
+}
+
+// Truncation toward zero of a bound computed in floating point; every bound
+// of the animation is positive, so this is the floor.
+int truncated(double value) { return static_cast<int>(value); }
+
+// The opening animation of a box: 20 rectangles growing out of the centre,
+// drawn straight on the screen.
+void explode(const PopupWindow& window) {
+    const int h = window.height / 2;
+    const int w = window.width / 2;
+    for (int n = 19; n >= 0; --n) {
+        const double rowStep = n * h / 20.0;
+        const double columnStep = n * w / 20.0;
+        const int top = truncated(window.top + rowStep);
+        const int bottom = truncated(window.bottom - rowStep);
+        const int left = truncated(window.left + columnStep);
+        const int right = truncated(window.right - columnStep);
+        clearRect(top, left, bottom, right, 0x07);
+        drawFrame(top, left, bottom, right, window.frameStyle);
+        delay(4);
+    }
+}
+
+// Cells of the window's rectangle that a shown window above it covers: the
+// animation is drawn on the screen and must not stay over those windows.
+std::vector<std::pair<int, int>> coveredScreenCells(const PopupWindow& window) {
+    std::vector<std::pair<int, int>> covered;
+    for (int row = window.top; row <= window.bottom; ++row) {
+        for (int column = window.left; column <= window.right; ++column) {
+            for (const PopupWindow* upper = window.above; upper != nullptr; upper = upper->above) {
+                if (upper->shown && contains(*upper, row, column)) {
+                    covered.emplace_back(row, column);
+                    break;
+                }
+            }
+        }
+    }
+    return covered;
+}
+
+void showAnimated(PopupWindow* window) {
+    const int cellCount = window->height * window->width;
+    std::vector<std::uint8_t> beneath;
+    std::vector<std::pair<int, int>> covered;
+    std::vector<std::uint8_t> coveredCells;
+    try {
+        beneath.resize(static_cast<std::size_t>(cellCount * 2));
+        covered = coveredScreenCells(*window);
+        coveredCells.resize(covered.size() * 2);
+    } catch (const std::bad_alloc&) {
+        swapWindow(window);
+        return;
+    }
+    for (int i = 0; i < window->height; ++i) {
+        for (int j = 0; j < window->width; ++j) {
+            const std::uint8_t* cell = cellLocation(*window, i, j);
+            std::uint8_t* saved = beneath.data() + static_cast<std::size_t>((i * window->width + j) * 2);
+            saved[0] = cell[0];
+            saved[1] = cell[1];
+        }
+    }
+    TextScreen& screen = videoMemory();
+    for (std::size_t k = 0; k < covered.size(); ++k) {
+        coveredCells[k * 2] = screen.character(covered[k].first, covered[k].second);
+        coveredCells[k * 2 + 1] = screen.attribute(covered[k].first, covered[k].second);
+    }
+    explode(*window);
+    for (int i = 0; i < window->height; ++i) {
+        for (int j = 0; j < window->width; ++j) {
+            const std::uint8_t* cell = ownCell(*window, i, j);
+            putCell(window, cell[0], cell[1], i - 1, j - 1);
+        }
+    }
+    for (std::size_t k = 0; k < covered.size(); ++k) {
+        screen.character(covered[k].first, covered[k].second) = coveredCells[k * 2];
+        screen.attribute(covered[k].first, covered[k].second) = coveredCells[k * 2 + 1];
+    }
+    window->cells = std::move(beneath);
+}
+
+// Makes the record `window` take over the fresh window `fresh` (which lies on
+// top of the stacking order) and frees `fresh`; `window` must be unlinked and
+// have no buffer of its own any more. The handle the owner holds stays valid.
+void adoptRecord(PopupWindow* window, PopupWindow* fresh) {
+    *window = std::move(*fresh);
+    if (window->below != nullptr) window->below->above = window;
+    if (window->above != nullptr) window->above->below = window;
+    if (topWindow == fresh) topWindow = window;
+    if (bottomWindow == fresh) bottomWindow = window;
+    delete fresh;
+}
+
+// A hidden window of the given rectangle with the window's attributes, frame
+// and scroll bar, carrying over what stays with a window through a move or a
+// resize. Null when it cannot be made.
+PopupWindow* freshCopy(const PopupWindow& window, int top, int left, int bottom, int right) {
+    PopupWindow* fresh = createWindow(top, left, bottom, right, window.textAttr, window.frameAttr,
+                                      window.highlightAttr, window.frameStyle, window.hasScrollBar);
+    if (fresh == nullptr) return nullptr;
+    fresh->title = window.title;
+    fresh->titleLimit = window.titleLimit;
+    fresh->windowCursorColumn = window.windowCursorColumn;
+    fresh->windowCursorRow = window.windowCursorRow;
+    fresh->previousTextAttr = window.previousTextAttr;
+    return fresh;
+}
+
+// The new rectangle with a blank interior and a plain top line, shown on top.
+int applyRect(PopupWindow* window, int top, int left, int bottom, int right) {
+    PopupWindow* fresh = freshCopy(*window, top, left, bottom, right);
+    if (fresh == nullptr) return 2;
+    swapWindow(window);
+    window->cells = {};
+    unlink(window);
+    adoptRecord(window, fresh);
+    showWindow(window, false);
+    return 0;
+}
+
+struct Rect {
+    int top;
+    int left;
+    int bottom;
+    int right;
+};
+
+}  // namespace
+
+void putCell(PopupWindow* window, std::uint8_t character, std::uint8_t attribute, int row, int column) {
+    if (window == nullptr || !insideWindow(*window, row, column)) return;
+    std::uint8_t* cell = cellLocation(*window, row + 1, column + 1);
+    cell[0] = character;
+    cell[1] = attribute;
+}
+
+std::uint16_t getCell(PopupWindow* window, int row, int column) {
+    if (window == nullptr || !insideWindow(*window, row, column)) return 0;
+    const std::uint8_t* cell = cellLocation(*window, row + 1, column + 1);
+    return static_cast<std::uint16_t>(cell[1] << 8 | cell[0]);
+}
+
+void swapWindow(PopupWindow* window) {
+    if (window == nullptr) return;
+    for (int i = 0; i < window->height; ++i) {
+        for (int j = 0; j < window->width; ++j) {
+            std::uint8_t* own = ownCell(*window, i, j);
+            std::uint8_t* there = cellLocation(*window, i, j);
+            std::swap(own[0], there[0]);
+            std::swap(own[1], there[1]);
+        }
+    }
+}
+
+PopupWindow* createWindow(int top, int left, int bottom, int right, std::uint8_t textAttr, std::uint8_t frameAttr,
+                          std::uint8_t highlightAttr, FrameStyle frameStyle, bool hasScrollBar) {
+    if (top < 0 || left < 0 || bottom > TextScreen::rows - 1 || right > TextScreen::columns - 1 ||
+        bottom - top < 2 || right - left < 2) {
+        return nullptr;
+    }
+    // Lists and scroll bars reach a stacked window's cells through these.
+    installStackedCellAccess({putCell, scrollWindow});
+
+    PopupWindow* window = new (std::nothrow) PopupWindow;
+    if (window == nullptr) return nullptr;
+    window->top = top;
+    window->left = left;
+    window->bottom = bottom;
+    window->right = right;
+    window->height = bottom - top + 1;
+    window->width = right - left + 1;
+    window->textAttr = textAttr;
+    window->frameAttr = frameAttr;
+    window->highlightAttr = highlightAttr;
+    window->previousTextAttr = textAttr;
+    window->frameStyle = frameStyle;
+    window->hasScrollBar = hasScrollBar;
+    window->thumbRow = 1;
+    try {
+        window->cells.resize(static_cast<std::size_t>(window->height * window->width * 2));
+    } catch (const std::bad_alloc&) {
+        delete window;
+        return nullptr;
+    }
+    linkOnTop(window);
+    clearWindow(window);
+    drawWindowFrame(window);
+    return window;
+}
+
+void showWindow(PopupWindow* window, bool animate) {
+    window = orTop(window);
+    if (window == nullptr || window->shown) return;
+    window->shown = true;
+    if (animate && window->frameStyle >= 0) {
+        showAnimated(window);
+    } else {
+        swapWindow(window);
+    }
+}
+
+void hideWindow(PopupWindow* window) {
+    window = orTop(window);
+    if (window == nullptr || !window->shown) return;
+    swapWindow(window);
+    window->hiddenOnce = true;
+    window->shown = false;
+}
+
+void closeWindow(PopupWindow* window) {
+    window = orTop(window);
+    if (window == nullptr) return;
+    hideWindow(window);
+    unlink(window);
+    delete window;
+}
+
+void bringToFront(PopupWindow* window) {
+    window = orTop(window);
+    if (window == nullptr) return;
+    drawInactiveFrame(topWindow);
+    swapWindow(window);
+    unlink(window);
+    linkOnTop(window);
+    swapWindow(window);
+    drawWindowFrame(window);
+    // The interior in the text attribute, through the window's cells so that
+    // a hidden window is recoloured in its own image.
+    for (int row = 0; row < window->height - 2; ++row) {
+        for (int column = 0; column < window->width - 2; ++column) {
+            const std::uint16_t cell = getCell(window, row, column);
+            putCell(window, static_cast<std::uint8_t>(cell & 0xFF), window->textAttr, row, column);
+        }
+    }
+}
+
+void drawInactiveFrame(PopupWindow* window) {
+    window = orTop(window);
+    if (window == nullptr) return;
+    const std::uint8_t frameAttr = window->frameAttr;
+    window->frameAttr = window->textAttr;
+    drawWindowFrame(window);
+    window->frameAttr = frameAttr;
+}
+
+void setWindowColours(PopupWindow* window, std::uint8_t textAttr, std::uint8_t frameAttr,
+                      std::uint8_t highlightAttr) {
+    window = orTop(window);
+    if (window == nullptr) return;
+    window->textAttr = textAttr;
+    window->frameAttr = frameAttr;
+    window->highlightAttr = highlightAttr;
+    for (int row = 0; row < window->height - 2; ++row) {
+        for (int column = 0; column < window->width - 2; ++column) {
+            const std::uint16_t cell = getCell(window, row, column);
+            if ((cell >> 8) == window->previousTextAttr) {
+                putCell(window, static_cast<std::uint8_t>(cell & 0xFF), textAttr, row, column);
+            }
+        }
+    }
+    drawWindowFrame(window);
+    window->previousTextAttr = textAttr;
+}
+
+void setWindowTitle(PopupWindow* window, std::string_view title, int limit) {
+    window = orTop(window);
+    if (window == nullptr) return;
+    window->title.assign(title);
+    window->titleLimit = limit;
+    drawTopLine(window);
+}
+
+void clearWindow(PopupWindow* window) {
+    window = orTop(window);
+    if (window == nullptr) return;
+    for (int row = 0; row < window->height - 2; ++row) {
+        for (int column = 0; column < window->width - 2; ++column) putCell(window, ' ', window->textAttr, row, column);
+    }
+}
+
+void drawWindowFrame(PopupWindow* window) {
+    window = orTop(window);
+    if (window == nullptr) return;
+    const std::uint8_t* f = frameCharacters(*window);
+    const std::uint8_t attribute = window->frameAttr;
+    const int lastRow = window->height - 2;
+    const int lastColumn = window->width - 2;
+    putCell(window, f[0], attribute, -1, -1);
+    drawTopLine(window);
+    putCell(window, f[1], attribute, -1, lastColumn);
+    for (int row = 0; row < lastRow; ++row) {
+        putCell(window, f[5], attribute, row, -1);
+        putCell(window, window->hasScrollBar ? kTrack : f[5], attribute, row, lastColumn);
+    }
+    if (window->hasScrollBar) {
+        putCell(window, kUpArrow, attribute, 0, lastColumn);
+        putCell(window, kDownArrow, attribute, window->height - 3, lastColumn);
+    }
+    putCell(window, f[2], attribute, lastRow, -1);
+    for (int column = 0; column < lastColumn; ++column) putCell(window, f[4], attribute, lastRow, column);
+    putCell(window, f[3], attribute, lastRow, lastColumn);
+}
+
+void scrollWindow(PopupWindow* window, int lines) {
+    window = orTop(window);
+    if (window == nullptr) return;
+    const int rows = window->height - 2;
+    const int columns = window->width - 2;
+    if (rows <= 0 || columns <= 0) return;
+    if (window->shown && window->height > 3 && unobscured(*window)) {
+        // Its interior is on the screen as it is: one scroll of the rectangle.
+        scrollRect(window->top + 1, window->left + 1, window->bottom - 1, window->right - 1, lines,
+                   window->textAttr);
+        return;
+    }
+    const int count = std::abs(lines);
+    auto copyRow = [&](int from, int to) {
+        for (int column = 0; column < columns; ++column) {
+            const std::uint16_t cell = getCell(window, from, column);
+            putCell(window, static_cast<std::uint8_t>(cell & 0xFF), static_cast<std::uint8_t>(cell >> 8), to,
+                    column);
+        }
+    };
+    auto blankRow = [&](int row) {
+        for (int column = 0; column < columns; ++column) putCell(window, ' ', window->textAttr, row, column);
+    };
+    if (lines == 0 || count >= rows) {
+        for (int row = 0; row < rows; ++row) blankRow(row);
+    } else if (lines > 0) {
+        for (int row = 0; row + count < rows; ++row) copyRow(row + count, row);
+        for (int row = rows - count; row < rows; ++row) blankRow(row);
+    } else {
+        for (int row = rows - 1; row >= count; --row) copyRow(row - count, row);
+        for (int row = 0; row < count; ++row) blankRow(row);
+    }
+}
+
+int moveWindow(PopupWindow* window, int minTop, int maxBottom) {
+    window = orTop(window);
+    if (window == nullptr) return 1;
+    if (pushScreen() != 0) return 2;
+    Rect candidate{window->top, window->left, window->bottom, window->right};
+    for (;;) {
+        drawFrame(candidate.top, candidate.left, candidate.bottom, candidate.right, kOutlineStyle);
+        const KeyCode key = readKey();
+        restoreScreen(false);
+        if (key == Key::Esc) {
+            restoreScreen(true);
+            return 1;
+        }
+        if (key == Key::Enter) {
+            restoreScreen(true);
+            break;
+        }
+        if (key == Key::Left && candidate.left > 0) {
+            --candidate.left;
+            --candidate.right;
+        } else if (key == Key::Right && candidate.right < TextScreen::columns - 1) {
+            ++candidate.left;
+            ++candidate.right;
+        } else if (key == Key::Up && candidate.top > minTop) {
+            --candidate.top;
+            --candidate.bottom;
+        } else if (key == Key::Down && candidate.bottom < maxBottom) {
+            ++candidate.top;
+            ++candidate.bottom;
+        }
+    }
+
+    PopupWindow* fresh = freshCopy(*window, candidate.top, candidate.left, candidate.bottom, candidate.right);
+    if (fresh == nullptr) return 2;
+    // The contents travel along, and with them the scroll-bar thumb, which
+    // the next thumb update must take away from where it is drawn.
+    fresh->thumbRow = window->thumbRow;
+    for (int i = 0; i < window->height; ++i) {
+        for (int j = 0; j < window->width; ++j) {
+            const std::uint16_t cell = getCell(window, i - 1, j - 1);
+            putCell(fresh, static_cast<std::uint8_t>(cell & 0xFF), static_cast<std::uint8_t>(cell >> 8), i - 1,
+                    j - 1);
+        }
+    }
+    fresh->shown = true;
+    swapWindow(fresh);
+    hideWindow(window);
+    window->cells = {};
+    unlink(window);
+    adoptRecord(window, fresh);
+    return 0;
+}
+
+int resizeWindow(PopupWindow* window, int minTop, int maxBottom) {
+    window = orTop(window);
+    if (window == nullptr) return 2;
+    if (pushScreen() != 0) return 2;
+    Rect candidate{window->top, window->left, window->bottom, window->right};
+    bool topLeft = false;
+    for (;;) {
+        drawFrame(candidate.top, candidate.left, candidate.bottom, candidate.right, kOutlineStyle);
+        const KeyCode key = readKey();
+        restoreScreen(false);
+        if (key == Key::Esc) {
+            restoreScreen(true);
+            return 1;
+        }
+        if (key == Key::Enter) {
+            restoreScreen(true);
+            break;
+        }
+        const bool narrowable = candidate.right - candidate.left > 2;
+        const bool shortenable = candidate.bottom - candidate.top > 3;
+        if (key == Key::Space) {
+            topLeft = !topLeft;
+        } else if (topLeft) {
+            if (key == Key::Left && candidate.left > 0) --candidate.left;
+            if (key == Key::Right && narrowable) ++candidate.left;
+            if (key == Key::Up && candidate.top > minTop) --candidate.top;
+            if (key == Key::Down && shortenable) ++candidate.top;
+        } else {
+            if (key == Key::Left && narrowable) --candidate.right;
+            if (key == Key::Right && candidate.right < TextScreen::columns - 1) ++candidate.right;
+            if (key == Key::Up && shortenable) --candidate.bottom;
+            if (key == Key::Down && candidate.bottom < maxBottom) ++candidate.bottom;
+        }
+    }
+    return applyRect(window, candidate.top, candidate.left, candidate.bottom, candidate.right);
+}
+
+int setWindowRect(PopupWindow* window, int top, int left, int bottom, int right) {
+    window = orTop(window);
+    if (window == nullptr) return 2;
+    return applyRect(window, top, left, bottom, right);
+}
