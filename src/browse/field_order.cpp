@@ -1,0 +1,194 @@
+#include "browse/field_order.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "app/color_scheme.h"
+#include "app/messages.h"
+#include "browse/table_window.h"
+#include "screen/screen.h"
+#include "ui/popup_window.h"
+
+namespace {
+
+constexpr ErrorCode kWrongFieldNumber = 27;
+constexpr ErrorCode kNoFieldSelected = 30;
+
+constexpr int kHintRow = 23;
+
+std::string fieldName(const FieldDescriptor& field) { return std::string(field.name, strnlen(field.name, sizeof field.name)); }
+
+// A null-terminated array of pointers into `lines`, as the item lists take it.
+std::vector<const char*> itemPointers(const std::vector<std::string>& lines) {
+    std::vector<const char*> items;
+    items.reserve(lines.size() + 1);
+    for (const std::string& line : lines) items.push_back(line.c_str());
+    items.push_back(nullptr);
+    return items;
+}
+
+// The field list of the field selection: every name in table order. Returns
+// the chosen index, or -1 when the user leaves it with Esc.
+int pickFieldFromList(const TableFile& table) {
+    PopupHandle list = openPopup(6, 33, 20, 46, attr(colorScheme.promptLine), attr(colorScheme.promptFrame),
+                                 attr(colorScheme.menuSelect), 0, false);
+    if (!list) return -1;
+    setPopupTitle(*list, " Fields ");
+    std::vector<std::string> names;
+    for (int i = 0; i < table.fieldCount; ++i) names.push_back(fieldName(table.fields[static_cast<std::size_t>(i)]));
+    const std::vector<const char*> items = itemPointers(names);
+    fillList(*list, items.data(), 0);
+    int selection = 0;
+    for (;;) {
+        const int result = runList(*list, selection);
+        if (result >= 0) return result;
+        if (result == ListExit::escape) return -1;
+        // Left, Right and F10 mean nothing in this list.
+    }
+}
+
+}  // namespace
+
+int chooseField(const TableFile& table, std::string_view title) {
+    const CursorPosition saved = getCursorPosition();
+    const std::uint8_t help = attr(colorScheme.helpLine);
+    const std::uint8_t entry = attr(colorScheme.entryLine);
+    PopupHandle window = openPopup(12, 27, 16, 52, attr(colorScheme.promptLine), attr(colorScheme.promptFrame),
+                                   attr(colorScheme.promptLine), 0, false);
+    if (!window) return -1;
+    setPopupTitle(*window, title);
+    putWindowText(*window, "Enter Field no. : ", attr(colorScheme.promptLine), 1, 1);
+
+    char number[5];
+    auto blankEntry = [&] {
+        std::memset(number, ' ', 4);
+        number[4] = '\0';
+        putString(number, entry, 14, 46);
+    };
+    auto leave = [&](int result) {
+        putString(std::string(80, ' '), help, kHintRow, 0);
+        closePopup(window);
+        setCursorPosition(saved.row, saved.column);
+        return result;
+    };
+
+    blankEntry();
+    for (;;) {
+        putString("Press <Up Arrow> or <Down Arrow> to choose the field", help, kHintRow, 14);
+        const int exit = inputLine(number, entry, 14, 46, 5);
+        if (exit == -1) return leave(-1);
+        if (exit == 0) {
+            const long n = std::strtol(number, nullptr, 10);
+            if (n >= 1 && n <= table.fieldCount) return leave(static_cast<int>(n - 1));
+            showError(kWrongFieldNumber, colorScheme.errorMessage);
+            // A new number is typed into an empty entry, not over the digits
+            // of the refused one.
+            blankEntry();
+        } else if (exit == 3 || exit == 4) {
+            putString(std::string(80, ' '), help, kHintRow, 0);
+            const int chosen = pickFieldFromList(table);
+            if (chosen >= 0) return leave(chosen);
+            blankEntry();
+        }
+    }
+}
+
+int chooseField(std::string_view title) { return chooseField(currentTableWindow().table, title); }
+
+std::string fieldOrderLine(int mark, const FieldDescriptor& field) {
+    char prefix[16];
+    if (mark == 0) {
+        std::snprintf(prefix, sizeof prefix, "    ");
+    } else {
+        std::snprintf(prefix, sizeof prefix, " %-3d", mark);
+    }
+    return prefix + fieldName(field);
+}
+
+int chooseFieldOrder(const TableFile& table, bool required, std::vector<std::int16_t>& list) {
+    const int fieldCount = table.fieldCount;
+    std::vector<int> marks(static_cast<std::size_t>(fieldCount), 0);
+    int chosen = 0;
+    for (const std::int16_t field : list) {
+        // A field listed twice, or one the table does not have, is not marked again.
+        if (field < 0 || field >= fieldCount || marks[static_cast<std::size_t>(field)] != 0) continue;
+        marks[static_cast<std::size_t>(field)] = ++chosen;
+    }
+
+    const std::uint8_t help = attr(colorScheme.helpLine);
+    auto blankHint = [&] { putString(std::string(67, ' '), help, kHintRow, 0); };
+    putString("Press <F10> to confirm or press <ESC> to abort", help, kHintRow, -1);
+
+    const int bottom = fieldCount + 7 <= 23 ? fieldCount + 7 : 20;
+    PopupHandle window = openPopup(6, 31, bottom, 49, attr(colorScheme.promptLine), attr(colorScheme.promptFrame),
+                                   attr(colorScheme.menuSelect), 0, false);
+    if (!window) {
+        blankHint();
+        return 1;
+    }
+    setPopupTitle(*window, " Fields ");
+
+    std::vector<std::string> lines;
+    std::vector<const char*> items;
+    auto rebuild = [&](int first) {
+        lines.clear();
+        for (int i = 0; i < fieldCount; ++i) {
+            lines.push_back(fieldOrderLine(marks[static_cast<std::size_t>(i)], table.fields[static_cast<std::size_t>(i)]));
+        }
+        items = itemPointers(lines);
+        fillList(*window, items.data(), first);
+    };
+    rebuild(0);
+
+    const int visible = window->height - 2;
+    int selection = 0;
+    for (;;) {
+        const int result = runList(*window, selection);
+        if (result >= 0) {
+            int& mark = marks[static_cast<std::size_t>(result)];
+            if (mark == 0) {
+                mark = ++chosen;
+            } else {
+                const int removed = mark;
+                for (int& other : marks) {
+                    if (other > removed) --other;
+                }
+                mark = 0;
+                --chosen;
+            }
+            int first = window->firstVisible;
+            if (result < fieldCount - 1) {
+                selection = result + 1;
+                if (selection > first + visible - 1) ++first;
+            }
+            rebuild(first);
+        } else if (result == ListExit::f10) {
+            if (required && chosen == 0) {
+                showError(kNoFieldSelected, colorScheme.errorMessage);
+                continue;
+            }
+            std::vector<std::int16_t> order(static_cast<std::size_t>(chosen));
+            for (int i = 0; i < fieldCount; ++i) {
+                const int mark = marks[static_cast<std::size_t>(i)];
+                if (mark > 0) order[static_cast<std::size_t>(mark - 1)] = static_cast<std::int16_t>(i);
+            }
+            list = std::move(order);
+            closePopup(window);
+            blankHint();
+            return 0;
+        } else if (result == ListExit::escape) {
+            closePopup(window);
+            blankHint();
+            return 1;
+        }
+        // Left and Right mean nothing here: the list goes on.
+    }
+}
+
+int chooseFieldOrder(bool required, std::vector<std::int16_t>& list) {
+    return chooseFieldOrder(currentTableWindow().table, required, list);
+}
+
+void changeFieldOrder() { chooseFieldOrder(true, currentTableWindow().fieldOrder); }

@@ -1,0 +1,113 @@
+// The record edit form: one record's fields in a framed window, a line per
+// field with its name, each value edited under a mask that suits its type
+// (dates as MM/DD/YY, numbers with a fixed point, logicals as one letter).
+// A field is stored back into the record buffer, normalised, whenever the
+// cursor leaves it; the record reaches the file on F10, PgUp or PgDn.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "screen/key_codes.h"
+#include "table/record_cache.h"
+#include "table/table_file.h"
+
+// Insert mode of the form, kept for the whole run of the program (off at
+// start) and shared by every use of the form.
+extern std::int16_t insertMode;
+
+// A field's editable characters and the mask they are shown under: one '_'
+// per editable position and literal characters ('/' in dates, '.' in
+// numbers) that the cursor skips.
+struct FieldEdit {
+    char type = 'C';      // the field's type letter in upper case
+    std::string value;    // as many characters as the mask has '_'
+    std::string mask;
+    std::string century;  // date fields: the two characters the year began with
+};
+
+// The value and mask of a field from its stored characters (`length` of
+// them): C, M and N without decimals as stored; N with decimals without the
+// point; D reordered to month, day, two-digit year; L its one character.
+// Any other type letter is edited as C is.
+FieldEdit editableValue(const FieldDescriptor& field, std::string_view stored);
+
+// The mask with every '_' replaced by the next character of the value: the
+// text the form shows for the field.
+std::string maskedText(const FieldEdit& edit);
+
+// Whether a field of this type (either case) takes the typed character: L
+// only T and F, N only digits and the blank, D only digits, M nothing, C and
+// other types every printable character. Control characters are never typed
+// into a field.
+bool acceptsCharacter(char type, unsigned char character);
+
+// The field's stored characters (`length` of them) for an edited value,
+// normalised by type: L in upper case; a date with month and day capped
+// (month at most 12, day at most 31) and the kept century in front; numbers
+// right-aligned, with "0" before an empty integer part and the fraction
+// filled with zeros from its first blank. `stored` is what the field held,
+// for the characters the value does not cover.
+std::string storedValue(const FieldDescriptor& field, const FieldEdit& edit, std::string_view stored);
+
+// The colours of the form.
+struct RecordFormColours {
+    std::uint8_t text = 0x07;     // the window and the fields not being edited
+    std::uint8_t frame = 0x07;    // frame and title
+    std::uint8_t entry = 0x70;    // the field being edited
+    std::uint8_t message = 0x07;  // the box that refuses a field too long
+    std::uint8_t header = 0x07;   // the record number on the status row
+};
+// The colours from the program's colour roles.
+RecordFormColours recordFormColours();
+
+// State of an open form.
+struct RecordForm {
+    TableFile* table = nullptr;
+    RecordCache* cache = nullptr;
+    RecordFormColours colours;
+    std::span<const std::int16_t> fields;  // field indexes from 0, in display order
+    std::int32_t recordNumber = 0;         // 0: a new record the caller appends
+    int top = 6;                           // row of the top frame line
+    int bottom = 0;                        // row of the bottom frame line
+    int left = 0;                          // column of the left frame line
+    int right = 0;                         // column of the right frame line
+    int valueColumn = 0;                   // column of the values
+    int firstFieldRow = 0;                 // row on which entry 0 would stand
+    int lastVisibleEntry = 0;              // last entry inside the window
+    int startFirstFieldRow = 0;
+    int startLastVisibleEntry = 0;
+    int currentEntry = 0;
+    bool insert = false;
+};
+
+// Runs the form over `fields` of the table's record buffer, which holds
+// record `recordNumber` (0 for a record still to be appended). The window's
+// top frame line is on row `top`; insert mode is read from and handed back in
+// `insertModeFlag`. F10 closes the form and writes the record (record 0 is
+// not written); Esc and F2-F9 close it without writing; PgUp and PgDn write
+// the record and move to the previous or next one. A failed write or read is
+// shown to the user. Returns the key that closed the form, or 0 when it did
+// not open: a listed field longer than 70 characters ("Cannot use with field
+// length greater than 70"), no fields, or no room for the window.
+KeyCode runRecordForm(TableFile& table, RecordCache& cache, int top, const RecordFormColours& colours,
+                      std::int16_t& insertModeFlag, std::span<const std::int16_t> fields,
+                      std::int32_t recordNumber);
+
+// Edits field `field` (index from 0), shown as entry `entry` of the open
+// form, in the record buffer, and stores it back normalised. Returns the key
+// that left the field.
+KeyCode editField(RecordForm& form, int field, int entry);
+
+// The form's help window (F1), paged with PgUp/PgDn or Up/Down, closed with Esc.
+void showRecordFormHelp(const RecordFormColours& colours);
+
+// The command "edit current record" (Enter) on the current window: the record
+// under the browse cursor in the window's field order.
+void editCurrentRecord();
+// The command "append record" (Alt-A) on the current window: a blank record
+// in table order, appended on F10 and followed by the next one, until another
+// key ends the form.
+void appendRecords();

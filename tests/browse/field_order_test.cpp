@@ -1,0 +1,336 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "../table/table_test_support.h"
+#include "app/color_scheme.h"
+#include "browse/field_order.h"
+#include "browse/record_form.h"
+#include "browse/table_window.h"
+#include "screen/headless_console.h"
+#include "screen/screen.h"
+#include "screen/text_screen.h"
+#include "table/table_file.h"
+#include "ui/popup_window.h"
+
+namespace {
+
+using tabletest::FieldSpec;
+
+class WatchingConsole : public HeadlessConsole {
+public:
+    using HeadlessConsole::HeadlessConsole;
+    KeyCode readKey() override {
+        seen.push_back(videoMemory());
+        return HeadlessConsole::readKey();
+    }
+    std::vector<TextScreen> seen;
+};
+
+std::string textAt(const TextScreen& screen, int row, int column, int n) {
+    std::string text;
+    for (int i = 0; i < n && column + i < TextScreen::columns; ++i) {
+        text += static_cast<char>(screen.character(row, column + i));
+    }
+    return text;
+}
+
+bool anyScreenShows(const std::vector<TextScreen>& screens, const std::string& text) {
+    for (const TextScreen& screen : screens) {
+        for (int row = 0; row < TextScreen::rows; ++row) {
+            if (textAt(screen, row, 0, 80).find(text) != std::string::npos) return true;
+        }
+    }
+    return false;
+}
+
+std::vector<FieldSpec> namedFields(int count) {
+    static const char* names[] = {"FIRST", "SECOND", "THIRD", "FOURTH", "FIFTH", "F06", "F07", "F08", "F09",
+                                  "F10",   "F11",    "F12",   "F13",    "F14",   "F15", "F16", "F17", "F18"};
+    std::vector<FieldSpec> fields;
+    for (int i = 0; i < count; ++i) fields.push_back({names[i], 'C', 3});
+    return fields;
+}
+
+// An open table in a scratch folder.
+class OpenTable {
+public:
+    explicit OpenTable(int fieldCount, TableFile& table) : table_(table) {
+        path_ = dir_.file("ORDER.DBF");
+        tabletest::writeBytes(path_, tabletest::tableBytes(namedFields(fieldCount), {" "}));
+        table_.fileName = path_;
+        opened = openTable(table_) == 0;
+    }
+    ~OpenTable() { closeTable(table_); }
+    bool opened = false;
+
+private:
+    tabletest::TempDir dir_;
+    std::string path_;
+    TableFile& table_;
+};
+
+class FieldOrderTest : public ::testing::Test {
+protected:
+    void SetUp() override { colorScheme = ColorScheme::colourDefaults(); }
+};
+
+}  // namespace
+
+TEST_F(FieldOrderTest, ChooseFieldByNumber) {
+    struct Case {
+        const char* keys;
+        int result;
+        bool refused;  // "Wrong number of fields" was shown
+    } cases[] = {
+        {"3<Enter>", 2, false},
+        {"1<Enter>", 0, false},
+        {"5<Enter>", 4, false},
+        {" 4<Enter>", 3, false},
+        {"<Esc>", -1, false},
+        {"0<Enter><Enter>2<Enter>", 1, true},
+        {"6<Enter><Enter>2<Enter>", 1, true},
+        {"<Enter><Enter>2<Enter>", 1, true},
+        {"ab<Enter><Enter>2<Enter>", 1, true},
+        {"-1<Enter><Enter><Esc>", -1, true},
+        // A new number is typed into an emptied entry.
+        {"12<Enter><Enter>3<Enter>", 2, true},
+        {"<F10>4<Enter>", 3, false},  // other ways out of the entry ask again
+    };
+    for (const Case& c : cases) {
+        TableFile table;
+        OpenTable open(5, table);
+        ASSERT_TRUE(open.opened);
+        WatchingConsole console(c.keys);
+        setCursorPosition(3, 7);
+        EXPECT_EQ(chooseField(table, " Filter "), c.result) << c.keys;
+        EXPECT_EQ(console.keysLeft(), 0u) << c.keys;
+        EXPECT_EQ(anyScreenShows(console.seen, "Wrong number of fields"), c.refused) << c.keys;
+        EXPECT_EQ(console.row(23), std::string(80, ' ')) << c.keys;
+        EXPECT_EQ(console.character(12, 27), ' ') << c.keys;
+        EXPECT_EQ(getCursorPosition().row, 3) << c.keys;
+        EXPECT_EQ(getCursorPosition().column, 7) << c.keys;
+        EXPECT_EQ(popupCount, 0);
+    }
+}
+
+TEST_F(FieldOrderTest, ChooseFieldWindow) {
+    TableFile table;
+    OpenTable open(5, table);
+    ASSERT_TRUE(open.opened);
+    WatchingConsole console("4<Enter>");
+    EXPECT_EQ(chooseField(table, " Statistics "), 3);
+    const TextScreen& screen = console.seen[0];
+    EXPECT_EQ(screen.character(12, 27), 0xDA);
+    EXPECT_EQ(screen.character(16, 52), 0xD9);
+    EXPECT_EQ(textAt(screen, 12, 34, 12), " Statistics ");
+    EXPECT_EQ(textAt(screen, 14, 29, 17), "Enter Field no. :");
+    EXPECT_EQ(textAt(screen, 14, 46, 4), "    ");
+    EXPECT_EQ(screen.attribute(14, 46), attr(colorScheme.entryLine));
+    EXPECT_EQ(screen.attribute(14, 29), attr(colorScheme.promptLine));
+    EXPECT_EQ(textAt(screen, 23, 14, 52), "Press <Up Arrow> or <Down Arrow> to choose the field");
+    EXPECT_EQ(screen.attribute(23, 14), attr(colorScheme.helpLine));
+    EXPECT_EQ(screen.cursorRow, 14);
+    EXPECT_EQ(screen.cursorColumn, 46);
+}
+
+TEST_F(FieldOrderTest, ChooseFieldFromTheList) {
+    struct Case {
+        const char* keys;
+        int result;
+    } cases[] = {
+        {"<Down><Enter>", 0},
+        {"<Up><Down><Down><Enter>", 2},
+        {"<Down><Up><Enter>", 4},  // wraps to the last
+        {"<Down><Left><Right><F10><Down><Enter>", 1},  // keys that mean nothing in the list
+        {"<Down><Esc>2<Enter>", 1},  // back in the entry
+        {"<Down><Esc><Esc>", -1},
+        {"9<Down><Esc><Enter><Enter><Esc>", -1},  // the entry was emptied
+    };
+    for (const Case& c : cases) {
+        TableFile table;
+        OpenTable open(5, table);
+        ASSERT_TRUE(open.opened);
+        WatchingConsole console(c.keys);
+        EXPECT_EQ(chooseField(table, " Filter "), c.result) << c.keys;
+        EXPECT_EQ(console.keysLeft(), 0u) << c.keys;
+        EXPECT_EQ(console.row(23), std::string(80, ' ')) << c.keys;
+        EXPECT_EQ(popupCount, 0);
+    }
+
+    TableFile table;
+    OpenTable open(5, table);
+    ASSERT_TRUE(open.opened);
+    WatchingConsole console("<Down><Down><Enter>");
+    EXPECT_EQ(chooseField(table, " Filter "), 1);
+    const TextScreen& list = console.seen[1];
+    EXPECT_EQ(list.character(6, 33), 0xDA);
+    EXPECT_EQ(list.character(20, 46), 0xD9);
+    EXPECT_EQ(textAt(list, 6, 36, 8), " Fields ");
+    EXPECT_EQ(textAt(list, 7, 35, 5), "FIRST");
+    EXPECT_EQ(textAt(list, 11, 35, 5), "FIFTH");
+    EXPECT_EQ(list.attribute(7, 34), attr(colorScheme.menuSelect));
+    EXPECT_EQ(list.attribute(8, 34), attr(colorScheme.promptLine));
+    EXPECT_EQ(textAt(list, 23, 0, 80), std::string(80, ' '));
+}
+
+TEST_F(FieldOrderTest, FieldOrderLines) {
+    FieldDescriptor field;
+    std::snprintf(field.name, sizeof field.name, "AMOUNT");
+    EXPECT_EQ(fieldOrderLine(0, field), "    AMOUNT");
+    EXPECT_EQ(fieldOrderLine(1, field), " 1  AMOUNT");
+    EXPECT_EQ(fieldOrderLine(12, field), " 12 AMOUNT");
+    EXPECT_EQ(fieldOrderLine(123, field), " 123AMOUNT");
+}
+
+TEST_F(FieldOrderTest, MarkingAndConfirming) {
+    struct Case {
+        std::vector<std::int16_t> start;
+        bool required;
+        const char* keys;
+        int result;
+        std::vector<std::int16_t> list;
+        bool refused;  // "No field is selected" was shown
+    } cases[] = {
+        // Fields 3, 1 and 4 marked in that order.
+        {{}, true, "<Down><Down><Enter><Up><Up><Up><Enter><Down><Down><Enter><F10>", 0, {2, 0, 3}, false},
+        // Unmarking the first of three renumbers the others.
+        {{0, 1, 2}, true, "<Enter><F10>", 0, {1, 2}, false},
+        {{0, 1, 2}, true, "<Down><Enter><F10>", 0, {0, 2}, false},
+        {{0, 1, 2}, true, "<Down><Down><Enter><F10>", 0, {0, 1}, false},
+        // Unmarking and marking again puts the field last.
+        {{3, 4}, true, "<Down><Down><Down><Enter><Up><Enter><F10>", 0, {4, 3}, false},
+        // Enter moves the bar on, but not past the last field.
+        {{}, true, "<Enter><Enter><Enter><Enter><Enter><Enter><F10>", 0, {0, 1, 2, 3}, false},
+        {{}, true, "<Esc>", 1, {}, false},
+        {{2, 0}, true, "<Enter><Enter><Esc>", 1, {2, 0}, false},
+        {{2, 0}, true, "<Left><Right><F10>", 0, {2, 0}, false},
+        // An empty choice: refused when required, accepted otherwise.
+        {{}, true, "<F10><Enter><Down><Enter><F10>", 0, {1}, true},
+        {{0}, true, "<Enter><F10><Enter><Esc>", 1, {0}, true},
+        {{}, false, "<F10>", 0, {}, false},
+        {{1, 2}, false, "<Down><Enter><Enter><F10>", 0, {}, false},
+        // Starting choices the table cannot hold are not marked.
+        {{1, 1, 9, -1, 0}, true, "<F10>", 0, {1, 0}, false},
+    };
+    for (const Case& c : cases) {
+        TableFile table;
+        OpenTable open(5, table);
+        ASSERT_TRUE(open.opened);
+        WatchingConsole console(c.keys);
+        std::vector<std::int16_t> list = c.start;
+        EXPECT_EQ(chooseFieldOrder(table, c.required, list), c.result) << c.keys;
+        EXPECT_EQ(list, c.list) << c.keys;
+        EXPECT_EQ(anyScreenShows(console.seen, "No field is selected"), c.refused) << c.keys;
+        EXPECT_EQ(console.keysLeft(), 0u) << c.keys;
+        EXPECT_EQ(console.text(23, 0, 67), std::string(67, ' ')) << c.keys;
+        EXPECT_EQ(console.character(6, 31), ' ') << c.keys;
+        EXPECT_EQ(popupCount, 0);
+    }
+}
+
+TEST_F(FieldOrderTest, FieldOrderWindow) {
+    TableFile table;
+    OpenTable open(5, table);
+    ASSERT_TRUE(open.opened);
+    WatchingConsole console("<Enter><Esc>");
+    std::vector<std::int16_t> list = {0, 1, 2, 3, 4};
+    EXPECT_EQ(chooseFieldOrder(table, true, list), 1);
+    const TextScreen& screen = console.seen[0];
+    // Five fields: rows 6 to 12, all marked 1 to 5 in table order.
+    EXPECT_EQ(screen.character(6, 31), 0xDA);
+    EXPECT_EQ(screen.character(12, 49), 0xD9);
+    EXPECT_EQ(textAt(screen, 6, 36, 8), " Fields ");
+    const char* lines[] = {" 1  FIRST", " 2  SECOND", " 3  THIRD", " 4  FOURTH", " 5  FIFTH"};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(textAt(screen, 7 + i, 33, static_cast<int>(std::string(lines[i]).size())), lines[i]);
+    }
+    EXPECT_EQ(screen.attribute(7, 32), attr(colorScheme.menuSelect));
+    EXPECT_EQ(textAt(screen, 23, 17, 46), "Press <F10> to confirm or press <ESC> to abort");
+    EXPECT_EQ(screen.attribute(23, 17), attr(colorScheme.helpLine));
+
+    // After Enter on the first: unmarked, the others renumbered, the bar on the second.
+    const TextScreen& after = console.seen[1];
+    const char* renumbered[] = {"    FIRST", " 1  SECOND", " 2  THIRD", " 3  FOURTH", " 4  FIFTH"};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(textAt(after, 7 + i, 33, static_cast<int>(std::string(renumbered[i]).size())), renumbered[i]);
+    }
+    EXPECT_EQ(after.attribute(7, 32), attr(colorScheme.promptLine));
+    EXPECT_EQ(after.attribute(8, 32), attr(colorScheme.menuSelect));
+    EXPECT_EQ(list, (std::vector<std::int16_t>{0, 1, 2, 3, 4}));
+}
+
+TEST_F(FieldOrderTest, LongListsScroll) {
+    {
+        // 16 fields: the window reaches down to row 23 and holds them all.
+        TableFile table;
+        OpenTable open(16, table);
+        ASSERT_TRUE(open.opened);
+        WatchingConsole console("<Esc>");
+        std::vector<std::int16_t> list;
+        chooseFieldOrder(table, false, list);
+        EXPECT_EQ(console.seen[0].character(23, 31), 0xC0);
+        EXPECT_EQ(textAt(console.seen[0], 22, 33, 7), "    F16");
+    }
+    {
+        // 17 fields: the window ends at row 20; Enter on the last visible line
+        // scrolls the list by one.
+        TableFile table;
+        OpenTable open(17, table);
+        ASSERT_TRUE(open.opened);
+        std::string keys;
+        for (int i = 0; i < 12; ++i) keys += "<Down>";
+        keys += "<Enter><F10>";
+        WatchingConsole console(keys);
+        std::vector<std::int16_t> list;
+        EXPECT_EQ(chooseFieldOrder(table, true, list), 0);
+        EXPECT_EQ(list, std::vector<std::int16_t>{12});
+        const TextScreen& before = console.seen[12];
+        EXPECT_EQ(before.character(20, 31), 0xC0);
+        EXPECT_EQ(textAt(before, 7, 33, 9), "    FIRST");
+        EXPECT_EQ(textAt(before, 19, 33, 7), "    F13");
+        const TextScreen& after = console.seen[13];
+        EXPECT_EQ(textAt(after, 7, 33, 10), "    SECOND");
+        EXPECT_EQ(textAt(after, 18, 33, 7), " 1  F13");
+        EXPECT_EQ(textAt(after, 19, 33, 7), "    F14");
+        EXPECT_EQ(after.attribute(19, 32), attr(colorScheme.menuSelect));
+    }
+}
+
+TEST_F(FieldOrderTest, ChangeOrderCommandSetsTheFormsFields) {
+    TableWindow& window = tableWindows[0];
+    currentWindow = 0;
+    OpenTable open(5, window.table);
+    ASSERT_TRUE(open.opened);
+    window.fieldOrder = {0, 1, 2, 3, 4};
+    {
+        // Clearing every mark and confirming is refused; Esc keeps the order.
+        HeadlessConsole console("<Enter><Enter><Enter><Enter><Enter><F10><Enter><Esc>");
+        changeFieldOrder();
+        EXPECT_EQ(window.fieldOrder, (std::vector<std::int16_t>{0, 1, 2, 3, 4}));
+    }
+    {
+        HeadlessConsole console(
+            "<Enter><Enter><Enter><Enter><Enter><C-PgUp>"
+            "<Down><Down><Enter><Up><Up><Up><Enter><Down><Down><Enter><F10>");
+        changeFieldOrder();
+        EXPECT_EQ(window.fieldOrder, (std::vector<std::int16_t>{2, 0, 3}));
+        EXPECT_EQ(window.fieldOrderCount(), 3);
+    }
+    {
+        // The record form shows those three fields in that order.
+        WatchingConsole console("<Esc>");
+        RecordCache cache;
+        std::int16_t insert = 0;
+        blankRecord(window.table);
+        runRecordForm(window.table, cache, 6, recordFormColours(), insert, window.fieldOrder, 0);
+        const TextScreen& screen = console.seen[0];
+        EXPECT_EQ(textAt(screen, 8, 32, 6), "THIRD ");
+        EXPECT_EQ(textAt(screen, 9, 32, 6), "FIRST ");
+        EXPECT_EQ(textAt(screen, 10, 32, 6), "FOURTH");
+        EXPECT_EQ(screen.character(12, 30), 0xC0);
+    }
+    window.fieldOrder.clear();
+}

@@ -1,0 +1,680 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "../table/table_test_support.h"
+#include "app/color_scheme.h"
+#include "browse/record_form.h"
+#include "screen/headless_console.h"
+#include "screen/screen.h"
+#include "screen/text_screen.h"
+#include "table/clock.h"
+#include "table/record_cache.h"
+#include "table/table_file.h"
+#include "ui/popup_window.h"
+
+namespace {
+
+using tabletest::FieldSpec;
+
+// Keeps the screen and the cursor as they are each time the program waits
+// for a key: snapshot i is what the user saw before typing key i.
+class WatchingConsole : public HeadlessConsole {
+public:
+    using HeadlessConsole::HeadlessConsole;
+    KeyCode readKey() override {
+        seen.push_back(videoMemory());
+        return HeadlessConsole::readKey();
+    }
+    std::vector<TextScreen> seen;
+};
+
+std::string textAt(const TextScreen& screen, int row, int column, int n) {
+    std::string text;
+    for (int i = 0; i < n && column + i < TextScreen::columns; ++i) {
+        text += static_cast<char>(screen.character(row, column + i));
+    }
+    return text;
+}
+
+bool anyScreenShows(const std::vector<TextScreen>& screens, const std::string& text) {
+    for (const TextScreen& screen : screens) {
+        for (int row = 0; row < TextScreen::rows; ++row) {
+            if (textAt(screen, row, 0, 80).find(text) != std::string::npos) return true;
+        }
+    }
+    return false;
+}
+
+// A table in a scratch folder, open, with its record cache.
+class FormTable {
+public:
+    FormTable(const std::vector<FieldSpec>& fields, const std::vector<std::string>& records) {
+        path_ = dir_.file("FORM.DBF");
+        tabletest::writeBytes(path_, tabletest::tableBytes(fields, records));
+        table.fileName = path_;
+        opened = openTable(table) == 0 && setUpRecordCache(cache, table) == 0;
+    }
+    ~FormTable() {
+        releaseRecordCache(cache);
+        closeTable(table);
+    }
+
+    // Record n (from 1) as the file holds it now.
+    std::string fileRecord(std::uint32_t n) const {
+        const std::string bytes = tabletest::readBytes(path_);
+        const std::size_t at = table.header.headerLength + (n - 1) * table.header.recordLength;
+        if (at + table.header.recordLength > bytes.size()) return {};
+        return bytes.substr(at, table.header.recordLength);
+    }
+    std::string field(int k) const {
+        std::string text;
+        getField(table, k, text);
+        return text;
+    }
+    // Writes through a descriptor that refuses writes, as a failing disk does.
+    void makeWritesFail() { table.file = FileHandle(::open(path_.c_str(), O_RDONLY)); }
+
+    TableFile table;
+    RecordCache cache;
+    bool opened = false;
+
+private:
+    tabletest::TempDir dir_;
+    std::string path_;
+};
+
+RecordFormColours testColours() {
+    RecordFormColours colours;
+    colours.text = 0x1F;
+    colours.frame = 0x1A;
+    colours.entry = 0x4F;
+    colours.message = 0x1F;
+    colours.header = 0x0E;
+    return colours;
+}
+
+std::vector<std::int16_t> allFields(const TableFile& table) {
+    std::vector<std::int16_t> fields;
+    for (int i = 0; i < table.fieldCount; ++i) fields.push_back(static_cast<std::int16_t>(i));
+    return fields;
+}
+
+KeyCode runForm(FormTable& t, std::int32_t record, std::int16_t& insert) {
+    if (record > 0) fetchRecord(t.table, t.cache, static_cast<std::uint32_t>(record));
+    const std::vector<std::int16_t> fields = allFields(t.table);
+    return runRecordForm(t.table, t.cache, 6, testColours(), insert, fields, record);
+}
+
+KeyCode runForm(FormTable& t, std::int32_t record) {
+    std::int16_t insert = 0;
+    return runForm(t, record, insert);
+}
+
+class RecordFormTest : public ::testing::Test {
+protected:
+    void SetUp() override { colorScheme = ColorScheme::colourDefaults(); }
+};
+
+}  // namespace
+
+TEST_F(RecordFormTest, ValueAndMaskByType) {
+    struct Case {
+        FieldSpec field;
+        const char* stored;
+        const char* value;
+        const char* mask;
+        const char* shown;
+    } cases[] = {
+        {{"NAME", 'C', 6}, "ab cd ", "ab cd ", "______", "ab cd "},
+        {{"NAME", 'c', 3}, "xyz", "xyz", "___", "xyz"},
+        {{"MEMO", 'M', 10}, "        12", "        12", "__________", "        12"},
+        {{"QTY", 'N', 5}, "   42", "   42", "_____", "   42"},
+        {{"PRICE", 'N', 7, 2}, "  12.50", "  1250", "____.__", "  12.50"},
+        {{"PRICE", 'n', 4, 2}, "1.25", "125", "_.__", "1.25"},
+        {{"BORN", 'D', 8}, "19900315", "031590", "__/__/__", "03/15/90"},
+        {{"BORN", 'd', 8}, "        ", "      ", "__/__/__", "  /  /  "},
+        {{"OK", 'L', 1}, "T", "T", "_", "T"},
+        {{"ODD", 'X', 4}, "ab12", "ab12", "____", "ab12"},
+    };
+    for (const Case& c : cases) {
+        FieldDescriptor field;
+        field.type = c.field.type;
+        field.length = static_cast<std::uint8_t>(c.field.length);
+        field.decimals = static_cast<std::uint8_t>(c.field.decimals);
+        const FieldEdit edit = editableValue(field, c.stored);
+        EXPECT_EQ(edit.value, c.value) << c.stored;
+        EXPECT_EQ(edit.mask, c.mask) << c.stored;
+        EXPECT_EQ(maskedText(edit), c.shown) << c.stored;
+    }
+}
+
+TEST_F(RecordFormTest, AcceptedCharactersByType) {
+    struct Case {
+        char type;
+        const char* accepted;
+        const char* refused;
+    } cases[] = {
+        {'L', "TFtf", "YyNn1 ?"},
+        {'l', "TFtf", "Yy"},
+        {'N', "0123456789 ", "-.+aE"},
+        {'D', "0123456789", " /-a"},
+        {'M', "", "aZ0 "},
+        {'C', "aZ0 -.~\x80\xFF", "\x01\x0A\x1F"},
+        {'Q', "aZ0 ", "\x05"},
+    };
+    for (const Case& c : cases) {
+        for (const char* p = c.accepted; *p; ++p) {
+            EXPECT_TRUE(acceptsCharacter(c.type, static_cast<unsigned char>(*p))) << c.type << " " << *p;
+        }
+        for (const char* p = c.refused; *p; ++p) {
+            EXPECT_FALSE(acceptsCharacter(c.type, static_cast<unsigned char>(*p))) << c.type << " " << int(*p);
+        }
+    }
+}
+
+TEST_F(RecordFormTest, NormalisedWhenLeft) {
+    FixedClock clock({2025, 6, 1});
+    ScopedClock scoped(clock);
+    struct Case {
+        FieldSpec field;
+        const char* stored;  // what the field held when editing began
+        const char* value;   // the value as edited
+        const char* result;
+    } cases[] = {
+        // Numbers with decimals: integer part right-aligned, fraction zero-filled
+        // from its first blank.
+        {{"P", 'N', 7, 2}, "  12.50", " 31250", " 312.50"},
+        {{"P", 'N', 7, 2}, "  12.34", "  125 ", "  12.50"},
+        {{"P", 'N', 7, 2}, "       ", "      ", "   0.00"},
+        {{"P", 'N', 7, 2}, "       ", "    5 ", "   0.50"},
+        {{"P", 'N', 7, 2}, "       ", "12  9 ", "  12.90"},
+        {{"P", 'N', 7, 2}, "       ", "1 2 34", "   1.34"},
+        {{"P", 'N', 7, 2}, "       ", "123456", "1234.56"},
+        {{"P", 'N', 7, 2}, "  -1.50", "  -150", "  -1.50"},  // a stored sign survives
+        {{"P", 'N', 4, 2}, "    ", "   ", "0.00"},
+        // Numbers without decimals: the first run of digits, right-aligned.
+        {{"Q", 'N', 5}, "   42", "4 2  ", "    4"},
+        {{"Q", 'N', 5}, "   42", "   42", "   42"},
+        {{"Q", 'N', 5}, "   42", "     ", "     "},
+        {{"Q", 'N', 5}, "     ", "12345", "12345"},
+        {{"Q", 'N', 5}, "     ", " 007 ", "  007"},
+        {{"Q", 'N', 5}, "  -42", "  -42", "  -42"},
+        {{"Q", 'N', 5}, "  -  ", "  -  ", "     "},
+        // Dates: month capped at 12, day at 31, the century kept.
+        {{"D", 'D', 8}, "19900315", "031590", "19900315"},
+        {{"D", 'D', 8}, "19900315", "131590", "19901215"},
+        {{"D", 'D', 8}, "19900315", "034590", "19900331"},
+        {{"D", 'D', 8}, "19900315", "913990", "19901131"},
+        {{"D", 'D', 8}, "19900315", "003290", "19900031"},
+        {{"D", 'D', 8}, "19900315", "023190", "19900231"},
+        {{"D", 'D', 8}, "20010101", "123199", "20991231"},
+        {{"D", 'D', 8}, "19900315", "  1590", "1990  15"},
+        {{"D", 'D', 8}, "        ", "      ", "        "},
+        // An empty date gets a century that puts the year within 20 years of today.
+        {{"D", 'D', 8}, "        ", "031590", "19900315"},
+        {{"D", 'D', 8}, "        ", "070445", "20450704"},
+        {{"D", 'D', 8}, "        ", "070446", "19460704"},
+        // Logicals in upper case; character fields as edited.
+        {{"L", 'L', 1}, "F", "t", "T"},
+        {{"L", 'L', 1}, "F", "f", "F"},
+        {{"L", 'L', 1}, " ", " ", " "},
+        {{"C", 'C', 5}, "abcde", "a  e ", "a  e "},
+        {{"M", 'm', 10}, "        12", "        12", "        12"},
+    };
+    for (const Case& c : cases) {
+        FieldDescriptor field;
+        field.type = c.field.type;
+        field.length = static_cast<std::uint8_t>(c.field.length);
+        field.decimals = static_cast<std::uint8_t>(c.field.decimals);
+        FieldEdit edit = editableValue(field, c.stored);
+        edit.value = c.value;
+        EXPECT_EQ(storedValue(field, edit, c.stored), c.result) << c.field.type << " " << c.stored << " -> " << c.value;
+    }
+}
+
+TEST_F(RecordFormTest, GeometryOfAWindowThatHoldsAllFields) {
+    // Five fields, the longest of 10 characters: rows 6-14, columns 26-53.
+    FormTable t({{"FIRST", 'C', 10}, {"SECOND", 'C', 4}, {"QTY", 'N', 5}, {"BORN", 'D', 8}, {"OK", 'L', 1}},
+                {" John      Ab     4219900315T"});
+    ASSERT_TRUE(t.opened);
+    WatchingConsole console("<Esc>");
+    EXPECT_EQ(runForm(t, 1), Key::Esc);
+    ASSERT_EQ(console.seen.size(), 1u);
+    const TextScreen& screen = console.seen[0];
+    EXPECT_EQ(screen.character(6, 26), 0xDA);
+    EXPECT_EQ(screen.character(14, 53), 0xD9);
+    EXPECT_EQ(screen.character(14, 26), 0xC0);
+    EXPECT_EQ(textAt(screen, 6, 35, 9), " TABULON ");
+    EXPECT_EQ(screen.attribute(6, 35), 0x1A);
+    const char* names[] = {"FIRST", "SECOND", "QTY", "BORN", "OK"};
+    const char* values[] = {"John      ", "Ab  ", "   42", "03/15/90", "T"};
+    for (int e = 0; e < 5; ++e) {
+        EXPECT_EQ(textAt(screen, 8 + e, 28, static_cast<int>(std::string(names[e]).size())), names[e]);
+        EXPECT_EQ(textAt(screen, 8 + e, 39, static_cast<int>(std::string(values[e]).size())), values[e]);
+    }
+    EXPECT_EQ(textAt(screen, 13, 27, 26), std::string(26, ' '));
+    // The field being edited in the entry colour, the others in the window's.
+    EXPECT_EQ(screen.attribute(8, 28), 0x4F);
+    EXPECT_EQ(screen.attribute(8, 39), 0x4F);
+    EXPECT_EQ(screen.attribute(9, 28), 0x1F);
+    EXPECT_EQ(screen.attribute(9, 39), 0x1F);
+    EXPECT_EQ(screen.cursorRow, 8);
+    EXPECT_EQ(screen.cursorColumn, 39);
+    // Closing puts back what lay beneath.
+    EXPECT_EQ(console.character(6, 26), ' ');
+    EXPECT_EQ(popupCount, 0);
+}
+
+TEST_F(RecordFormTest, ScrollsPastTheVisibleFields) {
+    std::vector<FieldSpec> fields;
+    std::string record = " ";
+    static const char* names[20] = {"F01", "F02", "F03", "F04", "F05", "F06", "F07", "F08", "F09", "F10",
+                                    "F11", "F12", "F13", "F14", "F15", "F16", "F17", "F18", "F19", "F20"};
+    for (int i = 0; i < 20; ++i) {
+        fields.push_back({names[i], 'C', 4});
+        record += "v" + std::string(names[i]).substr(1) + " ";
+    }
+    FormTable t(fields, {record});
+    ASSERT_TRUE(t.opened);
+    std::string keys;
+    for (int i = 0; i < 9; ++i) keys += "<Down>";
+    for (int i = 0; i < 9; ++i) keys += "<Up>";
+    keys += "<C-PgDn><C-PgUp><Esc>";
+    WatchingConsole console(keys);
+    EXPECT_EQ(runForm(t, 1), Key::Esc);
+    ASSERT_EQ(console.seen.size(), 21u);
+    // Rows 6-18; nine fields on rows 8-16 and a blank row below them.
+    auto shows = [&](int snapshot, int firstName, int cursorRow) {
+        const TextScreen& screen = console.seen[static_cast<std::size_t>(snapshot)];
+        for (int row = 8; row <= 16; ++row) {
+            const std::string name = names[firstName - 1 + row - 8];
+            EXPECT_EQ(textAt(screen, row, 31, 3), name) << "snapshot " << snapshot << " row " << row;
+            EXPECT_EQ(textAt(screen, row, 42, 4), "v" + name.substr(1) + " ") << "snapshot " << snapshot;
+        }
+        EXPECT_EQ(textAt(screen, 17, 30, 20), std::string(20, ' ')) << "snapshot " << snapshot;
+        EXPECT_EQ(screen.character(18, 29), 0xC0) << "snapshot " << snapshot;
+        EXPECT_EQ(screen.cursorRow, cursorRow) << "snapshot " << snapshot;
+        EXPECT_EQ(screen.cursorColumn, 42) << "snapshot " << snapshot;
+    };
+    shows(0, 1, 8);
+    shows(8, 1, 16);    // the ninth field, still without scrolling
+    shows(9, 2, 16);    // one line scrolled
+    shows(17, 2, 8);    // back up to the second field
+    shows(18, 1, 8);    // and one line back down
+    shows(19, 12, 16);  // Ctrl-PgDn: the last nine
+    shows(20, 1, 8);    // Ctrl-PgUp: the first nine
+}
+
+TEST_F(RecordFormTest, FieldLongerThan70IsRefused) {
+    FormTable t({{"SHORT", 'C', 5}, {"LONG", 'C', 71}}, {" "});
+    ASSERT_TRUE(t.opened);
+    WatchingConsole console("<Enter>");
+    EXPECT_EQ(runForm(t, 1), 0);
+    ASSERT_EQ(console.seen.size(), 1u);
+    EXPECT_TRUE(anyScreenShows(console.seen, "Cannot use with field length greater than 70"));
+    EXPECT_EQ(popupCount, 0);
+
+    // Listed alone, the short field is edited as usual.
+    WatchingConsole again("<Esc>");
+    const std::vector<std::int16_t> shortOnly = {0};
+    std::int16_t insert = 0;
+    EXPECT_EQ(runRecordForm(t.table, t.cache, 6, testColours(), insert, shortOnly, 1), Key::Esc);
+}
+
+TEST_F(RecordFormTest, FieldOf70UsesTheWholeWidth) {
+    FormTable t({{"LONGNAME12", 'C', 70}, {"B", 'C', 2}}, {" " + std::string(69, 'x') + "yab"});
+    ASSERT_TRUE(t.opened);
+    WatchingConsole console("<End>Z<F9>");
+    EXPECT_EQ(runForm(t, 1), Key::F9);
+    const TextScreen& screen = console.seen[0];
+    EXPECT_EQ(screen.character(6, 0), 0xDA);
+    EXPECT_EQ(screen.character(6, 79), 0xBF);
+    // The value ends inside the frame; the name is cut to leave a blank before it.
+    EXPECT_EQ(textAt(screen, 8, 2, 7), "LONGNA ");
+    EXPECT_EQ(textAt(screen, 8, 9, 70), std::string(69, 'x') + "y");
+    EXPECT_EQ(screen.character(8, 79), 0xB3);
+    EXPECT_EQ(console.seen[1].cursorColumn, 78);
+    EXPECT_EQ(t.field(1), std::string(69, 'x') + "Z");
+}
+
+TEST_F(RecordFormTest, EditingKeys) {
+    struct Case {
+        const char* keys;
+        const char* result;
+    } cases[] = {
+        {"X", "Xb  cd    "},
+        {"<Right>X", "aX  cd    "},
+        {"<Left>X", "Xb  cd    "},  // nothing before the first position
+        {"<Right><Right><Left>X", "aX  cd    "},
+        {"<End>X", "ab  cX    "},  // on the last character that is not blank
+        {"<End><Home>X", "Xb  cd    "},
+        {"<Del>", "b  cd     "},
+        {"<Right><Right><Right><Right><Del><Del>", "ab        "},
+        {"<Right><BS>", "b  cd     "},
+        {"<BS>", "ab  cd    "},  // nothing before the first position
+        {"<End><BS><BS>", "ab d      "},
+        {"<C-t>", " cd       "},                      // the word and the blank after it
+        {"<Right><Right><C-t>", "abcd      "},        // a run of blanks
+        {"<C-Right><Right><C-t>", "ab  c     "},      // the word ends the value's words
+        {"<C-Right>X", "ab  Xd    "},
+        {"<Right><C-Right>X", "ab  Xd    "},
+        {"<Right><Right><C-Right>X", "ab  Xd    "},  // from blanks: to the next word
+        {"<End><C-Left>X", "ab  Xd    "},
+        {"<C-Right><C-Left>X", "Xb  cd    "},
+        {"<C-Right><Right><Right><C-Left>X", "ab  Xd    "},
+        {"<Ins>X", "Xab  cd   "},
+        {"<Ins><Right>XY", "aXYb  cd  "},
+        {"<Ins><End><Right>XYZ", "ab  cdXYZ "},
+        {"<Ins><Ins>X", "Xb  cd    "},
+        // Leaving the last position (by Right, Ctrl-Right or typing) edits the
+        // only field again from its first position.
+        {"<End><Right><Right><Right><Right><Right>X", "Xb  cd    "},
+        {"<C-Right><C-Right>X", "Xb  cd    "},
+        {"0123456789Z", "Z123456789"},
+        // Ctrl-Left at the first position leaves the field; it is the only one.
+        {"<C-Left>X", "Xb  cd    "},
+        // Keys without a character are not typed.
+        {"<A-x><0x8500>X", "Xb  cd    "},
+    };
+    for (const Case& c : cases) {
+        FormTable t({{"TEXT", 'C', 10}}, {" ab  cd    "});
+        ASSERT_TRUE(t.opened);
+        WatchingConsole console(std::string(c.keys) + "<Esc>");
+        EXPECT_EQ(runForm(t, 1), Key::Esc) << c.keys;
+        EXPECT_EQ(t.field(1), c.result) << c.keys;
+        EXPECT_EQ(console.keysLeft(), 0u) << c.keys;
+        // What the screen showed before Esc matches what was stored.
+        EXPECT_EQ(textAt(console.seen.back(), 8, 39, 10), c.result) << c.keys;
+        // Esc writes nothing.
+        EXPECT_EQ(t.fileRecord(1), " ab  cd    ") << c.keys;
+    }
+}
+
+TEST_F(RecordFormTest, CursorFollowsTheMask) {
+    // A number with decimals skips the point; a date skips its slashes.
+    struct Case {
+        FieldSpec field;
+        const char* stored;
+        const char* keys;
+        std::vector<int> columns;  // cursor column before each key
+    } cases[] = {
+        {{"P", 'N', 7, 2}, "  12.50", "<Right><Right><Right><Right><Right><End><Home><Esc>", {0, 1, 2, 3, 5, 6, 6, 0}},
+        {{"D", 'D', 8}, "19900315", "<Right><Right><Right><Left><End><Esc>", {0, 1, 3, 4, 3, 7}},
+    };
+    for (const Case& c : cases) {
+        FormTable t({c.field}, {std::string(" ") + c.stored});
+        ASSERT_TRUE(t.opened);
+        WatchingConsole console(c.keys);
+        runForm(t, 1);
+        ASSERT_EQ(console.seen.size(), c.columns.size()) << c.keys;
+        const int valueColumn = (63 - c.field.length) / 2 + 13;
+        for (std::size_t i = 0; i < c.columns.size(); ++i) {
+            EXPECT_EQ(console.seen[i].cursorColumn, valueColumn + c.columns[i]) << c.keys << " key " << i;
+        }
+    }
+}
+
+TEST_F(RecordFormTest, TypingByType) {
+    FixedClock clock({2025, 6, 1});
+    ScopedClock scoped(clock);
+    struct Case {
+        FieldSpec field;
+        const char* stored;
+        const char* keys;
+        const char* result;
+    } cases[] = {
+        {{"P", 'N', 7, 2}, "  12.50", "<Right>3", " 312.50"},
+        {{"P", 'N', 7, 2}, "  12.34", "<Right><Right><Right><Right>5 ", "  12.50"},
+        {{"P", 'N', 7, 2}, "       ", "", "   0.00"},
+        {{"P", 'N', 7, 2}, "  12.50", "a-.", "  12.50"},  // refused characters
+        {{"Q", 'N', 5}, "   42", "4 2  ", "    4"},
+        {{"D", 'D', 8}, "19900315", "13", "19901215"},
+        {{"D", 'D', 8}, "19900315", "<Right><Right>45", "19900331"},
+        {{"D", 'D', 8}, "19900315", "a/ ", "19900315"},
+        {{"D", 'D', 8}, "        ", "070490", "19900704"},
+        {{"L", 'L', 1}, "F", "Y", "F"},
+        {{"L", 'L', 1}, "F", "yt", "T"},
+        {{"M", 'M', 10}, "        12", "abc", "        12"},
+    };
+    for (const Case& c : cases) {
+        FormTable t({c.field}, {std::string(" ") + c.stored});
+        ASSERT_TRUE(t.opened);
+        WatchingConsole console(std::string(c.keys) + "<F10>");
+        EXPECT_EQ(runForm(t, 1), Key::F10) << c.keys;
+        EXPECT_EQ(t.field(1), c.result) << c.stored << " " << c.keys;
+        EXPECT_EQ(t.fileRecord(1), std::string(" ") + c.result) << c.stored << " " << c.keys;
+    }
+}
+
+TEST_F(RecordFormTest, MovingBetweenFields) {
+    struct Case {
+        const char* keys;
+        const char* first;
+        const char* second;
+        const char* third;
+    } cases[] = {
+        {"<Enter>X", "aaa", "Xbb", "ccc"},
+        {"<Tab>X", "aaa", "Xbb", "ccc"},
+        {"<Down>X", "aaa", "Xbb", "ccc"},
+        {"<Right><Right><Right>X", "aaa", "Xbb", "ccc"},  // Right off the end
+        {"<C-Right>X", "aaa", "Xbb", "ccc"},
+        {"<Down><Down><Down>X", "aaa", "bbb", "Xcc"},  // stays on the last
+        {"<Down><Up>X", "Xaa", "bbb", "ccc"},
+        {"<Up>X", "Xaa", "bbb", "ccc"},  // stays on the first
+        {"<Down><C-Left>X", "Xaa", "bbb", "ccc"},
+        {"<C-PgDn>X", "aaa", "bbb", "Xcc"},
+        {"<C-PgDn><C-PgUp>X", "Xaa", "bbb", "ccc"},
+        {"aaaX", "Xaa", "bbb", "ccc"},  // typing into the last position: the same field again
+        {"<PgUp>X", "Xaa", "bbb", "ccc"},  // nothing to page to for a new record
+        {"<PgDn>X", "Xaa", "bbb", "ccc"},
+    };
+    for (const Case& c : cases) {
+        FormTable t({{"A", 'C', 3}, {"B", 'C', 3}, {"C", 'C', 3}}, {" aaabbbccc"});
+        ASSERT_TRUE(t.opened);
+        blankRecord(t.table);
+        putField(t.table, 1, "aaa");
+        putField(t.table, 2, "bbb");
+        putField(t.table, 3, "ccc");
+        WatchingConsole console(std::string(c.keys) + "<Esc>");
+        EXPECT_EQ(runForm(t, 0), Key::Esc) << c.keys;
+        EXPECT_EQ(t.field(1), c.first) << c.keys;
+        EXPECT_EQ(t.field(2), c.second) << c.keys;
+        EXPECT_EQ(t.field(3), c.third) << c.keys;
+    }
+}
+
+TEST_F(RecordFormTest, ClosingKeysAndWrites) {
+    struct Case {
+        const char* keys;
+        KeyCode result;
+        bool written;
+    } cases[] = {
+        {"X<F10>", Key::F10, true},
+        {"X<Esc>", Key::Esc, false},
+        {"X<F2>", Key::F2, false},
+        {"X<F9>", Key::F9, false},
+    };
+    for (const Case& c : cases) {
+        FormTable t({{"A", 'C', 3}}, {" aaa", " bbb"});
+        ASSERT_TRUE(t.opened);
+        HeadlessConsole console(c.keys);
+        EXPECT_EQ(runForm(t, 2), c.result) << c.keys;
+        EXPECT_EQ(t.field(1), "Xbb") << c.keys;  // the buffer keeps the edit
+        EXPECT_EQ(t.fileRecord(2), c.written ? " Xbb" : " bbb") << c.keys;
+        EXPECT_EQ(t.fileRecord(1), " aaa") << c.keys;
+        EXPECT_EQ(t.table.state, c.written ? TableState::changed : TableState::unchanged) << c.keys;
+        // The cache follows the file.
+        blankRecord(t.table);
+        fetchRecord(t.table, t.cache, 2);
+        EXPECT_EQ(t.field(1), c.written ? "Xbb" : "bbb") << c.keys;
+    }
+}
+
+TEST_F(RecordFormTest, PagingSavesAndMoves) {
+    FormTable t({{"A", 'C', 3}, {"B", 'C', 3}}, {" a1 b1 ", " a2 b2 ", " a3 b3 "});
+    ASSERT_TRUE(t.opened);
+    // Record 2: change B, PgDn saves it and shows record 3 from its first field;
+    // change A there, PgUp saves record 3 and shows record 2; Esc.
+    WatchingConsole console("<Down>X<PgDn>Y<PgUp><Esc>");
+    EXPECT_EQ(runForm(t, 2), Key::Esc);
+    EXPECT_EQ(t.fileRecord(1), " a1 b1 ");
+    EXPECT_EQ(t.fileRecord(2), " a2 X2 ");
+    EXPECT_EQ(t.fileRecord(3), " Y3 b3 ");
+    ASSERT_EQ(console.seen.size(), 6u);
+    EXPECT_EQ(textAt(console.seen[3], 8, 43, 3), "a3 ");
+    EXPECT_EQ(textAt(console.seen[3], 9, 43, 3), "b3 ");
+    EXPECT_EQ(console.seen[3].cursorRow, 8);
+    EXPECT_EQ(textAt(console.seen[3], 4, 14, 4), "3   ");
+    EXPECT_EQ(console.seen[3].attribute(4, 14), 0x0E);
+    EXPECT_EQ(textAt(console.seen[5], 8, 43, 3), "a2 ");
+    EXPECT_EQ(textAt(console.seen[5], 4, 14, 4), "2   ");
+}
+
+TEST_F(RecordFormTest, PagingAtTheEnds) {
+    struct Case {
+        std::int32_t record;
+        const char* keys;
+        const char* first;   // record 1 in the file afterwards
+        const char* last;    // record 2
+        const char* shown;   // the value on the form before Esc
+    } cases[] = {
+        {1, "X<PgUp>", " Xa", " bb", "Xa"},  // saved, and the form stays on record 1
+        {2, "X<PgDn>", " aa", " Xb", "Xb"},
+        {1, "X<PgDn>Y<PgDn>", " Xa", " Yb", "Yb"},
+    };
+    for (const Case& c : cases) {
+        FormTable t({{"A", 'C', 2}}, {" aa", " bb"});
+        ASSERT_TRUE(t.opened);
+        WatchingConsole console(std::string(c.keys) + "<Esc>");
+        EXPECT_EQ(runForm(t, c.record), Key::Esc) << c.keys;
+        EXPECT_EQ(t.fileRecord(1), c.first) << c.keys;
+        EXPECT_EQ(t.fileRecord(2), c.last) << c.keys;
+        EXPECT_EQ(textAt(console.seen.back(), 8, 43, 2), c.shown) << c.keys;
+    }
+}
+
+TEST_F(RecordFormTest, FailedWritesAreReported) {
+    struct Case {
+        const char* keys;
+        KeyCode result;
+    } cases[] = {
+        {"X<F10><Enter>", Key::F10},
+        {"X<PgDn><Enter><Esc>", Key::Esc},
+    };
+    for (const Case& c : cases) {
+        FormTable t({{"A", 'C', 2}}, {" aa", " bb"});
+        ASSERT_TRUE(t.opened);
+        t.makeWritesFail();
+        WatchingConsole console(c.keys);
+        EXPECT_EQ(runForm(t, 1), c.result) << c.keys;
+        EXPECT_TRUE(anyScreenShows(console.seen, "Error writing the database file")) << c.keys;
+        EXPECT_EQ(console.keysLeft(), 0u) << c.keys;
+        // A refused PgDn keeps the form on the record it shows.
+        EXPECT_EQ(t.field(1), "Xa") << c.keys;
+        EXPECT_EQ(popupCount, 0);
+    }
+}
+
+TEST_F(RecordFormTest, InsertModeAndCursorShape) {
+    FormTable t({{"A", 'C', 4}}, {" abcd"});
+    ASSERT_TRUE(t.opened);
+    std::int16_t insert = 0;
+    {
+        WatchingConsole console("<Ins>X<Ins><Ins><F9>");
+        setCursorShape(3, 7);
+        EXPECT_EQ(runForm(t, 1, insert), Key::F9);
+        ASSERT_EQ(console.seen.size(), 5u);
+        // An underline while typing over, a block while inserting.
+        EXPECT_EQ(console.seen[0].cursorStart, 6);
+        EXPECT_EQ(console.seen[0].cursorEnd, 7);
+        EXPECT_EQ(console.seen[1].cursorStart, 1);
+        EXPECT_EQ(console.seen[1].cursorEnd, 6);
+        EXPECT_EQ(console.seen[3].cursorStart, 6);
+        EXPECT_EQ(console.seen[4].cursorStart, 1);
+        EXPECT_EQ(insert, 1);  // handed back to the caller
+        EXPECT_EQ(t.field(1), "Xabc");
+        // The shape the form found is given back.
+        EXPECT_EQ(getCursorShape().start, 3);
+    }
+    {
+        // The next form starts in insert mode.
+        WatchingConsole console("Y<Esc>");
+        EXPECT_EQ(runForm(t, 0, insert), Key::Esc);
+        EXPECT_EQ(console.seen[0].cursorStart, 1);
+        EXPECT_EQ(t.field(1), "YXab");
+        EXPECT_EQ(insert, 1);
+    }
+}
+
+TEST_F(RecordFormTest, HelpPages) {
+    FormTable t({{"A", 'C', 4}}, {" abcd"});
+    ASSERT_TRUE(t.opened);
+    WatchingConsole console("<F1><PgDn><Down><Down><PgUp><Up><Up><Esc>X<Esc>");
+    EXPECT_EQ(runForm(t, 1), Key::Esc);
+    ASSERT_EQ(console.seen.size(), 10u);
+    const TextScreen& first = console.seen[1];
+    EXPECT_EQ(textAt(first, 7, 30, 19), "Tabulon Help Screen");
+    EXPECT_EQ(first.character(7, 10), 0xDA);
+    EXPECT_EQ(first.character(21, 69), 0xD9);
+    EXPECT_EQ(textAt(first, 9, 13, 7), "Tabulon");
+    EXPECT_EQ(textAt(first, 10, 13, 54), std::string(53, '-') + " ");
+    EXPECT_EQ(textAt(first, 11, 13, 41), "\x18" + std::string(20, ' ') + "Up one field        ");
+    EXPECT_EQ(textAt(first, 15, 13, 41), "F10                  Exit with change    ");
+    EXPECT_EQ(textAt(first, 18, 13, 41), "END                  Right most character");
+    EXPECT_EQ(textAt(first, 20, 15, 46), "         Press <PgDn> for next page           ");
+    EXPECT_EQ(first.attribute(20, 15), 0x1A);
+    EXPECT_FALSE(first.cursorVisible());
+
+    const TextScreen& second = console.seen[2];
+    EXPECT_EQ(textAt(second, 11, 13, 41), "Ctrl-T               Delete word         ");
+    EXPECT_EQ(textAt(second, 14, 13, 41), "INS                  toggle insert mode  ");
+    EXPECT_EQ(textAt(second, 15, 13, 41), "Ctrl-\x1B" + std::string(15, ' ') + "Left one word       ");
+    EXPECT_EQ(textAt(second, 20, 15, 46), "<PgUp> for prior page, or <PgDn> for next page");
+
+    const TextScreen& third = console.seen[3];
+    EXPECT_EQ(textAt(third, 11, 13, 41), "Enter/TAB            Down one field      ");
+    EXPECT_EQ(textAt(third, 14, 13, 25), "F1                   Help");
+    EXPECT_EQ(textAt(third, 15, 13, 41), std::string(41, ' '));
+    EXPECT_EQ(textAt(third, 20, 15, 46), "         Press <PgUp> for Prior page          ");
+    EXPECT_EQ(textAt(console.seen[4], 11, 13, 9), "Enter/TAB");  // no page after the last
+    EXPECT_EQ(textAt(console.seen[5], 11, 13, 6), "Ctrl-T");
+    EXPECT_EQ(textAt(console.seen[6], 11, 13, 1), "\x18");
+    EXPECT_EQ(textAt(console.seen[7], 11, 13, 1), "\x18");  // no page before the first
+
+    // Esc closes the help, not the form: the cursor is back on the field.
+    const TextScreen& after = console.seen[8];
+    EXPECT_EQ(after.cursorRow, 8);
+    EXPECT_EQ(after.character(7, 30), ' ');
+    EXPECT_EQ(t.field(1), "Xbcd");
+}
+
+TEST_F(RecordFormTest, FailedReadKeepsTheRecordOnTheForm) {
+    // The header counts three records, the file holds two: record 3 cannot be
+    // read, and the form must not take record 2's values for it.
+    tabletest::TempDir dir;
+    const std::string path = dir.file("SHORT.DBF");
+    std::string bytes = tabletest::tableBytes({{"A", 'C', 2}}, {" aa", " bb"});
+    bytes.pop_back();  // no end-of-file byte either
+    tabletest::put32(bytes, 4, 3);
+    tabletest::writeBytes(path, bytes);
+    TableFile table;
+    table.fileName = path;
+    ASSERT_EQ(openTable(table), 0);
+    RecordCache cache;
+    setUpRecordCache(cache, table);
+    ASSERT_EQ(fetchRecord(table, cache, 2), 0);
+    WatchingConsole console("X<PgDn><Enter>Y<F10>");
+    std::int16_t insert = 0;
+    const std::vector<std::int16_t> fields = {0};
+    EXPECT_EQ(runRecordForm(table, cache, 6, testColours(), insert, fields, 2), Key::F10);
+    EXPECT_TRUE(anyScreenShows(console.seen, "Error reading the database file"));
+    releaseRecordCache(cache);
+    closeTable(table);
+    const std::string after = tabletest::readBytes(path);
+    const std::size_t firstRecord = 32 + 32 + 1;
+    EXPECT_EQ(after.substr(firstRecord, 6), " aa Yb");
+}
