@@ -1,0 +1,97 @@
+#include "print/block_print.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "app/color_scheme.h"
+#include "app/messages.h"
+#include "browse/table_window.h"
+#include "print/printer.h"
+
+namespace {
+
+constexpr std::size_t kTitleLineLength = 299;
+constexpr std::size_t kFirstColumn = 10;
+
+std::size_t columnWidth(const FieldDescriptor& field) {
+    return field.length >= 10 ? std::size_t{field.length} + 2 : 12;
+}
+
+std::string_view fieldName(const FieldDescriptor& field) {
+    const std::string_view name(field.name, sizeof field.name);
+    return name.substr(0, name.find('\0'));
+}
+
+std::string pageHeader(int page) {
+    std::string header = "Tabulon";
+    header.resize(68, ' ');
+    header += "PAGE : " + std::to_string(page) + "\n\n";
+    return header;
+}
+
+}  // namespace
+
+std::string blockTitleLine(const TableFile& table) {
+    std::string line(kTitleLineLength, ' ');
+    line.replace(0, 7, "Rec No.");
+    std::size_t column = kFirstColumn;
+    for (const FieldDescriptor& field : table.fields) {
+        const std::string_view name = fieldName(field);
+        if (column + name.size() > line.size()) line.resize(column + name.size(), ' ');
+        line.replace(column, name.size(), name);
+        column += columnWidth(field);
+    }
+    return line;
+}
+
+std::string blockRecordLine(const TableFile& table, std::int32_t n) {
+    char number[16];
+    std::snprintf(number, sizeof number, " %-7ld", static_cast<long>(n) + 1);
+    std::string line = number;
+    if (!table.record.empty() && table.record[0] == '*') line[0] = '*';
+    std::string text;
+    for (int k = 1; k <= table.fieldCount; ++k) {
+        getField(table, k, text);
+        line += "  ";
+        line += text;
+        if (k < table.fieldCount && text.size() < 10) line.append(10 - text.size(), ' ');
+    }
+    return line;
+}
+
+int printBlock(TableFile& table, RecordCache& cache, std::int32_t blockBegin, std::int32_t blockEnd,
+               int blockValid, int blockShown) {
+    if (blockValid != 1 || blockShown != 1 || blockBegin < 0 || blockBegin > blockEnd) return BlockPrint::noBlock;
+    const std::uint8_t attribute = attr(colorScheme.errorMessage);
+    PrintJob job;
+    int page = 1;
+    int line = 1;
+    const std::string titles = blockTitleLine(table) + "\n";
+    for (std::int32_t n = blockBegin; n <= blockEnd; ++n) {
+        if (line == 1) {
+            if (printString(pageHeader(page), attribute) != 0 || printString(titles, attribute) != 0) {
+                return BlockPrint::aborted;
+            }
+        }
+        if (fetchRecord(table, cache, static_cast<std::uint32_t>(n) + 1) != TableStatus::ok) {
+            showError(7, colorScheme.errorMessage);
+            // What was printed up to here still goes to the printer.
+            return job.finish(attribute) != 0 ? BlockPrint::aborted : BlockPrint::readError;
+        }
+        if (printString(blockRecordLine(table, n) + "\n", attribute) != 0) return BlockPrint::aborted;
+        if (line == BlockPrint::pageLines) {
+            if (printString("\n\n\n\n\n\n\n\n\n", attribute) != 0) return BlockPrint::aborted;
+            ++page;
+            line = 0;
+        }
+        ++line;
+    }
+    if (printString("\f", attribute) != 0) return BlockPrint::aborted;
+    return job.finish(attribute) != 0 ? BlockPrint::aborted : BlockPrint::printed;
+}
+
+int printCurrentBlock() {
+    TableWindow& window = currentTableWindow();
+    return printBlock(window.table, working.cache, window.blockBegin, window.blockEnd, window.blockValid,
+                      window.blockShown);
+}

@@ -1,0 +1,43 @@
+// Printing a block of records: pages of 55 record lines, each page headed with
+// the program name, its page number and the column titles, the record lines
+// laid out in the browse window's columns, and a form feed at the end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "table/record_cache.h"
+#include "table/table_file.h"
+
+namespace BlockPrint {
+inline constexpr int printed = 0;
+inline constexpr int aborted = 1;    // the user chose Abort at a printer error
+inline constexpr int readError = 2;  // a record could not be read; ErrorCode 7 was shown
+inline constexpr int noBlock = 3;    // the block is not usable; nothing happened
+inline constexpr int pageLines = 55; // record lines on a page
+}  // namespace BlockPrint
+
+// The column-title line of a printed page: "Rec No." at column 0 and each
+// field's name at the start of its column, the columns starting at column 10
+// with the widths of the browse layout (length + 2 from 10 characters on,
+// else 12). It is 299 characters long, longer only where a field's name
+// would reach beyond that, so that every column has its title.
+std::string blockTitleLine(const TableFile& table);
+
+// The printed line of the record in the table's record buffer, whose index
+// (from 0) is n: '*' for a deleted record or a blank, the record number
+// n + 1 left-aligned in 7 characters, then every field after two blanks,
+// padded to 10 characters except the last. No line end.
+std::string blockRecordLine(const TableFile& table, std::int32_t n);
+
+// Prints records blockBegin..blockEnd (indexes from 0, both included),
+// reading them through cache, as one print job; printer errors are asked
+// about in the "Error Message" colour. Does nothing unless blockValid and
+// blockShown are both set. Returns a BlockPrint result: printed, aborted
+// (what was sent stays), readError or noBlock.
+int printBlock(TableFile& table, RecordCache& cache, std::int32_t blockBegin, std::int32_t blockEnd,
+               int blockValid, int blockShown);
+
+// Ctrl-K P: prints the current window's block, reading through the working
+// copy's record cache. Returns as printBlock.
+int printCurrentBlock();

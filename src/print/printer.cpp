@@ -1,0 +1,163 @@
+#include "print/printer.h"
+
+#include "screen/screen.h"
+#include "screen/text_util.h"
+#include "ui/popup_window.h"
+
+namespace {
+
+// No printer installed: every character times out, as on a port with nothing
+// plugged in.
+class DisconnectedPrinter : public PrinterPort {
+public:
+    void beginJob() override {}
+    std::uint8_t send(std::uint8_t) override { return PrinterStatus::timeOut | PrinterStatus::ioError; }
+    std::uint8_t endJob() override { return PrinterStatus::ready; }
+    void cancelJob() override {}
+};
+
+DisconnectedPrinter disconnected;
+PrinterPort* installed = nullptr;
+std::uint8_t timeoutByte = 20;
+// Open PrintJobs; the outermost one owns the port's job.
+int openJobs = 0;
+
+// Sends one byte until the printer takes it or the user aborts. 0 or 1.
+int sendChecked(std::uint8_t byte, std::uint8_t attribute) {
+    while (printerFailed(printerPort().send(byte))) {
+        if (askPrinterError(attribute) != 0) return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+PrinterPort* installPrinterPort(PrinterPort* port) {
+    PrinterPort* previous = installed;
+    installed = port;
+    if (installed != nullptr) installed->setTimeout(timeoutByte);
+    return previous;
+}
+
+PrinterPort& printerPort() { return installed != nullptr ? *installed : disconnected; }
+
+void setPrinterTimeout(int n) {
+    timeoutByte = static_cast<std::uint8_t>(n + 1);
+    printerPort().setTimeout(timeoutByte);
+}
+
+std::uint8_t printerTimeout() { return timeoutByte; }
+
+PrintJob::PrintJob() : owner_(openJobs == 0) {
+    ++openJobs;
+    if (owner_) printerPort().beginJob();
+}
+
+PrintJob::~PrintJob() {
+    if (!done_ && owner_) printerPort().cancelJob();
+    --openJobs;
+}
+
+int PrintJob::finish(std::uint8_t attribute) {
+    if (done_) return 0;
+    done_ = true;
+    if (!owner_) return 0;
+    while (printerFailed(printerPort().endJob())) {
+        if (askPrinterError(attribute) != 0) {
+            printerPort().cancelJob();
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int printString(std::string_view text, std::uint8_t attribute) {
+    PrintJob job;
+    for (const char c : text) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        // The status of the line end's two bytes is checked like any other:
+        // a refused line end would otherwise run two lines together unseen.
+        if (byte == '\n') {
+            if (sendChecked('\r', attribute) != 0 || sendChecked('\n', attribute) != 0) return 1;
+        } else if (sendChecked(byte, attribute) != 0) {
+            return 1;
+        }
+    }
+    return job.finish(attribute);
+}
+
+int askPrinterError(std::uint8_t attribute) {
+    const CursorPosition saved = getCursorPosition(0);
+    PopupHandle window = openPopup(16, 40, 21, 75, attribute, attribute, attribute, 3, false);
+    if (!window) return 1;
+    setPopupTitle(*window, " Error ");
+    tone(250, 100);
+    tone(600, 100);
+    putWindowText(*window, "Error Writing to Printer", attribute, 0, -1);
+    putWindowText(*window, "A Abort", attribute, 1, 1);
+    putWindowText(*window, "R Retry operation", attribute, 2, 1);
+    putWindowText(*window, "Enter R or A :", attribute, 3, 1);
+    setCursorPosition(20, 56, 0);
+    int answer = -1;
+    while (answer < 0) {
+        switch (readKey() & 0xFF) {
+            case 'A':
+            case 'a': answer = 1; break;
+            case 'R':
+            case 'r': answer = 0; break;
+            default: break;
+        }
+    }
+    setCursorPosition(saved.row, saved.column, 0);
+    closePopup(window);
+    return answer;
+}
+
+void RecordingPrinter::beginJob() {
+    ++begins;
+    inJob = true;
+    jobs.emplace_back();
+}
+
+std::uint8_t RecordingPrinter::send(std::uint8_t byte) {
+    ++sends;
+    if (failCount_ > 0 && sends >= failFrom_ && sends < failFrom_ + failCount_) return failStatus_;
+    if (!inJob) {
+        ++sendsOutsideJob;
+        jobs.emplace_back();
+    }
+    jobs.back() += static_cast<char>(byte);
+    return PrinterStatus::ready;
+}
+
+std::uint8_t RecordingPrinter::endJob() {
+    ++ends;
+    if (endFailures_ > 0) {
+        --endFailures_;
+        return endStatus_;
+    }
+    inJob = false;
+    return PrinterStatus::ready;
+}
+
+void RecordingPrinter::cancelJob() {
+    ++cancels;
+    inJob = false;
+}
+
+void RecordingPrinter::failSend(int n, std::uint8_t status, int times) {
+    failFrom_ = n;
+    failCount_ = times;
+    failStatus_ = status;
+}
+
+void RecordingPrinter::failEnd(std::uint8_t status, int times) {
+    endFailures_ = times;
+    endStatus_ = status;
+}
+
+std::string RecordingPrinter::taken() const {
+    std::string all;
+    for (const std::string& job : jobs) all += job;
+    return all;
+}

@@ -1,0 +1,164 @@
+#include "print/table_info.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "app/color_scheme.h"
+#include "print/printer.h"
+#include "screen/key_codes.h"
+#include "screen/screen.h"
+#include "screen/text_util.h"
+#include "ui/popup_window.h"
+
+namespace {
+
+FreeMemoryProbe freeMemoryProbe = nullptr;
+
+template <typename... Args>
+std::string format(const char* pattern, Args... args) {
+    char buffer[256];
+    const int n = std::snprintf(buffer, sizeof buffer, pattern, args...);
+    if (n < 0) return {};
+    if (static_cast<std::size_t>(n) < sizeof buffer) return std::string(buffer, static_cast<std::size_t>(n));
+    std::string text(static_cast<std::size_t>(n) + 1, '\0');
+    std::snprintf(text.data(), text.size(), pattern, args...);
+    text.resize(static_cast<std::size_t>(n));
+    return text;
+}
+
+std::string dateText(const TableHeader& header) {
+    return format("%02u/%02u/%02u", unsigned{header.updateMonth}, unsigned{header.updateDay},
+                  unsigned{header.updateYear});
+}
+
+std::string fieldName(const FieldDescriptor& field) {
+    const std::string_view name(field.name, sizeof field.name);
+    return std::string(name.substr(0, name.find('\0')));
+}
+
+// Screen layout of the window (absolute rows and columns).
+constexpr int kTop = 5;
+constexpr int kLeft = 10;
+constexpr int kBottom = 22;
+constexpr int kRight = 69;
+constexpr int kFirstFieldRow = 15;
+constexpr int kPageFields = 5;
+
+// Writes at an absolute screen position inside the window, cut at its right
+// frame line.
+void putInside(const PopupWindow& window, std::string_view text, std::uint8_t attribute, int row, int column) {
+    putWindowTextLimited(window, text, attribute, row - kTop - 1, column - kLeft - 1, kRight - column);
+}
+
+void showFieldPage(const PopupWindow& window, const TableFile& table, int first, std::uint8_t lineAttr,
+                   std::uint8_t frameAttr) {
+    for (int i = first; i < first + kPageFields && i < table.fieldCount; ++i) {
+        const FieldDescriptor& field = table.fields[static_cast<std::size_t>(i)];
+        const int row = kFirstFieldRow + i - first;
+        putInside(window, format("%3u", unsigned(i + 1)), lineAttr, row, 13);
+        putInside(window, fieldName(field), lineAttr, row, 25);
+        putInside(window, std::string(1, field.type), lineAttr, row, 38);
+        putInside(window, format("%3u", unsigned{field.length}), lineAttr, row, 46);
+        putInside(window, format("%3u", unsigned{field.decimals}), lineAttr, row, 53);
+    }
+    const char* footer = nullptr;
+    if (first == 0) {
+        footer = "          Press <PgDn> for next page          ";
+    } else if (first + kPageFields >= table.fieldCount) {
+        footer = "          Press <PgUp> for prior page         ";
+    } else {
+        footer = "<PgUp> for prior page, or <PgDn> for next page";
+    }
+    putWindowText(window, footer, frameAttr, 21 - kTop - 1, -1);
+}
+
+}  // namespace
+
+FreeMemoryProbe installFreeMemoryProbe(FreeMemoryProbe probe) {
+    const FreeMemoryProbe previous = freeMemoryProbe;
+    freeMemoryProbe = probe;
+    return previous;
+}
+
+std::string freeMemoryText(std::int64_t bytes) {
+    return format("%-7lldbytes (%-4lldK)", static_cast<long long>(bytes), static_cast<long long>(bytes >> 10));
+}
+
+void showTableInfo(const TableFile& table) {
+    const std::int64_t freeMemory = freeMemoryProbe != nullptr ? freeMemoryProbe() : 0;
+    const std::uint8_t lineAttr = attr(colorScheme.promptLine);
+    const std::uint8_t frameAttr = attr(colorScheme.promptFrame);
+    const CursorPosition saved = getCursorPosition(0);
+    PopupHandle window = openPopup(kTop, kLeft, kBottom, kRight, lineAttr, frameAttr, frameAttr, 1, false);
+    if (!window) return;
+    hideCursor();
+    setPopupTitle(*window, " Tabulon Information Screen ");
+
+    const std::string values[6] = {
+        table.fileName,
+        format("%-u", unsigned{table.fieldCount}),
+        format("%-u", unsigned{table.header.recordLength}),
+        format("%lu", static_cast<unsigned long>(table.header.recordCount)),
+        dateText(table.header),
+        freeMemoryText(freeMemory),
+    };
+    const char* const labels[6] = {
+        "Filename       :", "Fields         :", "Record Size    :",
+        "Records        :", "Last Update    :", "Free memory    :",
+    };
+    for (int i = 0; i < 6; ++i) {
+        putInside(*window, labels[i], lineAttr, 7 + i, 13);
+        putInside(*window, values[i], lineAttr, 7 + i, 30);
+    }
+    putInside(*window, std::string(58, '-'), lineAttr, 13, 11);
+    putInside(*window, "# FIELD     NAME         TYPE    LEN    DEC", lineAttr, 14, 13);
+
+    int first = 0;
+    for (;;) {
+        showFieldPage(*window, table, first, lineAttr, frameAttr);
+        const KeyCode key = readKey();
+        if (key == Key::Esc) break;
+        if (key == Key::PgUp || key == Key::Up) {
+            clearRect(kFirstFieldRow, 11, 20, 68, lineAttr);
+            if (first != 0) first -= kPageFields;
+        } else if (key == Key::PgDn || key == Key::Down) {
+            clearRect(kFirstFieldRow, 11, 20, 68, lineAttr);
+            if (first + kPageFields < table.fieldCount) first += kPageFields;
+        }
+    }
+    setCursorPosition(saved.row, saved.column, 0);
+    closePopup(window);
+}
+
+int printTableInfo(const TableFile& table) {
+    const std::uint8_t attribute = attr(colorScheme.errorMessage);
+    const std::string rule = std::string(79, '-') + "\n";
+    std::string header = "Tabulon File Information";
+    header.resize(67, ' ');
+    header += "PAGE : 1\n\n";
+
+    std::vector<std::string> lines = {
+        header,
+        "                         Filename       : " + table.fileName + "\n",
+        format("                         Fields         : %-u\n", unsigned{table.fieldCount}),
+        format("                         Record Size    : %-u\n", unsigned{table.header.recordLength}),
+        format("                         Records        : %lu\n", static_cast<unsigned long>(table.header.recordCount)),
+        "                         Last Update    : " + dateText(table.header) + "\n\n",
+        rule,
+        "               # FIELD     NAME         TYPE    LEN    DEC\n",
+        rule,
+    };
+    for (int i = 0; i < table.fieldCount; ++i) {
+        const FieldDescriptor& field = table.fields[static_cast<std::size_t>(i)];
+        lines.push_back(format("               %3u         %10s   %c       %3u    %3u\n", unsigned(i + 1),
+                               fieldName(field).c_str(), field.type, unsigned{field.length},
+                               unsigned{field.decimals}));
+    }
+    lines.emplace_back("\f");
+
+    PrintJob job;
+    for (const std::string& line : lines) {
+        if (printString(line, attribute) != 0) return 1;
+    }
+    return job.finish(attribute);
+}

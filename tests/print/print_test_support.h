@@ -1,0 +1,81 @@
+// Helpers for the printing tests: a recording printer installed for a test's
+// lifetime, and a headless console that keeps the screen each time the
+// program waits for a key.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "print/printer.h"
+#include "screen/headless_console.h"
+#include "screen/screen.h"
+#include "screen/text_screen.h"
+
+namespace printtest {
+
+class ScopedPrinter {
+public:
+    explicit ScopedPrinter(PrinterPort* port) : previous_(installPrinterPort(port)) {}
+    ~ScopedPrinter() { installPrinterPort(previous_); }
+    ScopedPrinter(const ScopedPrinter&) = delete;
+    ScopedPrinter& operator=(const ScopedPrinter&) = delete;
+
+private:
+    PrinterPort* previous_;
+};
+
+// A recording printer, installed while it lives.
+class InstalledRecorder : public RecordingPrinter {
+public:
+    InstalledRecorder() : scope_(this) {}
+
+private:
+    ScopedPrinter scope_;
+};
+
+struct Snapshot {
+    TextScreen screen;
+    std::string text(int row, int column, int n) const {
+        std::string result;
+        for (int i = 0; i < n && column + i < TextScreen::columns; ++i) {
+            result += static_cast<char>(screen.character(row, column + i));
+        }
+        return result;
+    }
+    std::uint8_t character(int row, int column) const { return screen.character(row, column); }
+    std::uint8_t attribute(int row, int column) const { return screen.attribute(row, column); }
+};
+
+class WatchingConsole : public HeadlessConsole {
+public:
+    using HeadlessConsole::HeadlessConsole;
+    KeyCode readKey() override {
+        seen.push_back(Snapshot{videoMemory()});
+        return HeadlessConsole::readKey();
+    }
+    std::vector<Snapshot> seen;
+};
+
+// Some text in every cell, so that a restored screen can be told from a blank.
+inline void paintPattern() {
+    TextScreen& screen = videoMemory();
+    for (int row = 0; row < TextScreen::rows; ++row) {
+        for (int column = 0; column < TextScreen::columns; ++column) {
+            screen.character(row, column) = static_cast<std::uint8_t>('A' + (row * 7 + column) % 26);
+            screen.attribute(row, column) = static_cast<std::uint8_t>((row * 3 + column * 5) & 0x7F);
+        }
+    }
+}
+
+// The text with every line feed as carriage return and line feed, as the
+// printer receives it.
+inline std::string onWire(const std::string& text) {
+    std::string wire;
+    for (char c : text) {
+        if (c == '\n') wire += '\r';
+        wire += c;
+    }
+    return wire;
+}
+
+}  // namespace printtest
