@@ -392,10 +392,14 @@ DecodedKey KeyDecoder::decode(std::string_view input, bool final) const {
         // Cut short: it was Alt with [ or O after all.
     }
     if (second == static_cast<unsigned char>(kEsc)) {
-        // ESC in front of a sequence is Alt with that key (rxvt, xterm's metaSendsEscape).
+        // ESC in front of a sequence is Alt with that key (rxvt, xterm's
+        // metaSendsEscape); in front of anything else it is Escape.
         const DecodedKey inner = decode(input.substr(1), final);
         if (inner.status == DecodedKey::incomplete) return inner;
-        if (inner.status == DecodedKey::key && inner.length > 1) return {DecodedKey::key, altFormOf(inner.code), inner.length + 1};
+        const bool sequence = input.size() > 2 && (input[2] == '[' || input[2] == 'O');
+        if (inner.status == DecodedKey::key && sequence && inner.length > 2) {
+            return {DecodedKey::key, altFormOf(inner.code), inner.length + 1};
+        }
         return {DecodedKey::key, Key::Esc, 1};
     }
     if (const KeyCode alt = second < 0x80 ? altCharacter(second) : 0; alt != 0) return {DecodedKey::key, alt, 2};

@@ -103,6 +103,8 @@ TEST(KeyDecoder, InputRuns) {
         {"a\x1bxb", {0x1E61, 0x2D00, 0x3062}},
         {"\x1b\x1b", {Key::Esc, Key::Esc}},
         {"\x1b\x1b\x1b", {Key::Esc, Key::Esc, Key::Esc}},
+        {"\x1b\x1bx", {Key::Esc, 0x2D00}},  // Escape, then Alt-X
+        {"\x1b\x1b\x1bOP", {Key::Esc, 0x6800}},
         {"\x1b[", {0x1A00}},  // Alt-[ when nothing follows
         {"\x1bO", {0x1800}},
         {"\x1b[1;5", {0x1A00, 0x0231, 0x273B, 0x0635}},  // a broken-off sequence loses no key

@@ -1,0 +1,527 @@
+#include "platform/ncurses_console.h"
+
+// Real functions only: curses' function-like macros (move, erase, clear, ...)
+// would capture the standard library's names.
+#define NCURSES_NOMACROS
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "platform/cp437.h"
+#include "platform/terminal_check.h"
+
+namespace {
+
+NcursesConsole* liveConsole = nullptr;
+bool exitHookRegistered = false;
+
+// exit() from anywhere (the quit command, the termination handler) must still
+// give the user's terminal back.
+void restoreTerminalAtExit() {
+    if (liveConsole) liveConsole->shutdown();
+}
+
+constexpr const char* kModifiedKeysOn = "\x1b[>4;2m";
+constexpr const char* kModifiedKeysOff = "\x1b[>4m";
+
+// A crash must not leave the user's shell with a terminal in raw mode, on the
+// alternate screen, sending Ctrl keys as escape sequences: the fatal signals
+// first put back what can be put back with async-signal-safe calls, then go
+// on to their previous handling.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction previousFatalActions[std::size(kFatalSignals)];
+char crashSequence[512];
+std::size_t crashSequenceLength = 0;
+termios shellModes{};
+bool haveShellModes = false;
+
+extern "C" void onFatalSignal(int signal) {
+    [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, crashSequence, crashSequenceLength);
+    if (haveShellModes) tcsetattr(STDIN_FILENO, TCSANOW, &shellModes);
+    for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
+        if (kFatalSignals[i] == signal) sigaction(signal, &previousFatalActions[i], nullptr);
+    }
+    raise(signal);
+}
+
+void installCrashRestore(const std::string& sequence) {
+    crashSequenceLength = std::min(sequence.size(), sizeof crashSequence);
+    std::memcpy(crashSequence, sequence.data(), crashSequenceLength);
+    struct sigaction action {};
+    action.sa_handler = onFatalSignal;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) sigaction(kFatalSignals[i], &action, &previousFatalActions[i]);
+}
+
+void removeCrashRestore() {
+    for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) sigaction(kFatalSignals[i], &previousFatalActions[i], nullptr);
+}
+
+// PC colour numbers to curses ones: curses has red at 1 and blue at 4.
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// Two tones closer together than this are one beep, and ring the bell once.
+constexpr std::chrono::milliseconds kBeepGap{50};
+
+std::string capability(const char* name) {
+    const char* value = tigetstr(name);
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+    return value;
+}
+
+bool noColourWanted() {
+    const char* value = std::getenv("NO_COLOR");
+    return value != nullptr && value[0] != '\0';
+}
+
+// xterm's modifyOtherKeys is asked for on every terminal but the consoles,
+// which would take the request for something else.
+bool mayAskForModifiedKeys() {
+    const char* term = std::getenv("TERM");
+    if (term == nullptr) return false;
+    for (const char* prefix : {"linux", "vt", "cons", "sun", "pcansi", "ansi", "cygwin", "mach", "hurd", "dumb"}) {
+        if (std::strncmp(term, prefix, std::strlen(prefix)) == 0) return false;
+    }
+    return true;
+}
+
+// Sequences of our own go straight to the terminal: curses keeps its screen
+// output in a buffer of its own, emptied by every doupdate().
+void sendToTerminal(const char* bytes) {
+    std::size_t left = std::strlen(bytes);
+    while (left > 0) {
+        const ssize_t n = write(STDOUT_FILENO, bytes, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+void sleepFor(int milliseconds) {
+    if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+}  // namespace
+
+NcursesConsole::NcursesConsole() : input_(STDIN_FILENO) {
+    if (liveConsole != nullptr) return;
+    std::setlocale(LC_CTYPE, "");
+    utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    haveShellModes = tcgetattr(STDIN_FILENO, &shellModes) == 0;
+    // Our handlers go in first; curses then leaves these signals alone.
+    installSessionSignals();
+    SCREEN* screen = newterm(nullptr, stdout, stdin);
+    if (screen == nullptr) {
+        restoreSessionSignals();
+        return;
+    }
+    screen_ = screen;
+    set_term(screen);
+    active_ = true;
+    liveConsole = this;
+    if (!exitHookRegistered) {
+        std::atexit(restoreTerminalAtExit);
+        exitHookRegistered = true;
+    }
+
+    raw();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    typeahead(-1);  // we read the keyboard ourselves; curses must not stop drawing for it
+    keypad(stdscr, TRUE);
+    idlok(stdscr, TRUE);
+    scrollok(stdscr, FALSE);
+    leaveok(stdscr, FALSE);
+    // Raw input all the way: Ctrl-S/Ctrl-Q are keys, not flow control; CR and
+    // LF arrive as typed; all eight bits.
+    termios modes{};
+    if (tcgetattr(STDIN_FILENO, &modes) == 0) {
+        modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF);
+        modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+        modes.c_cc[VMIN] = 1;
+        modes.c_cc[VTIME] = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+        def_prog_mode();
+    }
+
+    for (const TerminfoKey& key : terminfoKeys()) {
+        const std::string sequence = capability(key.capability);
+        if (!sequence.empty()) input_.decoder().addSequence(sequence, key.code);
+    }
+    cursorStyle_ = capability("Ss");
+    cursorReset_ = capability("Se");
+    modifyOtherKeys_ = mayAskForModifiedKeys();
+    setUpRenditions();
+    sendKeyboardModes(true);
+    std::string crash = modifyOtherKeys_ ? kModifiedKeysOff : "";
+    for (const char* name : {"Se", "rmkx", "sgr0", "cnorm", "rmcup"}) crash += capability(name);
+    installCrashRestore(crash);
+    tooSmall_ = LINES < TextScreen::rows || COLS < TextScreen::columns;
+    last_.blank();
+    shown_ = last_;
+    repaintAll_ = true;
+}
+
+NcursesConsole::~NcursesConsole() { shutdown(); }
+
+void NcursesConsole::shutdown() {
+    if (!active_) return;
+    sendKeyboardModes(false);
+    if (!cursorReset_.empty() && cursorState_ != -1) sendToTerminal(cursorReset_.c_str());
+    keypad(stdscr, FALSE);
+    curs_set(1);
+    endwin();
+    delscreen(static_cast<SCREEN*>(screen_));
+    screen_ = nullptr;
+    removeCrashRestore();
+    restoreSessionSignals();
+    active_ = false;
+    liveConsole = nullptr;
+}
+
+void NcursesConsole::sendKeyboardModes(bool on) {
+    // modifyOtherKeys level 2: every Ctrl and Alt character key comes as
+    // CSI 27;m;c~, Ctrl-M apart from Enter among them (level 1 leaves the keys
+    // that have a control character of their own alone, Ctrl-M included).
+    if (modifyOtherKeys_) sendToTerminal(on ? kModifiedKeysOn : kModifiedKeysOff);
+}
+
+void NcursesConsole::setUpRenditions() {
+    bool colour = !noColourWanted() && has_colors();
+    if (colour) {
+        start_color();
+        colour = COLORS >= 8 && COLOR_PAIRS >= 64;
+    }
+    mode_ = colour ? VideoMode::colourText : VideoMode::monochromeText;
+    // 16 colours: bright foregrounds are colours 8-15; with 8, they are bold.
+    const bool sixteen = colour && COLORS >= 16 && COLOR_PAIRS > 128;
+    // The pair of a foreground and background. With 8 colours the 64 pairs are
+    // often all there is, pair 0 included: it is made light grey on black, and
+    // black on black takes that combination's number.
+    auto pairOf = [sixteen](int foreground, int background) {
+        if (sixteen) return static_cast<short>(1 + background * 16 + foreground);
+        const int pair = background * 8 + (foreground & 7);
+        return static_cast<short>(pair == 7 ? 0 : pair == 0 ? 7 : pair);
+    };
+    if (colour) {
+        if (!sixteen) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+        for (int background = 0; background < 8; ++background) {
+            for (int foreground = 0; foreground < (sixteen ? 16 : 8); ++foreground) {
+                const short pair = pairOf(foreground, background);
+                if (pair == 0) continue;
+                const short curses = static_cast<short>(kCursesColour[foreground & 7] + (foreground & 8));
+                init_pair(pair, curses, kCursesColour[background]);
+            }
+        }
+    }
+    for (int attribute = 0; attribute < 256; ++attribute) {
+        const int foreground = attribute & 0x0F;
+        const int background = (attribute >> 4) & 0x07;
+        Rendition& r = renditions_[attribute];
+        r.attributes = (attribute & 0x80) ? A_BLINK : A_NORMAL;
+        r.pair = 0;
+        r.hidden = false;
+        if (colour) {
+            r.pair = pairOf(foreground, background);
+            if (!sixteen && (foreground & 8)) r.attributes |= A_BOLD;
+            continue;
+        }
+        // Monochrome, as the monochrome adapter showed it: black on black is
+        // nothing, black on a colour is reverse video, blue is underlined,
+        // bright is bold.
+        if ((foreground & 7) == 0 && background == 0) {
+            r.hidden = true;
+            r.attributes = A_NORMAL;
+            continue;
+        }
+        if (background != 0 && ((foreground & 7) == 0 || background == 7)) {
+            r.attributes |= A_REVERSE;
+        } else if ((foreground & 7) == 1) {
+            r.attributes |= A_UNDERLINE;
+        }
+        if (foreground & 8) r.attributes |= A_BOLD;
+    }
+}
+
+void NcursesConsole::drawCell(int row, int column, std::uint8_t character, std::uint8_t attribute) {
+    const Rendition& r = renditions_[attribute];
+    if (r.hidden) character = ' ';
+    if (utf8_) {
+        const wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(character)), L'\0'};
+        cchar_t cell;
+        setcchar(&cell, text, static_cast<attr_t>(r.attributes), r.pair, nullptr);
+        mvwadd_wch(stdscr, row, column, &cell);  // ERR in the bottom-right corner, drawn all the same
+        return;
+    }
+    const char lineDrawing = cp437LineDrawing(character);
+    const chtype glyph = lineDrawing != 0 ? NCURSES_ACS(lineDrawing) : static_cast<unsigned char>(cp437AsciiFallback(character));
+    mvwaddch(stdscr, row, column, glyph | static_cast<attr_t>(r.attributes) | static_cast<attr_t>(COLOR_PAIR(r.pair)));
+}
+
+void NcursesConsole::setCursorState(int state) {
+    if (state == cursorState_) return;
+    if (state == 0) {
+        curs_set(0);
+    } else if (!cursorStyle_.empty()) {
+        curs_set(1);
+        sendToTerminal(tiparm(cursorStyle_.c_str(), state == 2 ? 2 : 4));  // steady block / steady underline
+    } else {
+        curs_set(state == 2 ? 2 : 1);
+    }
+    cursorState_ = state;
+}
+
+void NcursesConsole::placeCursor() {
+    if (!last_.cursorVisible()) {
+        // Off the screen: hidden; where curses cannot hide it, it waits in the corner.
+        wmove(stdscr, TextScreen::rows - 1, TextScreen::columns - 1);
+        setCursorState(0);
+        return;
+    }
+    wmove(stdscr, last_.cursorRow, last_.cursorColumn);
+    setCursorState(last_.cursorStart <= 2 ? 2 : 1);
+}
+
+void NcursesConsole::draw() {
+    if (!active_ || suspended_ || tooSmall_) return;
+    for (int row = 0; row < TextScreen::rows; ++row) {
+        for (int column = 0; column < TextScreen::columns; ++column) {
+            const std::uint8_t character = last_.character(row, column);
+            const std::uint8_t attribute = last_.attribute(row, column);
+            if (repaintAll_ || character != shown_.character(row, column) || attribute != shown_.attribute(row, column)) {
+                drawCell(row, column, character, attribute);
+            }
+        }
+    }
+    shown_ = last_;
+    repaintAll_ = false;
+    placeCursor();
+    wnoutrefresh(stdscr);
+    doupdate();
+}
+
+void NcursesConsole::resized() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        resize_term(size.ws_row, size.ws_col);
+    }
+    tooSmall_ = LINES < TextScreen::rows || COLS < TextScreen::columns;
+    werase(stdscr);
+    clearok(curscr, TRUE);
+    repaintAll_ = true;
+}
+
+void NcursesConsole::handleEvent(const TerminalInput::Event& event) {
+    switch (event.kind) {
+        case TerminalInput::Event::resize: resized(); break;
+        case TerminalInput::Event::terminate: terminationPending_ = true; break;
+        case TerminalInput::Event::closed: inputClosed_ = true; break;
+        case TerminalInput::Event::key:
+        case TerminalInput::Event::none: break;
+    }
+}
+
+void NcursesConsole::waitForRoom() {
+    while (tooSmall_ && !terminationPending_ && !inputClosed_) {
+        char notice[96];
+        std::snprintf(notice, sizeof notice, "Please make the terminal at least 80x25 (now %dx%d)", COLS, LINES);
+        werase(stdscr);
+        mvwaddnstr(stdscr, 0, 0, notice, COLS);
+        setCursorState(0);
+        wnoutrefresh(stdscr);
+        doupdate();
+        repaintAll_ = true;
+        const TerminalInput::Event event = input_.next(-1);
+        handleEvent(event);  // keys typed at a notice are dropped
+    }
+}
+
+void NcursesConsole::present(const TextScreen& screen) {
+    last_ = screen;
+    if (!active_ || suspended_) return;
+    if (takeResizeRequest()) resized();
+    if (tooSmall_) waitForRoom();
+    draw();
+}
+
+KeyCode NcursesConsole::readKey() {
+    for (;;) {
+        if (terminationPending_ || inputClosed_) {
+            const bool closed = inputClosed_;
+            terminationPending_ = false;
+            runTerminationHandler();
+            if (closed) {
+                // No terminal to read from and nobody ended the program.
+                shutdown();
+                std::exit(EXIT_FAILURE);
+            }
+        }
+        if (hasPending_) {
+            hasPending_ = false;
+            return pending_;
+        }
+        if (tooSmall_ && active_ && !suspended_) {
+            waitForRoom();
+            draw();
+            continue;
+        }
+        const TerminalInput::Event event = input_.next(-1);
+        if (event.kind == TerminalInput::Event::key) return event.code;
+        handleEvent(event);
+        if (event.kind == TerminalInput::Event::resize) {
+            if (tooSmall_) waitForRoom();
+            draw();
+        }
+    }
+}
+
+KeyCode NcursesConsole::peekKey() {
+    for (;;) {
+        if (terminationPending_ || inputClosed_) {
+            const bool closed = inputClosed_;
+            terminationPending_ = false;
+            runTerminationHandler();
+            if (closed) {
+                shutdown();
+                std::exit(EXIT_FAILURE);
+            }
+        }
+        if (hasPending_) return pending_;
+        const TerminalInput::Event event = input_.next(0);
+        switch (event.kind) {
+            case TerminalInput::Event::key:
+                pending_ = event.code;
+                hasPending_ = true;
+                return pending_;
+            case TerminalInput::Event::none:
+                return 0;
+            default:
+                handleEvent(event);
+                if (event.kind == TerminalInput::Event::resize) draw();  // too small: the next wait says so
+                break;
+        }
+    }
+}
+
+void NcursesConsole::tone(int, int milliseconds) {
+    present(videoMemory());
+    if (std::chrono::steady_clock::now() - lastToneEnd_ > kBeepGap && active_ && !suspended_) beep();
+    sleepFor(milliseconds);
+    lastToneEnd_ = std::chrono::steady_clock::now();
+}
+
+void NcursesConsole::delay(int milliseconds) {
+    present(videoMemory());
+    sleepFor(milliseconds);
+}
+
+void NcursesConsole::suspend() {
+    if (!active_ || suspended_) return;
+    draw();
+    // The child starts where the program left the cursor, or at the bottom line.
+    if (!last_.cursorVisible()) wmove(stdscr, (LINES < TextScreen::rows ? LINES : TextScreen::rows) - 1, 0);
+    sendKeyboardModes(false);
+    if (!cursorReset_.empty() && cursorState_ != -1) sendToTerminal(cursorReset_.c_str());
+    keypad(stdscr, FALSE);
+    curs_set(1);
+    cursorState_ = -1;
+    wnoutrefresh(stdscr);
+    doupdate();
+    def_prog_mode();
+    reset_shell_mode();
+    suspended_ = true;
+}
+
+void NcursesConsole::resume() {
+    if (!active_ || !suspended_) return;
+    suspended_ = false;
+    reset_prog_mode();
+    // The child shares the alternate screen (so it runs below the program's
+    // last lines); one that left it on its way out is taken back there.
+    const std::string alternateScreen = capability("smcup");
+    if (!alternateScreen.empty()) sendToTerminal(alternateScreen.c_str());
+    keypad(stdscr, TRUE);
+    sendKeyboardModes(true);
+    resized();
+    if (tooSmall_) waitForRoom();
+    draw();
+}
+
+int NcursesConsole::runProgram(const char* path) {
+    if (path == nullptr || path[0] == '\0') return -1;
+    suspend();
+    // Ctrl-C and Ctrl-\ typed in the child are the child's business.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction oldInterrupt {}, oldQuit {};
+    sigaction(SIGINT, &ignore, &oldInterrupt);
+    sigaction(SIGQUIT, &ignore, &oldQuit);
+
+    int result = -1;
+    int execFailure[2];
+    if (pipe2(execFailure, O_CLOEXEC) == 0) {
+        const pid_t child = fork();
+        if (child == 0) {
+            struct sigaction standard {};
+            standard.sa_handler = SIG_DFL;
+            sigemptyset(&standard.sa_mask);
+            for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP}) sigaction(signal, &standard, nullptr);
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            char* const arguments[] = {const_cast<char*>(path), nullptr};
+            execvp(path, arguments);
+            const int error = errno;
+            [[maybe_unused]] const ssize_t written = write(execFailure[1], &error, sizeof error);
+            _exit(127);
+        }
+        close(execFailure[1]);
+        if (child > 0) {
+            // Closed unread when the exec worked; the errno when it did not.
+            int error = 0;
+            ssize_t got;
+            do {
+                got = read(execFailure[0], &error, sizeof error);
+            } while (got < 0 && errno == EINTR);
+            int status = 0;
+            pid_t waited;
+            do {
+                waited = waitpid(child, &status, 0);
+            } while (waited < 0 && errno == EINTR);
+            if (got <= 0 && waited == child) {
+                if (WIFEXITED(status)) result = WEXITSTATUS(status);
+                else if (WIFSIGNALED(status)) result = 128 + WTERMSIG(status);
+            }
+        }
+        close(execFailure[0]);
+    }
+
+    sigaction(SIGINT, &oldInterrupt, nullptr);
+    sigaction(SIGQUIT, &oldQuit, nullptr);
+    resume();
+    return result;
+}
+
+std::unique_ptr<Console> openTerminalConsole() {
+    if (!haveTextTerminal()) return nullptr;
+    auto console = std::make_unique<NcursesConsole>();
+    if (!console->ok()) return nullptr;
+    return console;
+}
