@@ -1,0 +1,46 @@
+// The menu bar and its pull-down menus: every command offered as an item of
+// one of the registered menus. A run of the menu reports one number, the
+// chosen item counted over all menus together (the first menu's items first),
+// which the command loop turns into the command of that item.
+//
+// The bar is written on one screen row from column 7, the titles three blanks
+// apart; each pull-down hangs from the row below the bar as a popup, two
+// columns left of its title (moved left as far as needed to end by column
+// 78). Inside a pull-down the list keys apply, Left and Right switch menus
+// (wrapping round), an item's hot key chooses it at once, Esc and F10 leave.
+#pragma once
+
+#include <cstdint>
+
+// At most this many menus can be registered.
+inline constexpr int maxMenus = 10;
+
+// Appends a menu with its title and its items (a null-terminated array) and,
+// for each item, the position of its hot-key character in the text. The hot
+// character is made upper case in the caller's string; a position outside the
+// text gives the item no hot key. Title, items and positions are the caller's
+// and must outlive the menu table. 0, or 1 (nothing stored) when 10 menus are
+// registered already, there is no item, or the longest item + 3 exceeds 79.
+int registerMenu(const char* title, char* const* items, const std::int16_t* hotKeyPositions);
+
+// The bar's screen row and colours: bar text, the current title and the
+// highlight bar of a pull-down, and a pull-down's text and frame.
+void setMenuStyle(int barRow, std::uint8_t barAttr, std::uint8_t barHighlightAttr, std::uint8_t pullDownAttr);
+
+// Runs the menu from the menu menuState names (the first one when it names
+// none) until an item is chosen or the menu is left; menuState then names the
+// menu last open, and each menu remembers the item last selected. Returns the
+// chosen item's index over all menus, or -1 when the menu was left with Esc
+// or F10, no menu is registered, or a pull-down could not be opened. The
+// cursor is parked off the screen meanwhile and put back afterwards.
+int runMenu(std::int16_t& menuState);
+
+// Registers the program's eight menus, "File" to "Math", with their item
+// texts and hot keys: 54 items, numbered 0-53 in that order. 0, or 1 when the
+// table has no room for all of them.
+int registerProgramMenus();
+
+// Forgets every registered menu (a fresh program state, or a test's start).
+void clearMenus();
+// Number of registered menus.
+int registeredMenuCount();
