@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 
@@ -122,7 +123,9 @@ void SpoolPrinter::cancelJob() {
         ::close(fd_);
         fd_ = -1;
     }
-    stopChild(waitLimit_);
+    // Given its end of input, a spool command queues what it has at once; one
+    // that has not ended after a second is stuck, and the user has given up.
+    stopChild(std::min(waitLimit_, std::chrono::milliseconds(1000)));
     inJob_ = false;
     held_.clear();
     written_ = 0;
