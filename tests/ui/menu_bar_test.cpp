@@ -311,7 +311,9 @@ TEST_F(MenuBar, HotKeyMovesTheSelectionAndOtherKeysAreIgnored) {
 TEST_F(MenuBar, EscLeavesTheScreenAsBefore) {
     ASSERT_EQ(registerProgramMenus(), 0);
     HeadlessConsole console("<Right><Right><Down><Esc>");
-    for (int row = 0; row < TextScreen::rows; ++row) putString(std::string(80, static_cast<char>('a' + row)), 0x17, row, 0);
+    for (int row = 0; row < TextScreen::rows; ++row) {
+        putString(std::string(80, static_cast<char>('a' + row)), 0x17, row, 0);
+    }
     const Cells before = videoMemory().cells;
     std::int16_t state = 0;
     EXPECT_EQ(runInBox(state), -1);

@@ -456,7 +456,9 @@ TEST_F(StackedWindows, MoveKeepsContentsTitleAndHandle) {
 
     // The outline in light shade at each step, with the screen beneath intact.
     ASSERT_EQ(console.atKeys.size(), 4u);
-    auto at = [](const Cells& cells, int row, int column) { return cells[static_cast<std::size_t>(row * 160 + column * 2)]; };
+    auto at = [](const Cells& cells, int row, int column) {
+        return cells[static_cast<std::size_t>(row * 160 + column * 2)];
+    };
     EXPECT_EQ(at(console.atKeys[0], 5, 0), 0xB0);
     EXPECT_EQ(at(console.atKeys[1], 5, 1), 0xB0);
     EXPECT_EQ(at(console.atKeys[1], 5, 0), 0xC9);
