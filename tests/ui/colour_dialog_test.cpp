@@ -1,0 +1,312 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/color_scheme.h"
+#include "app/config_file.h"
+#include "screen/headless_console.h"
+#include "screen/screen.h"
+#include "screen/text_screen.h"
+#include "ui/colour_dialog.h"
+#include "ui/menu_bar.h"
+#include "ui/popup_window.h"
+
+namespace {
+
+// Keeps the screen each time a key is read.
+class RecordingConsole : public HeadlessConsole {
+public:
+    using HeadlessConsole::HeadlessConsole;
+    KeyCode readKey() override {
+        screens.push_back(videoMemory());
+        return HeadlessConsole::readKey();
+    }
+    std::vector<TextScreen> screens;
+};
+
+std::string textOf(const TextScreen& screen, int row, int column, int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += static_cast<char>(screen.character(row, column + i));
+    return text;
+}
+
+void paintPattern() {
+    TextScreen& screen = videoMemory();
+    for (int row = 0; row < TextScreen::rows; ++row) {
+        for (int column = 0; column < TextScreen::columns; ++column) {
+            screen.character(row, column) = static_cast<std::uint8_t>('0' + (row * 11 + column) % 60);
+            screen.attribute(row, column) = static_cast<std::uint8_t>((row * 5 + column * 7) & 0x7F);
+        }
+    }
+}
+
+std::string repeat(const char* key, int n) {
+    std::string keys;
+    for (int i = 0; i < n; ++i) keys += key;
+    return keys;
+}
+
+int repaints = 0;
+int recolours = 0;
+
+// The colour roles, the menus and the repaint hooks are the program's; each
+// test starts from the colour defaults and leaves them as it found them.
+class ColourDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        colorScheme = ColorScheme::colourDefaults();
+        repaints = 0;
+        recolours = 0;
+        repaintTableWindows = [] { ++repaints; };
+        recolourTableWindows = [] { ++recolours; };
+    }
+    void TearDown() override {
+        colorScheme = savedScheme_;
+        repaintTableWindows = savedRepaint_;
+        recolourTableWindows = savedRecolour_;
+        clearMenus();
+    }
+
+private:
+    ColorScheme savedScheme_ = colorScheme;
+    void (*savedRepaint_)() = repaintTableWindows;
+    void (*savedRecolour_)() = recolourTableWindows;
+};
+
+}  // namespace
+
+TEST(PickColour, KeysWrapAroundAndTheBlinkBit) {
+    struct Case { std::uint16_t start; const char* keys; int result; std::uint16_t attribute; } cases[] = {
+        {0x1F, "<Enter>", 0, 0x1F},
+        {0x10, "<Left><Enter>", 0, 0x1F},   // foreground 0 wraps to 15, same background
+        {0x1F, "<Right><Enter>", 0, 0x10},  // 15 wraps to 0
+        {0x70, "<Down><Enter>", 0, 0x00},   // background 7 wraps to 0
+        {0x05, "<Up><Enter>", 0, 0x75},     // 0 wraps to 7
+        {0x34, "<Down><Right><Right><Up><Left><Enter>", 0, 0x35},
+        {0x00, "<Up><Up><Up><Up><Up><Up><Up><Up><Enter>", 0, 0x00},  // a full round
+        {0x9E, "<Enter>", 0, 0x1E},  // stored without the blink bit
+        {0x1F, "<Right><Down><Esc>", 1, 0x1F},
+        {0x9E, "<Esc>", 1, 0x9E},
+        {0x4A, "x<F1><Tab><PgDn><Enter>", 0, 0x4A},  // other keys are ignored
+    };
+    for (const Case& c : cases) {
+        HeadlessConsole console(c.keys);
+        paintPattern();
+        const TextScreen before = videoMemory();
+        std::uint16_t attribute = c.start;
+        EXPECT_EQ(pickColour(attribute, 12, 42, 0x1F), c.result) << c.keys;
+        EXPECT_EQ(attribute, c.attribute) << c.keys;
+        EXPECT_EQ(console.keysLeft(), 0u) << c.keys;
+        EXPECT_EQ(videoMemory().cells, before.cells) << c.keys;
+        EXPECT_EQ(popupCount, 0);
+    }
+}
+
+TEST(PickColour, GridAndCheckMark) {
+    RecordingConsole console("<Left><Down><Esc>");
+    std::uint16_t attribute = 0x9E;  // blinking yellow on blue
+    EXPECT_EQ(pickColour(attribute, 12, 42, 0x4F), 1);
+    ASSERT_EQ(console.screens.size(), 3u);
+
+    const TextScreen& grid = console.screens[0];
+    EXPECT_EQ(textOf(grid, 12, 48, 6), "Colors");
+    EXPECT_EQ(grid.character(12, 42), 0xDA);
+    EXPECT_EQ(grid.character(21, 59), 0xD9);
+    EXPECT_EQ(grid.attribute(12, 42), 0x4F);
+    EXPECT_EQ(grid.attribute(21, 59), 0x4F);
+    for (int background = 0; background < 8; ++background) {
+        for (int foreground = 0; foreground < 16; ++foreground) {
+            const bool marked = background == 1 && foreground == 14;
+            const int row = 13 + background;
+            const int column = 43 + foreground;
+            EXPECT_EQ(grid.character(row, column), marked ? 0xFB : 0xF9) << background << "," << foreground;
+            EXPECT_EQ(grid.attribute(row, column), marked ? 0x9E : foreground + 16 * background)
+                << background << "," << foreground;
+        }
+    }
+    // Moving gives the old cell its dot back, in the cell's own colour.
+    const TextScreen& moved = console.screens[1];
+    EXPECT_EQ(moved.character(14, 57), 0xF9);
+    EXPECT_EQ(moved.attribute(14, 57), 0x1E);
+    EXPECT_EQ(moved.character(14, 56), 0xFB);
+    EXPECT_EQ(moved.attribute(14, 56), 0x1D);
+    const TextScreen& down = console.screens[2];
+    EXPECT_EQ(down.character(14, 56), 0xF9);
+    EXPECT_EQ(down.character(15, 56), 0xFB);
+    EXPECT_EQ(down.attribute(15, 56), 0x2D);
+}
+
+TEST(PickColour, NoRoomForTheGrid) {
+    HeadlessConsole console("<Enter>");
+    std::uint16_t attribute = 0x1F;
+    // Rows 15 to 24: a popup cannot reach the last row.
+    EXPECT_EQ(pickColour(attribute, 15, 42, 0x1F), 1);
+    EXPECT_EQ(attribute, 0x1F);
+    EXPECT_EQ(console.keysLeft(), 1u);
+}
+
+TEST_F(ColourDialog, ListAndLeavingAtOnce) {
+    RecordingConsole console("<Esc>");
+    paintPattern();
+    const TextScreen before = videoMemory();
+    runColourDialog();
+    ASSERT_EQ(console.screens.size(), 1u);
+    const TextScreen& list = console.screens[0];
+    EXPECT_EQ(textOf(list, 5, 19, 8), " Colors ");
+    const char* labels[] = {"Normal Text  ", "Marked Block ", "Current Line ", "Prompt Line  ", "Prompt Frame ",
+                            "Entry Line   ", "Error Message", "Menu Text    ", "Menu Select  ", "Menu Frame   ",
+                            "Logo Text    ", "Logo Frame   ", "Header Line  ", "Footer Line  ", "Help Line    "};
+    for (int item = 0; item < 15; ++item) {
+        EXPECT_EQ(textOf(list, 6 + item, 17, 13), labels[item]) << item;
+        EXPECT_EQ(list.attribute(6 + item, 16), item == 0 ? 0x3E : 0x1F) << item;  // Menu Select bar on item 0
+    }
+    EXPECT_EQ(list.attribute(5, 15), 0x1A);
+    EXPECT_EQ(list.attribute(21, 31), 0x1A);
+
+    EXPECT_EQ(videoMemory().cells, before.cells);
+    EXPECT_EQ(colorScheme.toBytes(), ColorScheme::colourDefaults().toBytes());
+    EXPECT_EQ(repaints, 1);
+    EXPECT_EQ(recolours, 0);
+    EXPECT_EQ(popupCount, 0);
+}
+
+TEST_F(ColourDialog, EachRoleAndItsPreview) {
+    // Which screen cells show the role at once: (row, left, right) bands.
+    struct Band { int row; int left; int right; };
+    struct Case { int item; int word; std::vector<Band> bands; } cases[] = {
+        {0, 7, {}},  {1, 8, {}},  {2, 9, {}},  {3, 4, {}},  {5, 6, {}},  {6, 3, {}},  {7, 12, {}},
+        {8, 13, {}}, {9, 14, {}},
+        {10, 1, {{1, 1, 78}, {2, 1, 78}}},
+        {11, 2, {{0, 0, 79}, {3, 0, 79}, {1, 0, 0}, {2, 0, 0}, {1, 79, 79}, {2, 79, 79}}},
+        {12, 10, {{4, 0, 79}}},
+        {13, 11, {{24, 0, 79}}},
+        {14, 15, {{23, 0, 79}}},
+    };
+    for (const Case& c : cases) {
+        colorScheme = ColorScheme::colourDefaults();
+        const std::uint16_t old = colorScheme.word(c.word);
+        const auto expected = static_cast<std::uint16_t>((old & 0x70) | ((old + 1) & 0x0F));
+        RecordingConsole console(repeat("<Down>", c.item) + "<Enter><Right><Enter><Esc>");
+        paintPattern();
+        const TextScreen before = videoMemory();
+        runColourDialog();
+        EXPECT_EQ(console.keysLeft(), 0u) << c.item;
+        EXPECT_EQ(colorScheme.word(c.word), expected) << c.item;
+
+        // In the list again after the grid: the dialog's own rows untouched,
+        // the previewed bands in the new colour, every other band as it was.
+        ASSERT_EQ(console.screens.size(), static_cast<std::size_t>(c.item + 4));
+        const TextScreen& back = console.screens.back();
+        EXPECT_EQ(back.attribute(6 + c.item, 16), 0x3E) << c.item;  // the bar stays on the role
+        for (int row : {0, 1, 2, 3, 4, 23, 24}) {
+            for (int column = 0; column < 80; ++column) {
+                std::uint8_t want = before.attribute(row, column);
+                for (const Band& band : c.bands) {
+                    if (band.row == row && column >= band.left && column <= band.right) want = attr(expected);
+                }
+                if (c.item == 11 && (row == 1 || row == 2) && column >= 1 && column <= 78) {
+                    want = attr(colorScheme.logoText);
+                }
+                ASSERT_EQ(back.attribute(row, column), want) << c.item << " at " << row << "," << column;
+                // The screen after the dialog closed keeps the preview.
+                ASSERT_EQ(videoMemory().attribute(row, column), want) << c.item << " at " << row << "," << column;
+                ASSERT_EQ(videoMemory().character(row, column), before.character(row, column));
+            }
+        }
+        EXPECT_EQ(popupCount, 0);
+    }
+}
+
+TEST_F(ColourDialog, PromptFrameRecoloursTheDialogItself) {
+    // Prompt Line first (yellow on blue 0x1F becomes 0x10), then Prompt Frame.
+    RecordingConsole console("<Down><Down><Down><Enter><Right><Enter><Down><Enter><Right><Enter><Esc>");
+    paintPattern();
+    runColourDialog();
+    EXPECT_EQ(colorScheme.promptLine, 0x10);
+    EXPECT_EQ(colorScheme.promptFrame, 0x1B);
+    ASSERT_EQ(console.screens.size(), 11u);
+
+    // The second grid is drawn in the new Prompt Line colour.
+    EXPECT_EQ(console.screens[8].attribute(12, 42), 0x10);
+    EXPECT_EQ(console.screens[8].attribute(13, 43), 0x00);  // the grid's own cells keep their colours
+
+    // The frame and title take the new Prompt Frame; the interior keeps the
+    // Prompt Line of the dialog's start, the bar on Prompt Frame.
+    const TextScreen& back = console.screens[10];
+    for (int column = 15; column <= 31; ++column) {
+        EXPECT_EQ(back.attribute(5, column), 0x1B) << column;
+        EXPECT_EQ(back.attribute(21, column), 0x1B) << column;
+    }
+    for (int row = 6; row <= 20; ++row) {
+        EXPECT_EQ(back.attribute(row, 15), 0x1B) << row;
+        EXPECT_EQ(back.attribute(row, 31), 0x1B) << row;
+        EXPECT_EQ(back.attribute(row, 20), row == 10 ? 0x3E : 0x1F) << row;
+    }
+}
+
+TEST_F(ColourDialog, EscapeInTheGridKeepsTheRoleButPreviews) {
+    RecordingConsole console(repeat("<Down>", 12) + "<Enter><Right><Down><Esc><Esc>");
+    paintPattern();
+    runColourDialog();
+    EXPECT_EQ(colorScheme.headerLine, 0x0E);
+    for (int column = 0; column < 80; ++column) EXPECT_EQ(videoMemory().attribute(4, column), 0x0E) << column;
+}
+
+TEST_F(ColourDialog, OtherListExitsActOnTheRole) {
+    struct Case { const char* keys; std::uint16_t markedBlock; } cases[] = {
+        {"<Down><F10><Right><Enter><Esc>", 0x1E},
+        {"<Down><Left><Right><Enter><Esc>", 0x1E},
+        {"<Down><Right><Right><Enter><Esc>", 0x1E},
+        {"<Down><Enter><Left><Enter><Enter><Left><Enter><Esc>", 0x1B},  // twice, from the same item
+        {"<Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Enter><Right><Enter><Esc>", 0x1E},
+        {"x<F1><Down><Esc>", 0x1D},
+    };
+    for (const Case& c : cases) {
+        colorScheme = ColorScheme::colourDefaults();
+        HeadlessConsole console(c.keys);
+        runColourDialog();
+        EXPECT_EQ(console.keysLeft(), 0u) << c.keys;
+        EXPECT_EQ(colorScheme.markedBlock, c.markedBlock) << c.keys;
+    }
+}
+
+TEST_F(ColourDialog, ClosingRecoloursMenusAndTableWindows) {
+    char file[] = "open";
+    char edit[] = "cut";
+    char* fileItems[] = {file, nullptr};
+    char* editItems[] = {edit, nullptr};
+    const std::int16_t hot[] = {0};
+    clearMenus();
+    ASSERT_EQ(registerMenu("File", fileItems, hot), 0);
+    ASSERT_EQ(registerMenu("Edit", editItems, hot), 0);
+
+    // Menu Text, Menu Select and Menu Frame each one foreground on.
+    {
+        HeadlessConsole console(repeat("<Down>", 7) + "<Enter><Right><Enter><Down><Enter><Right><Enter>" +
+                                "<Down><Enter><Right><Enter><Esc>");
+        runColourDialog();
+    }
+    EXPECT_EQ(colorScheme.menuText, 0x5F);
+    EXPECT_EQ(colorScheme.menuSelect, 0x3F);
+    EXPECT_EQ(colorScheme.menuFrame, 0x5F);
+    EXPECT_EQ(repaints, 1);
+
+    RecordingConsole console("<Esc>");
+    std::int16_t state = 0;
+    EXPECT_EQ(runMenu(state), -1);
+    ASSERT_EQ(console.screens.size(), 1u);
+    const TextScreen& menu = console.screens[0];
+    EXPECT_EQ(textOf(menu, 5, 7, 4), "File");
+    EXPECT_EQ(menu.attribute(5, 7), 0x3F);    // the open menu's title
+    EXPECT_EQ(menu.attribute(5, 14), 0x5F);   // the other title
+    EXPECT_EQ(menu.attribute(7, 5), 0x3F);    // the pull-down's bar
+    EXPECT_EQ(menu.attribute(6, 4), 0x5F);    // its frame
+
+    // Without the dialog's own hook the load-config one repaints the windows.
+    repaintTableWindows = nullptr;
+    HeadlessConsole again("<Esc>");
+    runColourDialog();
+    EXPECT_EQ(recolours, 1);
+}
