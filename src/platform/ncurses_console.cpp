@@ -338,7 +338,7 @@ void NcursesConsole::handleEvent(const TerminalInput::Event& event) {
 }
 
 void NcursesConsole::waitForRoom() {
-    while (tooSmall_ && !terminationPending_ && !inputClosed_) {
+    while (tooSmall_ && !terminationPending_ && !inputClosed_ && !ending_) {
         char notice[96];
         std::snprintf(notice, sizeof notice, "Please make the terminal at least 80x25 (now %dx%d)", COLS, LINES);
         werase(stdscr);
@@ -360,23 +360,35 @@ void NcursesConsole::present(const TextScreen& screen) {
     draw();
 }
 
+void NcursesConsole::endIfAsked() {
+    if (!terminationPending_ && !inputClosed_) return;
+    if (ending_) {
+        // Already ending; an ending that waits for a key nobody can type stops here.
+        terminationPending_ = false;
+        if (!inputClosed_) return;
+        shutdown();
+        std::exit(EXIT_FAILURE);
+    }
+    const bool closed = inputClosed_;
+    terminationPending_ = false;
+    ending_ = true;  // what the ending draws does not wait for a bigger terminal
+    runTerminationHandler();
+    ending_ = false;
+    if (closed) {
+        // No terminal to read from, and nobody ended the program.
+        shutdown();
+        std::exit(EXIT_FAILURE);
+    }
+}
+
 KeyCode NcursesConsole::readKey() {
     for (;;) {
-        if (terminationPending_ || inputClosed_) {
-            const bool closed = inputClosed_;
-            terminationPending_ = false;
-            runTerminationHandler();
-            if (closed) {
-                // No terminal to read from and nobody ended the program.
-                shutdown();
-                std::exit(EXIT_FAILURE);
-            }
-        }
+        endIfAsked();
         if (hasPending_) {
             hasPending_ = false;
             return pending_;
         }
-        if (tooSmall_ && active_ && !suspended_) {
+        if (tooSmall_ && active_ && !suspended_ && !ending_) {
             waitForRoom();
             draw();
             continue;
@@ -393,15 +405,7 @@ KeyCode NcursesConsole::readKey() {
 
 KeyCode NcursesConsole::peekKey() {
     for (;;) {
-        if (terminationPending_ || inputClosed_) {
-            const bool closed = inputClosed_;
-            terminationPending_ = false;
-            runTerminationHandler();
-            if (closed) {
-                shutdown();
-                std::exit(EXIT_FAILURE);
-            }
-        }
+        endIfAsked();
         if (hasPending_) return pending_;
         const TerminalInput::Event event = input_.next(0);
         switch (event.kind) {

@@ -45,6 +45,9 @@ private:
     void resized();
     void waitForRoom();
     void handleEvent(const TerminalInput::Event& event);
+    // Runs the program's ending when a signal asked for it or the terminal
+    // went away.
+    void endIfAsked();
     void endSession();
     void sendKeyboardModes(bool on);
 
@@ -60,6 +63,7 @@ private:
     bool tooSmall_ = false;
     bool repaintAll_ = true;
     bool terminationPending_ = false;
+    bool ending_ = false;
     bool inputClosed_ = false;
     bool hasPending_ = false;
     bool modifyOtherKeys_ = false;

@@ -10,7 +10,9 @@
 //   F4        a two-tone beep
 //   F5        cycle the cursor: underline, block, hidden
 //   Alt-C     crash (abort), to see the terminal given back all the same
-// On SIGTERM, SIGHUP or SIGINT it ends with status 4.
+// On SIGTERM, SIGHUP or SIGINT it ends with status 4. With PROBE_NO_ECHO set
+// the keys are not shown, so that only the list changes (for measuring what a
+// moving highlight costs on the terminal).
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -109,10 +111,11 @@ int main() {
     }
     installConsole(terminal.get());
     setTerminationHandler([] { std::exit(4); });
+    const bool echo = std::getenv("PROBE_NO_ECHO") == nullptr;
     for (;;) {
         drawScreen();
         const KeyCode key = readKey();
-        remember(key);
+        if (echo) remember(key);
         switch (key) {
             case Key::F10: return 0;
             case Key::F2: runChild(); break;
