@@ -146,19 +146,32 @@ TEST(ConsoleEndToEnd, ProgramThatCannotStart) {
     EXPECT_EQ(session.waitForExit(), 0);
 }
 
+// PC colours in PC order (1 blue, 4 red: curses has them the other way
+// round), bright foregrounds as colours 8-15 or as bold, and monochrome
+// renditions: 0x01 underlined, 0x70 reverse. The probe's colour row shows the
+// digits 0-F in foregrounds 0-15.
 TEST(ConsoleEndToEnd, VideoModeAndColours) {
     SKIP_WITHOUT_TMUX();
-    struct Case { std::vector<std::pair<std::string, std::string>> env; std::string term; const char* mode; } cases[] = {
-        {{}, "xterm-256color", "video mode 3"},
-        {{}, "xterm", "video mode 3"},
-        {{{"NO_COLOR", "1"}}, "xterm-256color", "video mode 7"},
-        {{}, "vt220", "video mode 7"},
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> env;
+        std::string term;
+        const char* mode;
+        std::vector<std::string> renditions;
+    } cases[] = {
+        {{}, "xterm-256color", "video mode 3", {"\x1b[34m1", "\x1b[31m4", "\x1b[33m6", "\x1b[94m9", "\x1b[97m\x1b[44m Tabulon"}},
+        {{}, "xterm", "video mode 3", {"\x1b[34m1", "\x1b[31m4", "\x1b[1m\x1b[30m8", "\x1b[1m\x1b[37m\x1b[44m Tabulon"}},
+        {{{"NO_COLOR", "1"}}, "xterm-256color", "video mode 7", {"\x1b[4m1", "\x1b[7mreverse"}},
+        {{}, "vt220", "video mode 7", {"\x1b[4m1", "\x1b[7mreverse"}},
     };
     for (const Case& c : cases) {
         TmuxOptions options = probe(c.env);
         options.term = c.term;
         TmuxSession session(options);
         EXPECT_TRUE(session.waitFor(c.mode)) << c.term << "\n" << session.screenText();
+        const std::string screen = session.screenWithAttributes();
+        for (const std::string& rendition : c.renditions) {
+            EXPECT_NE(screen.find(rendition), std::string::npos) << c.term << ": " << rendition.substr(1);
+        }
         session.sendKeys({"F10"});
         EXPECT_EQ(session.waitForExit(), 0) << c.term;
     }
@@ -203,4 +216,18 @@ TEST(ConsoleEndToEnd, CrashStillGivesTheTerminalBack) {
     EXPECT_EQ(session.screen().front(), "[session start]") << session.screenText();
     EXPECT_EQ(session.screenText().find("console probe"), std::string::npos) << session.screenText();
     EXPECT_TRUE(session.cursor().visible);
+}
+
+// peekKey looks without taking: the key it saw is the next one read.
+TEST(ConsoleEndToEnd, PeekLeavesTheKeyWaiting) {
+    SKIP_WITHOUT_TMUX();
+    TmuxSession session(probe());
+    ASSERT_TRUE(session.waitFor("last key #0"));
+    session.sendKeys({"F6"});
+    ASSERT_TRUE(session.waitFor(shown(1, 0x4000)));
+    session.sendKeys({"C-PPage"});
+    EXPECT_TRUE(session.waitFor("peeked 8400 again 8400")) << session.screenText();
+    EXPECT_TRUE(session.waitFor(shown(2, 0x8400))) << session.screenText();
+    session.sendKeys({"F10"});
+    EXPECT_EQ(session.waitForExit(), 0);
 }

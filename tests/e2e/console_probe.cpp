@@ -9,6 +9,8 @@
 //   F3        move the highlight bar of the list down one row
 //   F4        a two-tone beep
 //   F5        cycle the cursor: underline, block, hidden
+//   F6        poll with peekKey (20 ms delays) until a key waits, show it, and
+//             leave it for the next read
 //   Alt-C     crash (abort), to see the terminal given back all the same
 // On SIGTERM, SIGHUP or SIGINT it ends with status 4. With PROBE_NO_ECHO set
 // the keys are not shown, so that only the list changes (for measuring what a
@@ -34,6 +36,7 @@ int keyCount = 0;
 int cursorMode = 0;
 std::string history[10];
 std::string programLine;
+std::string peekLine;
 
 void drawList() {
     for (int i = 0; i < kListRows; ++i) {
@@ -69,6 +72,7 @@ void drawScreen() {
     std::snprintf(last, sizeof last, "last key #%d: %s", keyCount, history[0].empty() ? "----" : history[0].substr(0, 4).c_str());
     putString(last, 0x0F, 22, 2);
     putString(programLine, 0x07, 23, 2);
+    putString(peekLine, 0x07, 21, 2);
     char mode[16];
     std::snprintf(mode, sizeof mode, "video mode %d", getVideoMode().mode);
     putString(mode, 0x07, 23, 60);
@@ -125,6 +129,15 @@ int main() {
                 tone(600, 100);
                 break;
             case Key::F5: cursorMode = (cursorMode + 1) % 3; break;
+            case Key::F6: {
+                drawScreen();  // shown by the first delay
+                KeyCode waiting;
+                while ((waiting = peekKey()) == 0) delay(20);
+                char line[40];
+                std::snprintf(line, sizeof line, "peeked %04X again %04X", waiting, peekKey());
+                peekLine = line;
+                break;
+            }
             case 0x2E00: {  // Alt-C
                 const rlimit noCore{0, 0};
                 setrlimit(RLIMIT_CORE, &noCore);
