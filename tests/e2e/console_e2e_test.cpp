@@ -125,6 +125,7 @@ TEST(ConsoleEndToEnd, RunsAProgramInNormalMode) {
     // The shell runs below the message line, with echo and line editing.
     EXPECT_EQ(session.screen().front(), "Type EXIT to return to the probe");
     session.sendKeys({"C-c"});  // the child's interrupt, not the probe's
+    ASSERT_TRUE(session.waitForCount("child$", 2)) << session.screenText();
     session.sendText("echo child ran; exit 3");
     session.sendKeys({"Enter"});
     ASSERT_TRUE(session.waitFor("program status 3")) << session.screenText();

@@ -186,10 +186,15 @@ TmuxSession::Cursor TmuxSession::cursor() const {
     return cursor;
 }
 
-bool TmuxSession::waitFor(std::string_view text, Timeout timeout) {
+bool TmuxSession::waitFor(std::string_view text, Timeout timeout) { return waitForCount(text, 1, timeout); }
+
+bool TmuxSession::waitForCount(std::string_view text, int times, Timeout timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        if (screenText().find(text) != std::string::npos) return true;
+        const std::string screen = screenText();
+        int found = 0;
+        for (std::size_t at = screen.find(text); at != std::string::npos && found < times; at = screen.find(text, at + text.size())) ++found;
+        if (found >= times) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

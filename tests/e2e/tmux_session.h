@@ -64,6 +64,8 @@ public:
 
     // Waits until text is on the screen (true) or the time is up (false).
     bool waitFor(std::string_view text, Timeout timeout = defaultTimeout);
+    // Waits until text is on the screen at least times times.
+    bool waitForCount(std::string_view text, int times, Timeout timeout = defaultTimeout);
     // Waits until text is no longer on the screen.
     bool waitForGone(std::string_view text, Timeout timeout = defaultTimeout);
 

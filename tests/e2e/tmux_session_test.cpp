@@ -43,9 +43,11 @@ TEST(TmuxSession, TerminalEnvironmentAndDirectory) {
 
 TEST(TmuxSession, WaitsEndAndSignalsReachTheProgram) {
     SKIP_WITHOUT_TMUX();
-    TmuxSession session(shell("printf 'waiting\\n'; exec sleep 60"));
+    TmuxSession session(shell("printf 'waiting tick tick\\n'; exec sleep 60"));
     ASSERT_TRUE(session.waitFor("waiting"));
     EXPECT_FALSE(session.waitFor("never shown", 100ms));
+    EXPECT_TRUE(session.waitForCount("tick", 2, 100ms));
+    EXPECT_FALSE(session.waitForCount("tick", 3, 100ms));
     EXPECT_TRUE(session.waitForGone("never shown", 100ms));
     const int pid = session.programPid();
     ASSERT_GT(pid, 0);
