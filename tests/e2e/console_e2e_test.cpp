@@ -18,8 +18,7 @@ TmuxOptions probe(std::vector<std::pair<std::string, std::string>> env = {}) {
     return options;
 }
 
-// Sends one key and waits for the probe to show it as the count-th key.
-
+// The probe's line for the count-th key read.
 std::string shown(int count, unsigned code) {
     char text[32];
     std::snprintf(text, sizeof text, "last key #%d: %04X", count, code);
