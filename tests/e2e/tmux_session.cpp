@@ -125,11 +125,16 @@ TmuxSession::TmuxSession(TmuxOptions options) {
     const Outcome outcome = runTmux({"-u", "-L", socket_, "-f", configFile_, "new-session", "-d", "-s", "main", "-x",
                                      std::to_string(options.columns), "-y", std::to_string(options.rows), command});
     started_ = outcome.status == 0;
+    if (started_) {
+        socketPath_ = tmux({"display-message", "-p", "#{socket_path}"});
+        while (!socketPath_.empty() && socketPath_.back() == '\n') socketPath_.pop_back();
+    }
 }
 
 TmuxSession::~TmuxSession() {
     runTmux({"-L", socket_, "kill-server"});
     std::error_code ignored;
+    if (!socketPath_.empty()) std::filesystem::remove(socketPath_, ignored);  // tmux leaves it behind
     std::filesystem::remove(configFile_, ignored);
     std::filesystem::remove(statusFile_, ignored);
 }

@@ -95,6 +95,7 @@ public:
 
 private:
     std::string socket_;
+    std::string socketPath_;
     std::string configFile_;
     std::string statusFile_;
     bool started_ = false;
