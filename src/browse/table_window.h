@@ -66,3 +66,14 @@ extern WorkingCopy working;
 inline TableWindow& currentTableWindow() { return tableWindows[static_cast<std::size_t>(currentWindow)]; }
 // The current record's index (from 0): topRecord + cursorRow of the working copy.
 inline std::int32_t currentRecordIndex() { return working.topRecord + working.cursorRow; }
+
+// Brings the slot's eight view values up to date from the working copy. The
+// record cache is handed over, not copied: until the next loadWorkingCopy the
+// working copy holds none.
+void saveWorkingCopy(int slot);
+// Makes the slot's eight view values the working copy, taking over its record
+// cache (the slot keeps an empty one while it is current).
+void loadWorkingCopy(int slot);
+// Copies the six view numbers of the working copy into the slot, leaving the
+// cache where it is: for the changes that go to both at once.
+void storeViewNumbers(int slot);

@@ -1,0 +1,97 @@
+// The list of table windows: opening a table into a new window, closing the
+// current one, making another one current, resizing and moving it; the
+// "Get File" prompt through which every table name is asked for; and the
+// set-up that lays a table's fields out in columns and fills the window's
+// record cache.
+#pragma once
+
+#include <string>
+
+#include "browse/table_window.h"
+#include "table/table_file.h"
+
+struct PopupWindow;
+
+// A rectangle of the screen, frame included.
+struct WindowRect {
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+};
+
+// Rows 5-22 hold the table windows.
+inline constexpr int windowAreaTop = 5;
+inline constexpr int windowAreaBottom = 22;
+// Every set-up after the first places the next window over rows 14-22.
+inline constexpr int laterWindowTop = 14;
+
+// Where the next window is created: rows 5-22, columns 0-79 at first; every
+// window set-up moves its top to row 14, closing the last window back to 5.
+extern WindowRect newWindowRect;
+
+// Column layout: a field's column is its length + 2 wide when the length is
+// 10 or more, 12 otherwise.
+int columnWidth(const FieldDescriptor& field);
+// The sum of all column widths.
+int lineWidthOf(const TableFile& table);
+// Every field's name at the start of its column, every other position (blanks
+// inside names too) the double line 0xCD: lineWidth - 1 characters.
+std::string buildColumnTitles(const TableFile& table);
+
+// The fields that fit in textWidth from firstField on: lastField and the
+// number of characters shown. A first field wider than the window is still
+// shown, cut to textWidth.
+struct FieldFit {
+    int lastField = 0;
+    int shownWidth = 0;
+};
+FieldFit fitVisibleFields(const TableFile& table, int firstField, int textWidth);
+
+// A hidden stacked window over newWindowRect in the table windows' colours
+// (double frame, scroll bar). Null when it cannot be created.
+PopupWindow* createTableWindowFrame();
+
+// Prepares the slot whose table has just been opened and whose window has just
+// been created over newWindowRect: view values, visible fields, record cache,
+// field order and column titles, shown in the frame. Its values become the
+// working copy. Returns 0, or 1 when the table has no records (ErrorCode 8)
+// or memory runs out (ErrorCode 5); the error has been shown.
+int setUpWindow(int slot);
+
+// The "Get File" prompt; Up or Down opens the file picker on "*.dbf". Returns
+// 0 with the formed (upper-case, ".DBF" added) name in destination, or 1 when
+// the user left with Esc.
+int getFileName(std::string& destination);
+
+// F3, Alt-R: asks for a table and opens it in a new window, which becomes
+// current. Returns 0 when a new window became current, 1 otherwise (20
+// windows open: ErrorCode 10; Esc at the prompt; a table without records or a
+// lack of memory, which leave the previous window exactly as it was).
+int openTableWindow();
+
+// F2: closes the current window and its table (a changed table's header is
+// rewritten). Closing the only window asks for the next table; Esc there and
+// Yes to quitting ends the program with status 2, a lack of memory with
+// status 3, through endProgram.
+void closeTableWindow();
+
+// Closes every window and its table, the headers of changed tables rewritten;
+// the list is left empty. A header that cannot be rewritten shows ErrorCode 6.
+void closeAllWindows();
+
+// Makes the slot current: raises its window, saves the working copy into the
+// old slot and loads the slot's, and recolours its rows. Reads no records
+// other than those of the rows on the screen (through the cache).
+void switchWindow(int slot);
+// F7 and F8: the previous and the next window; nothing at either end.
+void previousWindow();
+void nextWindow();
+// Ctrl-G: the " Goto Window " list of the open tables; Esc changes nothing.
+void gotoWindow();
+
+// Ctrl-S: the interactive resize within rows 5-22; afterwards (applied or
+// cancelled) the view is fitted to the window and every row drawn again.
+void resizeTableWindow();
+// Ctrl-M: the interactive move within rows 5-22.
+void moveTableWindow();

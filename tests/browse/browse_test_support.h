@@ -1,0 +1,126 @@
+// Helpers for the browse window tests: small numbered tables, a fixture that
+// owns the headless console and leaves the window list empty, and readers of
+// what a window shows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../table/table_test_support.h"
+#include "app/color_scheme.h"
+#include "app/startup.h"
+#include "browse/browse_view.h"
+#include "browse/table_window.h"
+#include "browse/table_windows.h"
+#include "screen/headless_console.h"
+#include "screen/screen.h"
+#include "screen/text_screen.h"
+#include "ui/popup_window.h"
+#include "ui/stacked_window.h"
+
+namespace browsetest {
+
+using tabletest::FieldSpec;
+
+// Thrown by the test's endProgram, so that a test sees the exit status.
+struct ProgramEnded {
+    int status;
+};
+
+// Record n of a numbered table: NUMBER holds n left-aligned, NAME "Name n".
+inline std::string numberedRecord(int n, bool deleted) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%c%-6d%-12s", deleted ? '*' : ' ', n, ("Name " + std::to_string(n)).c_str());
+    return text;
+}
+
+// Writes a table of `count` numbered records; the record numbers in
+// `deleted` are marked deleted.
+inline void writeNumberedTable(const std::string& path, int count, const std::set<int>& deleted = {}) {
+    std::vector<std::string> records;
+    records.reserve(static_cast<std::size_t>(count));
+    for (int n = 1; n <= count; ++n) records.push_back(numberedRecord(n, deleted.count(n) != 0));
+    tabletest::writeBytes(path, tabletest::tableBytes({{"NUMBER", 'C', 6}, {"NAME", 'C', 12}}, records));
+}
+
+class BrowseFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        colorScheme = ColorScheme::colourDefaults();
+        while (topWindow != nullptr) closeWindow(topWindow);
+        for (TableWindow& window : tableWindows) window = TableWindow{};
+        working = WorkingCopy{};
+        currentWindow = 0;
+        lastWindow = 0;
+        newWindowRect = WindowRect{5, 0, 22, 79};
+        savedEnd_ = endProgram;
+        endProgram = [](int status) { throw ProgramEnded{status}; };
+        savedDrive_ = startDrive;
+        savedDirectory_ = startDirectory;
+    }
+
+    void TearDown() override {
+        closeAllWindows();
+        endProgram = savedEnd_;
+        startDrive = savedDrive_;
+        startDirectory = savedDirectory_;
+    }
+
+    // A numbered table in the scratch folder; returns its path.
+    std::string table(const std::string& name, int count, const std::set<int>& deleted = {}) {
+        const std::string path = dir.file(name);
+        writeNumberedTable(path, count, deleted);
+        return path;
+    }
+
+    // Opens the table into slot 0 and shows it as the command loop's start-up
+    // does.
+    void openFirst(const std::string& path) {
+        TableWindow& window = tableWindows[0];
+        window.table.fileName = path;
+        ASSERT_EQ(openTable(window.table), 0);
+        window.window = createTableWindowFrame();
+        ASSERT_NE(window.window, nullptr);
+        ASSERT_EQ(setUpWindow(0), 0);
+        showWindow(window.window, false);
+        drawRows(working.topRecord, working.bottomRecord);
+        showStatus();
+        showFileName();
+    }
+
+    // Opens a further window through the "Get File" prompt, typing the path;
+    // then keys for what follows.
+    int openAnother(const std::string& path, const std::string& then = "") {
+        std::string keys;
+        for (char c : path) keys += c == '<' ? std::string("<lt>") : std::string(1, c);
+        console.addKeys(keys + "<Enter>" + then);
+        return openTableWindow();
+    }
+
+    // The text of interior row r of a window, n characters from column 0.
+    std::string rowText(const PopupWindow* window, int r, int n = 18) const {
+        return console.text(window->top + 1 + r, window->left + 1, n);
+    }
+    // The record number shown on row r of the current window (0 when blank).
+    int shownNumber(int r) const { return std::atoi(rowText(currentTableWindow().window, r, 6).c_str()); }
+    std::uint8_t rowAttribute(const PopupWindow* window, int r) const {
+        return console.attribute(window->top + 1 + r, window->left + 1);
+    }
+    // The current record number on the status row.
+    int statusNumber() const { return std::atoi(console.text(4, 14, 5).c_str()); }
+
+    HeadlessConsole console;
+    tabletest::TempDir dir;
+
+private:
+    void (*savedEnd_)(int) = nullptr;
+    std::string savedDrive_;
+    std::string savedDirectory_;
+};
+
+}  // namespace browsetest

@@ -1,0 +1,545 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "browse_test_support.h"
+#include "table/table_name.h"
+#include "ui/drive_map.h"
+
+namespace {
+
+using browsetest::BrowseFixture;
+using browsetest::ProgramEnded;
+using tabletest::FieldSpec;
+
+// A table with the given fields and one blank record, opened (not shown).
+struct FieldsTable {
+    tabletest::TempDir dir;
+    TableFile table;
+    explicit FieldsTable(const std::vector<FieldSpec>& fields) {
+        const std::string path = dir.file("T.DBF");
+        tabletest::writeBytes(path, tabletest::tableBytes(fields, {""}));
+        table.fileName = path;
+        EXPECT_EQ(openTable(table), 0);
+    }
+    ~FieldsTable() { closeTable(table); }
+};
+
+std::vector<FieldSpec> shortFields(int count) {
+    static const char* const names[] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8"};
+    std::vector<FieldSpec> fields;
+    for (int k = 0; k < count; ++k) fields.push_back({names[k], 'C', 5});
+    return fields;
+}
+
+TEST(ColumnLayout, FittingTheVisibleFields) {
+    struct Case {
+        const char* label;
+        std::vector<FieldSpec> fields;
+        int firstField;
+        int textWidth;
+        int lastField;
+        int shownWidth;
+    } cases[] = {
+        {"six short fields of eight fit", shortFields(8), 1, 77, 6, 70},
+        {"from the third field", shortFields(8), 3, 77, 8, 70},
+        {"one field of 100 is cut", {{"WIDE", 'C', 100}}, 1, 77, 1, 77},
+        {"a wide field after a short one waits", {{"A", 'C', 5}, {"WIDE", 'C', 100}}, 1, 77, 1, 10},
+        {"the wide field first", {{"A", 'C', 5}, {"WIDE", 'C', 100}}, 2, 77, 2, 77},
+        {"fields of exactly 10", {{"A", 'C', 10}, {"B", 'C', 10}, {"C", 'C', 10}}, 1, 36, 3, 34},
+        {"a field filling the row", {{"A", 'C', 75}}, 1, 77, 1, 75},
+        {"a window one column wide", {{"A", 'C', 5}}, 1, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        FieldsTable t(c.fields);
+        const FieldFit fit = fitVisibleFields(t.table, c.firstField, c.textWidth);
+        EXPECT_EQ(fit.lastField, c.lastField) << c.label;
+        EXPECT_EQ(fit.shownWidth, c.shownWidth) << c.label;
+    }
+}
+
+TEST(ColumnLayout, ColumnTitles) {
+    FieldsTable t({{"AB", 'C', 5}, {"LONGNAME10", 'N', 10}, {"X Y", 'C', 12}});
+    EXPECT_EQ(lineWidthOf(t.table), 12 + 12 + 14);
+    const std::string line(1, '\xCD');
+    auto run = [](int n) { return std::string(static_cast<std::size_t>(n), '\xCD'); };
+    EXPECT_EQ(buildColumnTitles(t.table), "AB" + run(10) + "LONGNAME10" + run(2) + "X" + line + "Y" + run(10));
+    EXPECT_EQ(buildColumnTitles(t.table).size(), 37u);
+}
+
+class TableWindows : public BrowseFixture {
+protected:
+    void SetUp() override {
+        BrowseFixture::SetUp();
+        installDriveMap(&drives);
+    }
+    void TearDown() override {
+        BrowseFixture::TearDown();
+        installDriveMap(nullptr);
+    }
+
+    static void expectRect(const PopupWindow* window, int top, int bottom, const char* label) {
+        ASSERT_NE(window, nullptr) << label;
+        EXPECT_EQ(window->top, top) << label;
+        EXPECT_EQ(window->bottom, bottom) << label;
+        EXPECT_EQ(window->left, 0) << label;
+        EXPECT_EQ(window->right, 79) << label;
+    }
+
+    // Records first.. on the rows of slot's window, as far as the table goes.
+    void expectRows(int slot, int first, int rows, int records) {
+        const PopupWindow* window = tableWindows[static_cast<std::size_t>(slot)].window;
+        for (int r = 0; r < rows; ++r) {
+            const int number = first + r;
+            const std::string expected = number <= records ? std::to_string(number) : std::string();
+            EXPECT_EQ(rowText(window, r, 6), expected + std::string(6 - expected.size(), ' ')) << "row " << r;
+        }
+    }
+
+    std::string screenRows(int from, int to) const {
+        std::string cells;
+        for (int row = from; row <= to; ++row) {
+            for (int column = 0; column < 80; ++column) {
+                cells += static_cast<char>(console.character(row, column));
+                cells += static_cast<char>(console.attribute(row, column));
+            }
+        }
+        return cells;
+    }
+
+    FixedDriveMap drives;
+};
+
+TEST_F(TableWindows, SetUpLaysTheTableOut) {
+    openFirst(table("A.DBF", 40));
+    const TableWindow& slot = tableWindows[0];
+    EXPECT_EQ(newWindowRect.top, 14);
+    EXPECT_EQ(working.bottomRow, 15);
+    EXPECT_EQ(slot.textWidth, 77);
+    EXPECT_EQ(slot.firstField, 1);
+    EXPECT_EQ(slot.lastField, 2);
+    EXPECT_EQ(working.shownWidth, 24);
+    EXPECT_EQ(slot.lineWidth, 26);
+    const std::string titles = "NUMBER" + std::string(6, '\xCD') + "NAME" + std::string(9, '\xCD');
+    EXPECT_EQ(slot.columnTitles, titles);
+    EXPECT_EQ(slot.fieldOrder, (std::vector<std::int16_t>{0, 1}));
+    EXPECT_EQ(slot.searchText, std::string(41, ' '));
+    EXPECT_EQ(slot.searchPosition, -1);
+    EXPECT_EQ(slot.blockBegin, -1);
+    EXPECT_EQ(working.cache.cacheFirst, 1u);
+    EXPECT_EQ(working.cache.cachedCount, 40u);
+    // The titles stand in the top frame line, shownWidth characters of them.
+    EXPECT_EQ(console.text(5, 1, 25), titles.substr(0, 24) + "\xCD");
+    EXPECT_EQ(console.text(6, 1, 25), "1           Name 1       ");
+    EXPECT_EQ(console.attribute(6, 1), attr(colorScheme.currentLine));
+    EXPECT_EQ(console.attribute(7, 1), attr(colorScheme.normalText));
+    EXPECT_EQ(console.text(4, 25, 39), (dir.file("A.DBF") + std::string(39, ' ')).substr(0, 39));
+    EXPECT_EQ(console.text(4, 73, 4), "40  ");
+}
+
+TEST_F(TableWindows, GetFileNameFormsTheName) {
+    struct Case {
+        const char* keys;
+        int result;
+        const char* name;
+    } cases[] = {
+        {"sales<Enter>", 0, "SALES.DBF"},
+        {"orders.dbf   <Enter>", 0, "ORDERS.DBF"},
+        {"a.db<Enter>", 0, "A.DB.DBF"},
+        {"x<F10>y<Enter>", 0, "Y.DBF"},  // F10 goes on editing
+        {"x<Esc>", 1, ""},
+    };
+    for (const Case& c : cases) {
+        console.addKeys(c.keys);
+        std::string name;
+        EXPECT_EQ(getFileName(name), c.result) << c.keys;
+        EXPECT_EQ(name, c.name) << c.keys;
+        EXPECT_EQ(popupCount, 0) << c.keys;
+        EXPECT_EQ(console.row(23), std::string(80, ' ')) << c.keys;
+        EXPECT_EQ(console.keysLeft(), 0u) << c.keys;
+    }
+}
+
+TEST_F(TableWindows, GetFileNamePromptAndPicker) {
+    class Watching : public HeadlessConsole {
+    public:
+        using HeadlessConsole::HeadlessConsole;
+        KeyCode readKey() override {
+            seen.push_back(videoMemory());
+            return HeadlessConsole::readKey();
+        }
+        std::vector<TextScreen> seen;
+    };
+    tabletest::writeBytes(dir.file("pick.dbf"), tabletest::tableBytes({{"A", 'C', 3}}, {" abc"}));
+    tabletest::writeBytes(dir.file("other.txt"), "x");
+    drives.setRoot(2, dir.path());
+    startDrive = "C:";
+    startDirectory = "/";
+
+    Watching watching("<Down><C-PgDn><Enter>");
+    std::string name;
+    EXPECT_EQ(getFileName(name), 0);
+    EXPECT_EQ(name, formTableName(dir.file("pick.dbf")));
+    ASSERT_FALSE(watching.seen.empty());
+    auto text = [](const TextScreen& screen, int row, int column, int n) {
+        std::string result;
+        for (int i = 0; i < n; ++i) result += static_cast<char>(screen.character(row, column + i));
+        return result;
+    };
+    const TextScreen& prompt = watching.seen[0];
+    EXPECT_NE(text(prompt, 12, 4, 72).find(" Get File "), std::string::npos);
+    EXPECT_EQ(text(prompt, 14, 8, 24), "Name of file to READ :  ");
+    EXPECT_EQ(text(prompt, 14, 32, 41), std::string(41, ' '));
+    EXPECT_EQ(prompt.attribute(14, 32), attr(colorScheme.entryLine));
+    EXPECT_EQ(text(prompt, 23, 14, 51), "Press <Up Arrow> or <Down Arrow> to choose the file");
+    EXPECT_EQ(prompt.attribute(23, 14), attr(colorScheme.helpLine));
+    EXPECT_EQ(popupCount, 0);
+
+    // Leaving the picker without a choice goes back to a blank entry field.
+    watching.addKeys("ab<Up><Esc>cd<Enter>");
+    EXPECT_EQ(getFileName(name), 0);
+    EXPECT_EQ(name, "CD.DBF");
+}
+
+TEST_F(TableWindows, SecondAndThirdWindows) {
+    openFirst(table("A.DBF", 100));
+    for (int i = 0; i < 10; ++i) cursorDown();
+    const std::string b = table("B.DBF", 50);
+    ASSERT_EQ(openAnother(b), 0);
+    EXPECT_EQ(lastWindow, 1);
+    EXPECT_EQ(currentWindow, 1);
+    // The first window made room: rows 5-13, its cursor lowered to its last row.
+    expectRect(tableWindows[0].window, 5, 13, "first");
+    EXPECT_EQ(tableWindows[0].bottomRow, 6);
+    EXPECT_EQ(tableWindows[0].cursorRow, 6);
+    EXPECT_EQ(tableWindows[0].bottomRecord, 6);
+    expectRows(0, 1, 7, 100);
+    EXPECT_EQ(console.attribute(5 + 1 + 6, 1), attr(colorScheme.currentLine));
+    // It is drawn as inactive, the new one as active.
+    EXPECT_EQ(console.attribute(5, 0), attr(colorScheme.normalText));
+    EXPECT_EQ(console.attribute(14, 0), attr(colorScheme.promptFrame));
+    expectRect(tableWindows[1].window, 14, 22, "second");
+    EXPECT_EQ(working.bottomRow, 6);
+    expectRows(1, 1, 7, 50);
+    EXPECT_EQ(tableWindows[1].table.fileName, formTableName(b));
+
+    ASSERT_EQ(openAnother(table("C.DBF", 5)), 0);
+    expectRect(tableWindows[2].window, 14, 22, "third");
+    expectRect(tableWindows[0].window, 5, 13, "first stays");
+    EXPECT_EQ(currentWindow, 2);
+    expectRows(2, 1, 7, 5);
+    ASSERT_EQ(openAnother(table("D.DBF", 5)), 0);
+    expectRect(tableWindows[3].window, 14, 22, "fourth");
+    EXPECT_EQ(topWindow, tableWindows[3].window);
+}
+
+TEST_F(TableWindows, ClosingTheSecondOfTwoGivesTheFirstTheWholeArea) {
+    openFirst(table("A.DBF", 100));
+    ASSERT_EQ(openAnother(table("B.DBF", 50)), 0);
+    closeTableWindow();
+    EXPECT_EQ(lastWindow, 0);
+    EXPECT_EQ(currentWindow, 0);
+    expectRect(tableWindows[0].window, 5, 22, "first");
+    EXPECT_EQ(working.bottomRow, 15);
+    EXPECT_EQ(working.bottomRecord, 15);
+    expectRows(0, 1, 16, 100);
+    EXPECT_EQ(console.attribute(5, 0), attr(colorScheme.promptFrame));
+    EXPECT_EQ(console.attribute(6, 1), attr(colorScheme.currentLine));
+    EXPECT_FALSE(tableWindows[1].table.isOpen());
+    EXPECT_EQ(tableWindows[1].window, nullptr);
+    EXPECT_EQ(topWindow, tableWindows[0].window);
+    EXPECT_EQ(bottomWindow, tableWindows[0].window);
+}
+
+TEST_F(TableWindows, ClosingTheFirstOfThreeMakesTheSecondCurrentInSlotZero) {
+    openFirst(table("A.DBF", 100));
+    ASSERT_EQ(openAnother(table("B.DBF", 50)), 0);
+    for (int i = 0; i < 3; ++i) cursorDown();
+    ASSERT_EQ(openAnother(table("C.DBF", 20)), 0);
+    switchWindow(0);
+    closeTableWindow();
+    EXPECT_EQ(lastWindow, 1);
+    EXPECT_EQ(currentWindow, 0);
+    EXPECT_EQ(tableWindows[0].table.fileName, formTableName(dir.file("B.DBF")));
+    EXPECT_EQ(tableWindows[1].table.fileName, formTableName(dir.file("C.DBF")));
+    EXPECT_FALSE(tableWindows[2].table.isOpen());
+    EXPECT_EQ(topWindow, tableWindows[0].window);
+    // B's view came back with it.
+    EXPECT_EQ(working.cursorRow, 3);
+    expectRect(tableWindows[0].window, 14, 22, "B");
+    showStatus();
+    EXPECT_EQ(statusNumber(), 4);
+    EXPECT_EQ(console.attribute(14 + 1 + 3, 1), attr(colorScheme.currentLine));
+    EXPECT_EQ(console.attribute(14 + 1 + 0, 1), attr(colorScheme.normalText));
+}
+
+TEST_F(TableWindows, ClosingTheLastSlotMakesThePreviousCurrent) {
+    openFirst(table("A.DBF", 100));
+    ASSERT_EQ(openAnother(table("B.DBF", 50)), 0);
+    ASSERT_EQ(openAnother(table("C.DBF", 20)), 0);
+    closeTableWindow();
+    EXPECT_EQ(lastWindow, 1);
+    EXPECT_EQ(currentWindow, 1);
+    EXPECT_EQ(topWindow, tableWindows[1].window);
+    expectRect(tableWindows[1].window, 14, 22, "B");
+    // The first window keeps its inactive frame (and its thumb).
+    EXPECT_EQ(console.attribute(5, 0), attr(colorScheme.normalText));
+}
+
+TEST_F(TableWindows, SwitchingKeepsEachWindowsView) {
+    openFirst(table("A.DBF", 100));
+    for (int i = 0; i < 5; ++i) cursorDown();
+    ASSERT_EQ(openAnother(table("B.DBF", 50)), 0);
+    pageDown();
+    cursorDown();
+
+    nextWindow();  // F8 in the last slot
+    EXPECT_EQ(currentWindow, 1);
+    const std::uint64_t readsBefore = working.cache.blockReads;
+    previousWindow();
+    EXPECT_EQ(currentWindow, 0);
+    EXPECT_EQ(working.topRecord, 0);
+    EXPECT_EQ(working.cursorRow, 5);
+    EXPECT_EQ(tableWindows[1].topRecord, 6);
+    EXPECT_EQ(tableWindows[1].cursorRow, 1);
+    EXPECT_EQ(tableWindows[1].cache.blockReads, readsBefore);  // switching read nothing from the file
+    EXPECT_EQ(topWindow, tableWindows[0].window);
+    EXPECT_EQ(console.attribute(5, 0), attr(colorScheme.promptFrame));
+    EXPECT_EQ(console.attribute(14, 0), attr(colorScheme.normalText));
+    EXPECT_EQ(console.attribute(6 + 5, 1), attr(colorScheme.currentLine));
+    // The inactive window keeps its thumb, in its text colour.
+    const PopupWindow* second = tableWindows[1].window;
+    EXPECT_EQ(console.character(second->top + 1 + second->thumbRow, 79), 0xB0);
+    EXPECT_EQ(console.attribute(second->top + 1 + second->thumbRow, 79), attr(colorScheme.normalText));
+
+    previousWindow();  // F7 in slot 0
+    EXPECT_EQ(currentWindow, 0);
+    EXPECT_EQ(working.cursorRow, 5);
+
+    nextWindow();
+    EXPECT_EQ(currentWindow, 1);
+    EXPECT_EQ(working.topRecord, 6);
+    EXPECT_EQ(working.cursorRow, 1);
+    showStatus();
+    EXPECT_EQ(statusNumber(), 8);
+    EXPECT_EQ(console.text(4, 73, 4), "50  ");
+}
+
+TEST_F(TableWindows, GotoWindowList) {
+    openFirst(table("A.DBF", 100));
+    ASSERT_EQ(openAnother(table("B.DBF", 50)), 0);
+    ASSERT_EQ(openAnother(table("C.DBF", 20)), 0);
+    struct Case {
+        const char* keys;
+        int current;
+    } cases[] = {
+        {"<Esc>", 2},
+        {"<Up><Up><Enter>", 0},
+        {"<Down><Enter>", 1},
+        {"<Enter>", 1},  // the current window itself
+        {"<Down><Right>", 1},
+    };
+    for (const Case& c : cases) {
+        console.addKeys(c.keys);
+        gotoWindow();
+        EXPECT_EQ(currentWindow, c.current) << c.keys;
+        EXPECT_EQ(topWindow, currentTableWindow().window) << c.keys;
+        EXPECT_EQ(popupCount, 0) << c.keys;
+        EXPECT_EQ(console.keysLeft(), 0u) << c.keys;
+    }
+}
+
+TEST_F(TableWindows, TwentyFirstTableIsRefusedBeforeAnyPrompt) {
+    const std::string path = table("A.DBF", 3);
+    openFirst(path);
+    for (int i = 1; i < maxTableWindows; ++i) ASSERT_EQ(openAnother(path), 0) << i;
+    EXPECT_EQ(lastWindow, 19);
+    console.tones.clear();
+    console.addKeys("<Space>");  // only the error box takes a key
+    EXPECT_EQ(openTableWindow(), 1);
+    EXPECT_EQ(console.keysLeft(), 0u);
+    EXPECT_EQ(console.tones.size(), 2u);
+    EXPECT_EQ(lastWindow, 19);
+    EXPECT_EQ(currentWindow, 19);
+}
+
+TEST_F(TableWindows, EmptyTableInASecondWindowLeavesTheFirstAsItWas) {
+    openFirst(table("A.DBF", 100));
+    for (int i = 0; i < 10; ++i) cursorDown();
+    TableWindow& first = tableWindows[0];
+    first.blockBegin = 8;
+    first.blockEnd = 12;
+    first.blockValid = 1;
+    first.blockShown = 1;
+    drawRows(working.topRecord, working.bottomRecord);
+    showStatus();
+    const std::string before = screenRows(4, 22);
+    const std::string empty = dir.file("EMPTY.DBF");
+    tabletest::writeBytes(empty, tabletest::tableBytes({{"A", 'C', 3}}, {}));
+
+    console.tones.clear();
+    EXPECT_EQ(openAnother(empty, "<Space>"), 1);  // Space dismisses ErrorCode 8
+    EXPECT_EQ(console.keysLeft(), 0u);
+    EXPECT_EQ(console.tones.size(), 2u);
+    EXPECT_EQ(lastWindow, 0);
+    EXPECT_EQ(currentWindow, 0);
+    EXPECT_FALSE(tableWindows[1].table.isOpen());
+    EXPECT_EQ(tableWindows[1].window, nullptr);
+    EXPECT_EQ(topWindow, first.window);
+    EXPECT_EQ(bottomWindow, first.window);
+    expectRect(first.window, 5, 22, "first");
+    EXPECT_EQ(working.cursorRow, 10);
+    EXPECT_EQ(working.bottomRow, 15);
+    EXPECT_EQ(working.bottomRecord, 15);
+    EXPECT_EQ(first.blockBegin, 8);
+    EXPECT_EQ(first.blockValid, 1);
+    showStatus();
+    EXPECT_EQ(screenRows(4, 22), before);
+    EXPECT_EQ(newWindowRect.top, 14);
+
+    // A name that is not there is asked for again.
+    console.addKeys("nothere<Enter><Space><Esc>");
+    EXPECT_EQ(openTableWindow(), 1);
+    EXPECT_EQ(console.keysLeft(), 0u);
+    EXPECT_EQ(screenRows(4, 22), before);
+}
+
+TEST_F(TableWindows, ResizeToFourRows) {
+    openFirst(table("A.DBF", 100));
+    for (int i = 0; i < 5; ++i) cursorDown();
+    std::string ups;
+    for (int i = 0; i < 15; ++i) ups += "<Up>";  // the fifteenth is refused: four rows at least
+    console.addKeys(ups + "<Enter>");
+    resizeTableWindow();
+    expectRect(currentTableWindow().window, 5, 8, "resized");
+    EXPECT_EQ(working.bottomRow, 1);
+    EXPECT_EQ(tableWindows[0].bottomRow, 1);
+    EXPECT_EQ(working.cursorRow, 1);
+    EXPECT_EQ(working.bottomRecord, 1);
+    expectRows(0, 1, 2, 100);
+    EXPECT_EQ(console.attribute(7, 1), attr(colorScheme.currentLine));
+    EXPECT_EQ(console.text(5, 1, 6), "NUMBER");
+
+    // Narrower: fewer characters of the record line.
+    console.addKeys("<Left><Left><Left><Left><Left><Left><Left><Left><Left><Left><Enter>");
+    resizeTableWindow();
+    EXPECT_EQ(currentTableWindow().textWidth, 67);
+    EXPECT_EQ(working.shownWidth, 24);
+    std::string lefts;
+    for (int i = 0; i < 60; ++i) lefts += "<Left>";
+    console.addKeys(lefts + "<Enter>");
+    resizeTableWindow();
+    EXPECT_EQ(currentTableWindow().textWidth, 7);
+    EXPECT_EQ(working.shownWidth, 6);  // the first field, cut to its own length
+    EXPECT_EQ(rowText(currentTableWindow().window, 0, 8), "1       ");
+}
+
+TEST_F(TableWindows, CancelledResizeRedrawsTheSameView) {
+    openFirst(table("A.DBF", 100));
+    cursorDown();
+    const std::string before = screenRows(5, 22);
+    console.addKeys("<Up><Up><Esc>");
+    resizeTableWindow();
+    expectRect(currentTableWindow().window, 5, 22, "unchanged");
+    EXPECT_EQ(working.cursorRow, 1);
+    EXPECT_EQ(screenRows(5, 22), before);
+}
+
+TEST_F(TableWindows, GrowingAWindowAtTheEndKeepsTheViewOnTheTable) {
+    openFirst(table("A.DBF", 100));
+    ASSERT_EQ(openAnother(table("B.DBF", 50)), 0);
+    previousWindow();
+    fileBottom();  // records 94-100 in rows 5-13, the cursor on 100
+    EXPECT_EQ(working.topRecord, 93);
+    nextWindow();
+    closeTableWindow();
+    // Rows 5-22 again: the view ends on the last record, which stays current.
+    EXPECT_EQ(working.bottomRow, 15);
+    EXPECT_EQ(working.topRecord, 84);
+    EXPECT_EQ(working.bottomRecord, 99);
+    EXPECT_EQ(working.cursorRow, 15);
+    expectRows(0, 85, 16, 100);
+    windowBottom();
+    EXPECT_EQ(working.cursorRow, 15);
+    cursorDown();
+    EXPECT_EQ(working.topRecord, 84);
+}
+
+TEST_F(TableWindows, MoveCarriesTheContents) {
+    openFirst(table("A.DBF", 100));
+    ASSERT_EQ(openAnother(table("B.DBF", 50)), 0);
+    cursorDown();
+    console.addKeys("<Up><Up><Up><Enter>");
+    moveTableWindow();
+    expectRect(currentTableWindow().window, 11, 19, "moved");
+    EXPECT_EQ(working.bottomRow, 6);
+    expectRows(1, 1, 7, 50);
+    EXPECT_EQ(console.attribute(12 + 1, 1), attr(colorScheme.currentLine));
+    // The first window shows again where the second was.
+    console.addKeys("<Down><Down><Down><Down><Down><Down><Enter>");
+    moveTableWindow();
+    expectRect(currentTableWindow().window, 14, 22, "to the bottom");
+}
+
+TEST_F(TableWindows, ClosingTheOnlyWindowAsksForTheNextTable) {
+    openFirst(table("A.DBF", 100));
+    const std::string c = table("C.DBF", 20);
+    const std::string empty = dir.file("EMPTY.DBF");
+    tabletest::writeBytes(empty, tabletest::tableBytes({{"A", 'C', 3}}, {}));
+    std::string keys = "<Esc>n";                          // Esc, then No: asked again
+    keys += "nothere<Enter><Space>";                      // ErrorCode 4: asked again
+    for (char ch : empty) keys += ch;                     // no records: ErrorCode 8, asked again
+    keys += "<Enter><Space>";
+    for (char ch : c) keys += ch;
+    keys += "<Enter>";
+    console.tones.clear();
+    console.addKeys(keys);
+    closeTableWindow();
+    EXPECT_EQ(console.keysLeft(), 0u);
+    EXPECT_EQ(lastWindow, 0);
+    EXPECT_EQ(currentWindow, 0);
+    EXPECT_EQ(tableWindows[0].table.fileName, formTableName(c));
+    expectRect(tableWindows[0].window, 5, 22, "new first");
+    EXPECT_EQ(topWindow, tableWindows[0].window);
+    EXPECT_EQ(bottomWindow, tableWindows[0].window);
+    EXPECT_EQ(working.bottomRow, 15);
+    EXPECT_EQ(newWindowRect.top, 14);
+    expectRows(0, 1, 16, 20);
+}
+
+TEST_F(TableWindows, EscapeAndYesAtTheNextTableEndsWithStatusTwo) {
+    openFirst(table("A.DBF", 100));
+    console.addKeys("<Esc>y");
+    try {
+        closeTableWindow();
+        ADD_FAILURE() << "the program went on";
+    } catch (const ProgramEnded& ended) {
+        EXPECT_EQ(ended.status, 2);
+    }
+    EXPECT_FALSE(tableWindows[0].table.isOpen());
+    EXPECT_EQ(topWindow, nullptr);
+}
+
+TEST_F(TableWindows, ClosingRewritesTheHeaderOfAChangedTable) {
+    const std::string a = table("A.DBF", 10);
+    const std::string b = table("B.DBF", 5);
+    openFirst(a);
+    ASSERT_EQ(openAnother(b), 0);
+    for (int slot : {0, 1}) {
+        TableFile& file = tableWindows[static_cast<std::size_t>(slot)].table;
+        blankRecord(file);
+        ASSERT_EQ(appendRecord(file), 0);
+    }
+    EXPECT_EQ(tabletest::get32(tabletest::readBytes(b), 4), 5u);
+    closeTableWindow();
+    EXPECT_EQ(tabletest::get32(tabletest::readBytes(b), 4), 6u);
+    EXPECT_EQ(tabletest::get32(tabletest::readBytes(a), 4), 10u);
+    closeAllWindows();
+    EXPECT_EQ(tabletest::get32(tabletest::readBytes(a), 4), 11u);
+    EXPECT_EQ(topWindow, nullptr);
+    EXPECT_EQ(lastWindow, 0);
+    EXPECT_FALSE(tableWindows[0].table.isOpen());
+}
+
+}  // namespace
