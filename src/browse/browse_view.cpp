@@ -397,19 +397,22 @@ void gotoRecord() {
     const std::uint8_t promptLine = attr(colorScheme.promptLine);
     const std::uint8_t promptFrame = attr(colorScheme.promptFrame);
     const std::uint8_t entryLine = attr(colorScheme.entryLine);
-    PopupHandle popup = openPopup(12, 27, 16, 52, promptLine, promptFrame, promptFrame, 1, false);
+    // Four digits, or as many as the record count has: the prompt grows to
+    // the right for tables of 10,000 records and more.
+    const int digits = std::max<int>(4, static_cast<int>(std::to_string(recordTotal()).size()));
+    PopupHandle popup = openPopup(12, 27, 16, 48 + digits, promptLine, promptFrame, promptFrame, 1, false);
     if (!popup) return;
     setPopupTitle(*popup, " Goto Record ");
     putWindowText(*popup, "Enter record no. : ", promptLine, 1, 1);
-    char field[5];
-    fillBlanks(field, 5);
-    putWindowText(*popup, field, entryLine, 1, 18);
+    std::string field(static_cast<std::size_t>(digits) + 1, ' ');
+    field.back() = '\0';
+    putWindowText(*popup, std::string_view(field.data(), static_cast<std::size_t>(digits)), entryLine, 1, 18);
     std::int64_t n = 0;
     for (;;) {
-        const int result = inputLine(field, entryLine, 14, 46, 5);
+        const int result = inputLine(field.data(), entryLine, 14, 46, digits + 1);
         if (result == -1) return;
         if (result != 0) continue;
-        n = static_cast<std::int64_t>(std::atol(field)) - 1;
+        n = static_cast<std::int64_t>(std::atol(field.c_str())) - 1;
         if (n < 0 || n > lastRecordIndex()) {
             showError(9, colorScheme.errorMessage);
             continue;

@@ -54,13 +54,17 @@ void cursorUp();        // Up: one record up, scrolling at the top row
 void cursorDown();      // Down: one record down, scrolling at the bottom row
 void fieldLeft();       // Left: the view one field to the left
 void fieldRight();      // Right: the view one field to the right
-void pageUp();          // PgUp, keypad 9
-void pageDown();        // PgDn, keypad 3
+// PgUp (keypad 9) and PgDn (keypad 3). Keys typed while the page is drawn
+// are taken: a further PgUp or PgDn (exactly that key) skips on by a page
+// without drawing the one in between, and any other key is dropped.
+void pageUp();
+void pageDown();
 void windowTop();       // Home, keypad 7: the cursor to the window's first row
 void windowBottom();    // End, keypad 1: the cursor to the window's last record row
 void fileTop();         // Ctrl-PgUp: the first record
 void fileBottom();      // Ctrl-PgDn: the last record
 // Ctrl-J: asks for a record number in the " Goto Record " prompt and centres
 // on it; a number outside the table shows ErrorCode 9 and asks again; Esc
-// changes nothing.
+// changes nothing. The entry takes four digits, or as many as the record
+// count has.
 void gotoRecord();

@@ -283,7 +283,8 @@ int setUpWindow(int slot) {
         showError(5, colorScheme.errorMessage);
         return 1;
     }
-    setWindowTitle(window.window, window.columnTitles, working.shownWidth);
+    // A null handle would name the topmost window, which is not this one.
+    if (window.window != nullptr) setWindowTitle(window.window, window.columnTitles, working.shownWidth);
     return 0;
 }
 

@@ -347,6 +347,15 @@ TEST_F(BrowseView, LongRecordNumbersPushTheDeletedMarkRight) {
     showStatus();
     EXPECT_EQ(console.text(4, 14, 11), "99998      ");
     EXPECT_EQ(console.text(4, 73, 7), "100000 ");
+
+    // The goto prompt takes as many digits as the count has.
+    console.addKeys("54321<Enter>");
+    gotoRecord();
+    EXPECT_EQ(currentRecordIndex(), 54320);
+    EXPECT_EQ(working.topRecord, 54320 - working.bottomRow / 2);
+    console.addKeys("100001<Enter><Space><Esc>");
+    gotoRecord();
+    EXPECT_EQ(currentRecordIndex(), 54320);
 }
 
 TEST_F(BrowseView, HeldPageDownSkipsPagesAndDrawsTheLastOne) {

@@ -1,0 +1,193 @@
+// The browse window on a table of 1,000,000 records against one of 100: time
+// to the first complete screen (table opened, window set up, rows drawn), a
+// page down, a jump to the last record (Ctrl-PgDn) and a goto to the middle
+// record (Ctrl-J). Everything draws into the headless console. Argument 0 is
+// the small table, 1 the large one; the tables are generated once per run in
+// a scratch folder and removed when the run ends.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/color_scheme.h"
+#include "browse/browse_view.h"
+#include "browse/table_window.h"
+#include "browse/table_windows.h"
+#include "screen/headless_console.h"
+#include "table/table_file.h"
+#include "ui/stacked_window.h"
+
+namespace {
+
+constexpr std::uint32_t smallRecords = 100;
+constexpr std::uint32_t largeRecords = 1000000;
+
+// NUMBER C 8, NAME C 20, AMOUNT N 10: 39 bytes a record with the flag.
+void writeTable(const std::string& path, std::uint32_t records) {
+    std::string header(32, '\0');
+    const struct {
+        const char* name;
+        char type;
+        int length;
+    } fields[] = {{"NUMBER", 'C', 8}, {"NAME", 'C', 20}, {"AMOUNT", 'N', 10}};
+    int recordLength = 1;
+    for (const auto& field : fields) {
+        std::string descriptor(32, '\0');
+        descriptor.replace(0, std::string(field.name).size(), field.name);
+        descriptor[11] = field.type;
+        descriptor[16] = static_cast<char>(field.length);
+        header += descriptor;
+        recordLength += field.length;
+    }
+    header += '\x0D';
+    header[0] = 0x03;
+    header[1] = 124;
+    header[2] = 1;
+    header[3] = 1;
+    for (int i = 0; i < 4; ++i) header[4 + static_cast<std::size_t>(i)] = static_cast<char>((records >> (8 * i)) & 0xFF);
+    const unsigned headerLength = 32 * 3 + 33;
+    header[8] = static_cast<char>(headerLength & 0xFF);
+    header[9] = static_cast<char>(headerLength >> 8);
+    header[10] = static_cast<char>(recordLength & 0xFF);
+    header[11] = static_cast<char>(recordLength >> 8);
+
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    std::fwrite(header.data(), 1, header.size(), out);
+    std::string chunk;
+    char record[64];
+    for (std::uint32_t n = 1; n <= records; ++n) {
+        std::snprintf(record, sizeof record, " %-8u%-20.20s%10.2f", n, ("Customer " + std::to_string(n % 9973)).c_str(),
+                      n * 0.37);
+        chunk.append(record, static_cast<std::size_t>(recordLength));
+        if (chunk.size() >= (1u << 20)) {
+            std::fwrite(chunk.data(), 1, chunk.size(), out);
+            chunk.clear();
+        }
+    }
+    chunk += '\x1A';
+    std::fwrite(chunk.data(), 1, chunk.size(), out);
+    if (std::fclose(out) != 0) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+}
+
+class BrowseTables {
+public:
+    BrowseTables() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tabulon-browse-bench-XXXXXX").string();
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        if (mkdtemp(name.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
+        dir_ = name.data();
+        writeTable(path(0), smallRecords);
+        writeTable(path(1), largeRecords);
+    }
+    ~BrowseTables() {
+        std::error_code error;
+        std::filesystem::remove_all(dir_, error);
+    }
+    std::string path(std::int64_t large) const { return dir_ + (large != 0 ? "/LARGE.DBF" : "/SMALL.DBF"); }
+
+private:
+    std::string dir_;
+};
+
+const BrowseTables& tables() {
+    static BrowseTables instance;
+    return instance;
+}
+
+// Opens the table into window 0 and draws its first screen, as the command
+// loop's start-up does.
+void openFirstWindow(const std::string& path) {
+    TableWindow& window = tableWindows[0];
+    window.table.fileName = path;
+    if (openTable(window.table) != TableStatus::ok) {
+        std::fprintf(stderr, "cannot open %s\n", path.c_str());
+        std::exit(1);
+    }
+    window.window = createTableWindowFrame();
+    if (window.window == nullptr || setUpWindow(0) != 0) {
+        std::fprintf(stderr, "cannot set up %s\n", path.c_str());
+        std::exit(1);
+    }
+    showWindow(window.window, false);
+    drawRows(working.topRecord, working.bottomRecord);
+    showStatus();
+    showFileName();
+}
+
+using Clock = std::chrono::steady_clock;
+
+template <typename Untimed, typename Timed>
+void timeEach(benchmark::State& state, Untimed before, Timed operation) {
+    for (auto _ : state) {
+        before();
+        const Clock::time_point start = Clock::now();
+        operation();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+
+struct Session {
+    HeadlessConsole console;
+    explicit Session(const std::string& path, bool open = true) {
+        colorScheme = ColorScheme::colourDefaults();
+        closeAllWindows();
+        if (open) openFirstWindow(path);
+    }
+    ~Session() { closeAllWindows(); }
+};
+
+void BM_FirstScreen(benchmark::State& state) {
+    const std::string path = tables().path(state.range(0));
+    Session session(path, false);
+    timeEach(state, [] { closeAllWindows(); }, [&] { openFirstWindow(path); });
+}
+BENCHMARK(BM_FirstScreen)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_PageDown(benchmark::State& state) {
+    Session session(tables().path(state.range(0)));
+    const std::int64_t last = static_cast<std::int64_t>(currentTableWindow().table.header.recordCount) - 1;
+    // Onward through the table, page after page, back to the top at its end.
+    timeEach(
+        state,
+        [&] {
+            if (working.bottomRecord >= last) fileTop();
+        },
+        [] { pageDown(); });
+}
+BENCHMARK(BM_PageDown)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_BottomOfFile(benchmark::State& state) {
+    Session session(tables().path(state.range(0)));
+    timeEach(state, [] { fileTop(); }, [] { fileBottom(); });
+}
+BENCHMARK(BM_BottomOfFile)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_GotoMiddle(benchmark::State& state) {
+    Session session(tables().path(state.range(0)));
+    const std::string keys = std::to_string(currentTableWindow().table.header.recordCount / 2) + "<Enter>";
+    timeEach(
+        state,
+        [&] {
+            fileTop();
+            session.console.addKeys(keys);
+        },
+        [] { gotoRecord(); });
+}
+BENCHMARK(BM_GotoMiddle)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
