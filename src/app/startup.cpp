@@ -10,18 +10,18 @@
 #include "app/messages.h"
 #include "app/title_screen.h"
 #include "browse/table_window.h"
+#include "browse/table_windows.h"
 #include "screen/console.h"
 #include "screen/screen.h"
 #include "screen/text_util.h"
 #include "table/table_file.h"
 #include "ui/dialogs.h"
-#include "ui/popup_window.h"
 
 namespace fs = std::filesystem;
 
 std::string startDrive = "C:";
 std::string startDirectory = "/";
-TableNamePrompt askTableName = promptTableName;
+TableNamePrompt askTableName = getFileName;
 
 namespace {
 
@@ -99,37 +99,6 @@ std::string commandLineTableName(std::string_view argument) {
     std::string name(argument);
     if (name.size() < 6 || name[name.size() - 4] != '.') name += ".DBF";
     return name;
-}
-
-int promptTableName(std::string& name) {
-    const CursorPosition cursor = getCursorPosition();
-    PopupHandle window = openPopup(12, 4, 16, 75, attr(colorScheme.promptLine), attr(colorScheme.promptFrame),
-                                   attr(colorScheme.promptFrame), 1, false);
-    if (window) setPopupTitle(*window, " Get File ");
-    if (window) putWindowText(*window, "Name of file to READ :                  ", attr(colorScheme.promptLine), 1, 3);
-    char field[42];
-    fillBlanks(field, 42);
-    putString(field, attr(colorScheme.entryLine), 14, 32);
-    for (;;) {
-        const int result = inputLine(field, attr(colorScheme.entryLine), 14, 32, 42);
-        if (result == 0) break;
-        if (result == -1) {
-            putString(std::string(80, ' '), attr(colorScheme.helpLine), 23, 0);
-            closePopup(window);
-            setCursorPosition(cursor.row, cursor.column);
-            return 1;
-        }
-    }
-    std::string typed(field);
-    trimRight(typed);
-    name = commandLineTableName(typed);
-    for (char& c : name) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    closePopup(window);
-    putString(std::string(80, ' '), attr(colorScheme.helpLine), 23, 0);
-    setCursorPosition(cursor.row, cursor.column);
-    return 0;
 }
 
 int runStartup(const std::vector<std::string>& arguments, const StartupEnvironment& environment) {

@@ -34,7 +34,7 @@ struct StartupEnvironment {
 // 1 when the user left the prompt with Escape.
 using TableNamePrompt = int (*)(std::string& name);
 // The prompt start-up asks with when no table is named or the named one cannot
-// be opened.
+// be opened: the "Get File" prompt of the table windows.
 extern TableNamePrompt askTableName;
 
 // Start-up, given the argument list (element 0 is the program's path): saves
@@ -49,11 +49,6 @@ int runStartup(const std::vector<std::string>& arguments, const StartupEnvironme
 // appended when the name is shorter than six characters or its fourth
 // character from the end is not a point.
 std::string commandLineTableName(std::string_view argument);
-
-// The "Get File" prompt without the file picker: a framed prompt with a
-// 41-character entry field. The name is trimmed, given ".DBF" by the rule of
-// commandLineTableName and put in upper case. 0 with the name, 1 on Escape.
-int promptTableName(std::string& name);
 
 // Runs the editor on the table open in window 0 until the user quits; returns
 // the exit status. The tables are closed when it returns.

@@ -10,6 +10,7 @@
 #include "app/title_screen.h"
 #include "app_test_support.h"
 #include "browse/table_window.h"
+#include "browse/table_windows.h"
 #include "screen/screen.h"
 
 using apptest::RecordingConsole;
@@ -26,7 +27,7 @@ protected:
     void SetUp() override {
         colorScheme = ColorScheme::colourDefaults();
         monochromeDisplay = 0;
-        askTableName = promptTableName;
+        askTableName = getFileName;
         config = dir.file("config/tabulon/TABULON.CFG");
         std::filesystem::copy_file(std::string(TABULON_FIXTURES_DIR) + "/PEOPLE.DBF", dir.file("people.dbf"));
         environment.environment = apptest::environmentOf({{"XDG_CONFIG_HOME", dir.file("config")}});
