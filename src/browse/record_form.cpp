@@ -9,6 +9,9 @@
 
 #include "app/color_scheme.h"
 #include "app/messages.h"
+#include "app/title_screen.h"
+#include "browse/browse_view.h"
+#include "browse/table_window.h"
 #include "screen/screen.h"
 #include "screen/text_util.h"
 #include "table/clock.h"
@@ -22,7 +25,6 @@ namespace {
 constexpr KeyCode kCtrlT = 0x1414;
 constexpr int kLongestField = 70;
 constexpr int kStatusRow = 4;
-constexpr int kRecordNumberColumn = 14;
 
 char upperType(char type) { return static_cast<char>(std::toupper(static_cast<unsigned char>(type))); }
 
@@ -145,12 +147,15 @@ void pageRecord(RecordForm& form, int step) {
         showError(static_cast<ErrorCode>(tableErrorCode(read, false)), colorScheme.errorMessage);
         return;
     }
+    char previous[16];
+    std::snprintf(previous, sizeof previous, "%-4d", form.recordNumber);
     form.recordNumber = static_cast<std::int32_t>(target);
     showFromStart(form);
     form.currentEntry = 0;
+    // Blanks over what is left of a longer number (10000 to 9999).
     char text[16];
-    std::snprintf(text, sizeof text, "%-4d", form.recordNumber);
-    putString(text, form.colours.header, kStatusRow, kRecordNumberColumn);
+    std::snprintf(text, sizeof text, "%-*d", static_cast<int>(std::strlen(previous)), form.recordNumber);
+    putString(text, form.colours.header, kStatusRow, StatusColumn::current);
 }
 
 struct HelpLine {
@@ -653,4 +658,49 @@ KeyCode runRecordForm(TableFile& table, RecordCache& cache, int top, const Recor
         }
     }
     return key;
+}
+
+void editCurrentRecord() {
+    TableWindow& window = currentTableWindow();
+    showKeyHelp(keyHelpEditing);
+    const std::int32_t number = currentRecordIndex() + 1;
+    const int read = fetchRecord(window.table, working.cache, static_cast<std::uint32_t>(number));
+    if (read != TableStatus::ok) {
+        // The record buffer does not hold this record: editing it would
+        // write another record's values over it.
+        showError(static_cast<ErrorCode>(tableErrorCode(read, false)), colorScheme.errorMessage);
+    } else {
+        runRecordForm(window.table, working.cache, 6, recordFormColours(), insertMode, window.fieldOrder, number);
+    }
+    showKeyHelp(keyHelpNormal);
+    showStatus();
+    hideCursor();
+    drawRows(working.topRecord, working.bottomRecord);
+}
+
+void appendRecords() {
+    TableWindow& window = currentTableWindow();
+    TableFile& table = window.table;
+    const std::uint32_t countBefore = table.header.recordCount;
+    blankRecord(table);
+    std::vector<std::int16_t> allFields(table.fieldCount);
+    for (std::size_t i = 0; i < allFields.size(); ++i) allFields[i] = static_cast<std::int16_t>(i);
+    showKeyHelp(keyHelpAppending);
+    for (;;) {
+        const KeyCode key = runRecordForm(table, working.cache, 6, recordFormColours(), insertMode, allFields, 0);
+        if (key != Key::F10) break;
+        const int appended = appendRecord(table);
+        if (appended != TableStatus::ok) {
+            showError(static_cast<ErrorCode>(tableErrorCode(appended, true)), colorScheme.errorMessage);
+            break;
+        }
+        updateCachedRecord(table, working.cache, table.header.recordCount);
+        blankRecord(table);
+    }
+    showKeyHelp(keyHelpNormal);
+    const std::int32_t last = static_cast<std::int32_t>(table.header.recordCount) - 1;
+    if (table.header.recordCount > countBefore && last <= working.bottomRecord) {
+        drawRows(std::max(static_cast<std::int32_t>(countBefore), working.topRecord), last);
+    }
+    hideCursor();
 }

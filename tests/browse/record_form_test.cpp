@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "../table/table_test_support.h"
+#include "app/title_screen.h"
+#include "browse/browse_view.h"
+#include "browse/table_window.h"
+#include "browse_test_support.h"
 #include "app/color_scheme.h"
 #include "browse/record_form.h"
 #include "screen/headless_console.h"
@@ -677,4 +681,166 @@ TEST_F(RecordFormTest, FailedReadKeepsTheRecordOnTheForm) {
     const std::string after = tabletest::readBytes(path);
     const std::size_t firstRecord = 32 + 32 + 1;
     EXPECT_EQ(after.substr(firstRecord, 6), " aa Yb");
+}
+
+namespace {
+
+using browsetest::BrowseFixture;
+
+class RecordCommands : public BrowseFixture {
+protected:
+    void SetUp() override {
+        BrowseFixture::SetUp();
+        insertMode = 0;
+    }
+    void TearDown() override {
+        insertMode = 0;
+        BrowseFixture::TearDown();
+    }
+
+    // Record n as the file holds it after every window is closed.
+    static std::vector<std::string> readBack(const std::string& path) {
+        TableFile table;
+        table.fileName = path;
+        std::vector<std::string> records;
+        if (openTable(table) != 0) return records;
+        for (std::uint32_t n = 1; n <= table.header.recordCount; ++n) {
+            if (readRecord(table, n) == 0) records.emplace_back(table.record.begin(), table.record.end());
+        }
+        closeTable(table);
+        return records;
+    }
+};
+
+}  // namespace
+
+TEST_F(RecordCommands, EditCurrentRecord) {
+    struct Case {
+        const char* keys;
+        const char* third;  // record 3 in the file afterwards
+    } cases[] = {
+        {"<Down>X<F10>", " 3     Xame 3      "},
+        {"<Down>X<Esc>", " 3     Name 3      "},
+        {"<Down>X<PgDn><Esc>", " 3     Xame 3      "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const std::string path = table("EDIT.DBF", 5);
+        WatchingConsole watching(c.keys);
+        openFirst(path);
+        cursorDown();
+        cursorDown();
+        editCurrentRecord();
+        EXPECT_EQ(watching.keysLeft(), 0u);
+        // The form on the record under the cursor, with the editing key help.
+        const TextScreen& form = watching.seen[0];
+        EXPECT_EQ(textAt(form, 8, 27, 6), "NUMBER");
+        EXPECT_EQ(textAt(form, 8, 38, 6), "3     ");
+        EXPECT_EQ(textAt(form, 9, 38, 12), "Name 3      ");
+        EXPECT_EQ(textAt(form, 24, 0, 80), keyHelpEditing);
+        // Afterwards the browse screen again, the row redrawn from the cache.
+        EXPECT_EQ(watching.row(24), keyHelpNormal);
+        const std::string shown = rowText(currentTableWindow().window, 2, 30);
+        EXPECT_NE(shown.find(std::string(c.third).substr(7, 12)), std::string::npos) << shown;
+        EXPECT_EQ(statusNumber(), 3);
+        EXPECT_FALSE(videoMemory().cursorVisible());
+        EXPECT_EQ(popupCount, 0);
+        closeAllWindows();
+        const std::vector<std::string> records = readBack(path);
+        ASSERT_EQ(records.size(), 5u);
+        EXPECT_EQ(records[2], c.third);
+        EXPECT_EQ(records[3], browsetest::numberedRecord(4, false));
+    }
+}
+
+TEST_F(RecordCommands, EditFollowsTheWindowsFieldOrder) {
+    const std::string path = table("ORDER.DBF", 3);
+    WatchingConsole watching("<Ins>Z<F10>");
+    openFirst(path);
+    currentTableWindow().fieldOrder = {1};
+    editCurrentRecord();
+    EXPECT_EQ(textAt(watching.seen[0], 8, 27, 6), "NAME  ");
+    EXPECT_EQ(watching.seen[0].character(10, 25), 0xC0);  // one field: rows 6 to 10
+    EXPECT_EQ(insertMode, 1);  // kept for the next form
+    closeAllWindows();
+    EXPECT_EQ(readBack(path)[0], " 1     ZName 1     ");
+}
+
+TEST_F(RecordCommands, AppendRecords) {
+    const std::string path = table("APPEND.DBF", 3);
+    WatchingConsole watching("7<Down>Seven<F10>8<F10>9<Esc>");
+    openFirst(path);
+    currentTableWindow().fieldOrder = {1};  // appending shows every field all the same
+    appendRecords();
+    EXPECT_EQ(watching.keysLeft(), 0u);
+    ASSERT_EQ(watching.seen.size(), 12u);
+    const TextScreen& first = watching.seen[0];
+    EXPECT_EQ(textAt(first, 8, 27, 6), "NUMBER");
+    EXPECT_EQ(textAt(first, 9, 27, 4), "NAME");
+    EXPECT_EQ(textAt(first, 8, 38, 6), "      ");
+    EXPECT_EQ(textAt(first, 9, 38, 12), std::string(12, ' '));
+    EXPECT_EQ(textAt(first, 24, 0, 80), keyHelpAppending);
+    // After F10 a new blank record.
+    EXPECT_EQ(textAt(watching.seen[8], 8, 38, 6), "      ");
+    EXPECT_EQ(textAt(watching.seen[8], 9, 38, 12), std::string(12, ' '));
+    EXPECT_EQ(watching.row(24), keyHelpNormal);
+    EXPECT_EQ(currentTableWindow().table.header.recordCount, 5u);
+    // The new records stand in the window's rows.
+    EXPECT_EQ(shownNumber(3), 7);
+    EXPECT_EQ(shownNumber(4), 8);
+    EXPECT_EQ(rowText(currentTableWindow().window, 5), std::string(18, ' '));
+    EXPECT_FALSE(videoMemory().cursorVisible());
+    closeAllWindows();
+    const std::vector<std::string> records = readBack(path);
+    ASSERT_EQ(records.size(), 5u);
+    EXPECT_EQ(records[2], browsetest::numberedRecord(3, false));
+    EXPECT_EQ(records[3], " 7     Seven       ");
+    EXPECT_EQ(records[4], " 8                 ");
+}
+
+TEST_F(RecordCommands, AppendBelowTheWindowLeavesItsRows) {
+    const std::string path = table("LONG.DBF", 30);
+    WatchingConsole watching("X<F10><Esc>");
+    openFirst(path);
+    const std::string before = watching.row(22);
+    appendRecords();
+    EXPECT_EQ(currentTableWindow().table.header.recordCount, 31u);
+    EXPECT_EQ(watching.row(22), before);
+    // The appended record is served by the cache as it is in the file.
+    ASSERT_EQ(fetchRecord(currentTableWindow().table, working.cache, 31), 0);
+    EXPECT_EQ(std::string(currentTableWindow().table.record.begin(), currentTableWindow().table.record.end()),
+              " X                 ");
+    closeAllWindows();
+    EXPECT_EQ(readBack(path).size(), 31u);
+}
+
+TEST_F(RecordCommands, AppendEndsOnAFailure) {
+    {
+        // A full disk: the record is not counted and the user is told.
+        const std::string path = table("FULL.DBF", 2);
+        WatchingConsole watching("A<F10><Enter>");
+        openFirst(path);
+        const std::string bytes = tabletest::readBytes(path);
+        {
+            tabletest::FileSizeLimit limit(bytes.size());
+            appendRecords();
+        }
+        EXPECT_EQ(watching.keysLeft(), 0u);
+        EXPECT_TRUE(anyScreenShows(watching.seen, "Error writing the database file"));
+        EXPECT_EQ(currentTableWindow().table.header.recordCount, 2u);
+        EXPECT_EQ(watching.row(24), keyHelpNormal);
+        closeAllWindows();
+    }
+    {
+        // A field too long for the form: the message, and no form at all.
+        const std::string path = dir.file("WIDE.DBF");
+        tabletest::writeBytes(path, tabletest::tableBytes({{"WIDE", 'C', 80}}, {" "}));
+        WatchingConsole watching("<Enter>");
+        openFirst(path);
+        appendRecords();
+        EXPECT_EQ(watching.keysLeft(), 0u);
+        EXPECT_TRUE(anyScreenShows(watching.seen, "Cannot use with field length greater than 70"));
+        EXPECT_EQ(currentTableWindow().table.header.recordCount, 1u);
+        closeAllWindows();
+    }
 }
