@@ -10,12 +10,38 @@
 #include <system_error>
 
 #include "app/messages.h"
+#include "browse/browse_view.h"
+#include "browse/table_window.h"
 #include "screen/screen.h"
+#include "ui/popup_window.h"
+#include "ui/stacked_window.h"
 
 namespace fs = std::filesystem;
 
+namespace {
+
+void recolourOpenTableWindows() {
+    TableWindow& current = currentTableWindow();
+    if (current.window == nullptr) return;  // no window yet: nothing on the screen to change
+    const std::uint8_t text = attr(colorScheme.normalText);
+    const std::uint8_t frame = attr(colorScheme.promptFrame);
+    const std::uint8_t highlight = attr(colorScheme.currentLine);
+    for (int slot = 0; slot <= lastWindow; ++slot) {
+        if (PopupWindow* window = tableWindows[static_cast<std::size_t>(slot)].window) {
+            window->textAttr = text;
+            window->frameAttr = frame;
+            window->highlightAttr = highlight;
+        }
+    }
+    // The others show their new colours when they become current.
+    setWindowColours(current.window, text, frame, highlight);
+    recolourRows(working.topRecord, working.bottomRecord);
+}
+
+}  // namespace
+
 std::string configurationPath;
-void (*recolourTableWindows)() = nullptr;
+void (*recolourTableWindows)() = recolourOpenTableWindows;
 
 std::optional<std::string> processEnvironment(const char* name) {
     if (const char* value = std::getenv(name)) return std::string(value);

@@ -50,9 +50,11 @@ int writeConfiguration(const std::string& path, const ColorScheme& scheme);
 // Line", row 24 "Footer Line", row 23 "Help Line".
 void recolourScreenBands();
 
-// Recolours the open table windows after the colours changed (their interior,
-// frame and highlight attributes, the current window repainted with its column
-// titles and record rows). Set by the browse layer; nothing is done while unset.
+// Recolours the open table windows after the colours changed: every window
+// takes "Normal Text", "Prompt Frame" and "Current Line" as its interior, frame
+// and highlight attributes, and the current one is repainted (frame, column
+// titles and record rows). Does nothing before window 0 exists. Replaceable;
+// null does nothing.
 extern void (*recolourTableWindows)();
 
 // The "load config" command: reads the configuration path into `colorScheme`

@@ -5,6 +5,7 @@
 
 #include "app/color_scheme.h"
 #include "app/config_file.h"
+#include "../browse/browse_test_support.h"
 #include "app_test_support.h"
 #include "screen/screen.h"
 
@@ -87,18 +88,20 @@ protected:
         colorScheme = ColorScheme::colourDefaults();
         previousPath = configurationPath;
         configurationPath = dir.file("tabulon/TABULON.CFG");
+        previousRecolour = recolourTableWindows;
         recolourTableWindows = [] { ++windowRecolours; };
         windowRecolours = 0;
     }
     void TearDown() override {
         configurationPath = previousPath;
-        recolourTableWindows = nullptr;
+        recolourTableWindows = previousRecolour;
         colorScheme = ColorScheme::colourDefaults();
     }
 
     static int windowRecolours;
     TempDir dir;
     std::string previousPath;
+    void (*previousRecolour)() = nullptr;
 };
 int LoadSaveTest::windowRecolours = 0;
 
@@ -199,6 +202,49 @@ TEST_F(LoadSaveTest, SaveOnAFullDiskShowsErrorCode1InTheErrorColours) {
     ASSERT_EQ(console.snapshots.size(), 1u);
     EXPECT_EQ(console.snapshots[0].text(17, 16, static_cast<int>(configError.size())), configError);
     EXPECT_EQ(console.snapshots[0].attribute(17, 16), attr(colorScheme.errorMessage));
+}
+
+// Loading recolours the open table windows: the current one at once (its
+// rows, frame and highlight), the others when they become current.
+class LoadIntoWindowsTest : public browsetest::BrowseFixture {
+protected:
+    void SetUp() override {
+        BrowseFixture::SetUp();
+        previousPath = configurationPath;
+        configurationPath = dir.file("TABULON.CFG");
+    }
+    void TearDown() override {
+        configurationPath = previousPath;
+        BrowseFixture::TearDown();
+        colorScheme = ColorScheme::colourDefaults();
+    }
+    std::string previousPath;
+};
+
+TEST_F(LoadIntoWindowsTest, CurrentWindowTakesTheNewColours) {
+    openFirst(table("first.dbf", 30));
+    ASSERT_EQ(openAnother(table("second.dbf", 30)), 0);
+    ColorScheme loaded = ColorScheme::colourDefaults();
+    loaded.normalText = 0x2E;
+    loaded.promptFrame = 0x5B;
+    loaded.currentLine = 0x61;
+    apptest::writeBytes(configurationPath, apptest::schemeBytes(loaded));
+    loadConfiguration();
+    PopupWindow* second = tableWindows[1].window;
+    PopupWindow* first = tableWindows[0].window;
+    EXPECT_EQ(rowAttribute(second, 0), 0x61);  // the cursor row
+    EXPECT_EQ(rowAttribute(second, 1), 0x2E);
+    EXPECT_EQ(rowAttribute(second, 5), 0x2E);
+    EXPECT_EQ(console.attribute(second->top, second->left), 0x5B);
+    EXPECT_EQ(console.attribute(second->bottom, second->right - 3), 0x5B);
+    // The window behind keeps its look until it is current again.
+    EXPECT_EQ(rowAttribute(first, 1), 0x1F);
+    for (PopupWindow* window : {first, second}) {
+        EXPECT_EQ(window->textAttr, 0x2E);
+        EXPECT_EQ(window->frameAttr, 0x5B);
+        EXPECT_EQ(window->highlightAttr, 0x61);
+    }
+    EXPECT_EQ(console.attribute(4, 40), attr(loaded.headerLine));
 }
 
 }  // namespace
