@@ -7,8 +7,14 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "platform/free_memory.h"
 #include "platform/ncurses_console.h"
+#include "platform/spool_printer.h"
+#include "platform/system_drive_map.h"
 #include "platform/terminal_check.h"
+#include "print/printer.h"
+#include "print/table_info.h"
+#include "ui/drive_map.h"
 #include "screen/console.h"
 #include "screen/screen.h"
 
@@ -48,6 +54,13 @@ int main(int argc, char** argv) {
         return ExitStatus::notTextMode;
     }
     installConsole(terminal.get());
+    // The other doors to the system: drive letters, the print destination and
+    // the memory figure of the information screen.
+    SystemDriveMap drives;
+    installDriveMap(&drives);
+    SpoolPrinter printer(printerDestination(std::getenv("TABULON_PRINTER")));
+    installPrinterPort(&printer);
+    installFreeMemoryProbe(availableMemory);
     endProgram = endInTerminal;
     setTerminationHandler(endOnRequest);
 
