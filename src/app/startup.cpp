@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/color_scheme.h"
+#include "app/command_loop.h"
 #include "app/messages.h"
 #include "app/title_screen.h"
 #include "browse/table_window.h"
@@ -165,21 +166,7 @@ int runStartup(const std::vector<std::string>& arguments, const StartupEnvironme
     return leave(runEditor());
 }
 
-int runEditor() {
-    // Until the browse windows take over: the file name and the record count
-    // on the status row, and F10, Alt-X or Escape to end.
-    TableFile& table = tableWindows[0].table;
-    writeStatusNumber(StatusColumn::current, 1);
-    writeStatusNumber(StatusColumn::total, table.header.recordCount);
-    writeStatusFileName(table.fileName);
-    hideCursor();
-    for (;;) {
-        const KeyCode key = readKey();
-        if (key == Key::F10 || key == altKey('x') || key == Key::Esc) break;
-    }
-    closeAllTables();
-    return ExitStatus::normal;
-}
+int runEditor() { return runCommandLoop(); }
 
 void closeAllTables() {
     for (TableWindow& window : tableWindows) closeTable(window.table);

@@ -345,8 +345,10 @@ TEST_F(StartupTest, TitleAndBandsAreDrawnBeforeTheFirstKey) {
     const Snapshot& s = console.snapshots[0];
     EXPECT_EQ(s.row(1).find("T A B U L O N   V E R S I O N   1.2"), 23u);
     EXPECT_EQ(s.row(24), keyHelpNormal);
-    // Rows 5-23 are blank until the windows are drawn.
-    for (int row = 5; row <= 23; ++row) EXPECT_EQ(s.row(row), std::string(80, ' ')) << row;
+    // Rows 5-22 hold the first table's window; row 23 is blank.
+    EXPECT_EQ(s.character(5, 0), 0xC9);
+    EXPECT_EQ(s.character(22, 79), 0xBC);
+    EXPECT_EQ(s.row(23), std::string(80, ' '));
     EXPECT_FALSE(s.screen.cursorVisible());
 }
 

@@ -1,0 +1,755 @@
+#include "app/command_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../table/table_test_support.h"
+#include "app/color_scheme.h"
+#include "app/config_file.h"
+#include "app/startup.h"
+#include "app/title_screen.h"
+#include "app_test_support.h"
+#include "browse/table_window.h"
+#include "browse/table_windows.h"
+#include "print/printer.h"
+#include "screen/screen.h"
+#include "screen/text_util.h"
+#include "table/clock.h"
+#include "table/table_file.h"
+#include "ui/menu_bar.h"
+#include "ui/stacked_window.h"
+
+using apptest::RecordingConsole;
+using apptest::Snapshot;
+using apptest::TempDir;
+using tabletest::FieldSpec;
+
+namespace {
+
+KeyCode key(const char* notation) {
+    const std::vector<KeyCode> keys = parseKeys(notation);
+    if (keys.size() != 1) throw std::invalid_argument(notation);
+    return keys[0];
+}
+
+std::string screenText(int row, int column, int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += static_cast<char>(videoMemory().character(row, column + i));
+    return text;
+}
+
+// ---- Recording handlers ----------------------------------------------------
+//
+// Each command code of the table below gets a handler of its own that notes
+// that it ran, with the status row's indicator and the search position it
+// found, so that the tests see which entry a key or a menu item reached.
+
+struct Run {
+    int handler;
+    std::string indicator;
+    std::int32_t searchPosition;
+    std::int32_t filterPosition;
+};
+std::vector<Run> runs;
+
+template <int N>
+void recordRun() {
+    runs.push_back({N, screenText(4, 0, 3), currentTableWindow().searchPosition, currentTableWindow().filterPosition});
+}
+
+template <int... N>
+constexpr std::array<CommandHandler, sizeof...(N)> makeRecorders(std::integer_sequence<int, N...>) {
+    return {recordRun<N>...};
+}
+constexpr auto recorders = makeRecorders(std::make_integer_sequence<int, 64>());
+
+// The program's menu items: what each runs, and the key that runs the same
+// command ("" for items only the menu offers).
+enum Kind { command, block, newSearch };
+struct ItemCase {
+    int item;
+    CommandCode code;
+    const char* keys;
+    Kind kind;
+    const char* letter = "";  // block commands: the letter shown
+};
+const std::vector<ItemCase> itemCases = {
+    // "File"
+    {0, 0x3D00, "<F3>", command},
+    {1, 0x3C00, "<F2>", command},
+    {2, 0x1222, "", command},
+    {3, 0x2F00, "<A-v>", command},
+    {4, 0x3B00, "<F1>", command},
+    {5, 0x1800, "<A-o>", command},
+    {6, 0x4400, "<F10>", command},
+    // "Window"
+    {7, 0x4100, "<F7>", command},
+    {8, 0x4200, "<F8>", command},
+    {9, 0x2207, "<C-g>", command},
+    {10, 0x1F13, "<C-s>", command},
+    {11, 0x320D, "<0x320D>", command},
+    // "Edit"
+    {12, 0x2D18, "<C-x>", command},
+    {13, 0x2F16, "<C-v>", command},
+    {14, 0x1C0D, "<Enter>", command},
+    {15, 0x1E00, "<A-a>", command},
+    {16, 0x2400, "<A-j>", command},
+    {17, 0x1615, "<C-u>", command},
+    // "Goto"
+    {18, 0x240A, "<C-j>", command},
+    {19, 0x8400, "<C-PgUp>", command},
+    {20, 0x7600, "<C-PgDn>", command},
+    {21, 0x4700, "<Home>", command},
+    {22, 0x4F00, "<End>", command},
+    // "Block": the second key after Ctrl-K
+    {23, 0x3E00, "<C-k>b", block, "B"},
+    {24, 0x3F00, "<C-k>k", block, "K"},
+    {25, 0x1E61, "<C-k>a", block, "A"},
+    {26, 0x2368, "<C-k>h", block, "H"},
+    {27, 0x2064, "<C-k>d", block, "D"},
+    {28, 0x1372, "<C-k>r", block, "R"},
+    {29, 0x2E63, "<C-k>c", block, "C"},
+    {30, 0x1970, "<C-k>p", block, "P"},
+    // "Search"
+    {31, 0x1F00, "<A-s>", command},
+    {32, 0x4000, "<C-q>f", newSearch},
+    {33, 0x4000, "<F6>", command},
+    {34, 0x1400, "<A-t>", command},
+    {35, 0x4300, "<F9>", command},
+    {36, 0x1500, "<A-y>", command},
+    // "Options"
+    {37, 0x1700, "<A-i>", command},
+    {38, 0x1900, "<A-p>", command},
+    {39, 0x3000, "<A-b>", command},
+    {40, 0x1000, "<A-q>", command},
+    {41, 0x1211, "", command},
+    {42, 0x1212, "", command},
+    // "Math"
+    {43, 0x2E00, "<A-c>", command},
+    {44, 0x0111, "", command},
+    {45, 0x0112, "", command},
+    {46, 0x0113, "", command},
+    {47, 0x0114, "", command},
+    {48, 0x0103, "", command},
+    {49, 0x2200, "<A-g>", command},
+    {50, 0x0101, "", command},
+    {51, 0x0102, "", command},
+    {52, 0x0104, "", command},
+    {53, 0x0106, "", command},
+};
+
+// Block commands: the keys that name each, and its letter.
+struct BlockCase {
+    std::vector<KeyCode> keys;
+    const char* letter;
+};
+const std::vector<BlockCase> blockCases = {
+    {{0x3042, 0x3062, 0x3E00}, "B"}, {{0x254B, 0x256B, 0x3F00}, "K"}, {{0x1E41, 0x1E61}, "A"},
+    {{0x2348, 0x2368}, "H"},         {{0x2044, 0x2064}, "D"},         {{0x1352, 0x1372}, "R"},
+    {{0x2E43, 0x2E63}, "C"},         {{0x1950, 0x1970}, "P"},
+};
+
+// Replaces the handler of every command the menu items name, and of every
+// block command, by a recorder, and puts the real ones back afterwards.
+class RecordedCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        runs.clear();
+        colorScheme = ColorScheme::colourDefaults();
+        for (const ItemCase& c : itemCases) {
+            if (c.kind != command || recorderOf(c.code) >= 0) continue;
+            const int n = static_cast<int>(codes.size());
+            codes.push_back(c.code);
+            saved.emplace_back(c.code, setCommandHandler(c.code, recorders[static_cast<std::size_t>(n)]));
+        }
+        for (std::size_t b = 0; b < blockCases.size(); ++b) {
+            savedBlocks.emplace_back(blockCases[b].keys[0],
+                                     setBlockHandler(blockCases[b].keys[0], recorders[blockRecorder(b)]));
+        }
+        currentWindow = 0;
+        currentTableWindow().searchPosition = 7;
+    }
+    void TearDown() override {
+        for (const auto& [code, handler] : saved) setCommandHandler(code, handler);
+        for (const auto& [keyCode, handler] : savedBlocks) setBlockHandler(keyCode, handler);
+        currentTableWindow().searchPosition = -1;
+    }
+
+    int recorderOf(CommandCode code) const {
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            if (codes[i] == code) return static_cast<int>(i);
+        }
+        return -1;
+    }
+    static std::size_t blockRecorder(std::size_t b) { return 48 + b; }
+    static int blockRecorderOf(const char* letter) {
+        for (std::size_t b = 0; b < blockCases.size(); ++b) {
+            if (std::string(blockCases[b].letter) == letter) return static_cast<int>(blockRecorder(b));
+        }
+        return -1;
+    }
+
+    std::vector<CommandCode> codes;
+    std::vector<std::pair<CommandCode, CommandHandler>> saved;
+    std::vector<std::pair<KeyCode, CommandHandler>> savedBlocks;
+};
+
+TEST_F(RecordedCommands, EveryCommandOfTheMenusHasAnEntry) {
+    for (const ItemCase& c : itemCases) {
+        SCOPED_TRACE(c.item);
+        EXPECT_EQ(menuItemCommand(c.item), c.code);
+    }
+    EXPECT_EQ(menuItemCommand(-1), 0);
+    EXPECT_EQ(menuItemCommand(programMenuItemCount), 0);
+    ASSERT_LE(codes.size(), 48u);
+    // Every command code got its recorder: each one is in the table.
+    for (CommandCode code : codes) EXPECT_EQ(commandHandler(code), recorders[static_cast<std::size_t>(recorderOf(code))]);
+}
+
+TEST_F(RecordedCommands, MenuItemsAndTheirKeysRunTheSameEntry) {
+    for (const ItemCase& c : itemCases) {
+        SCOPED_TRACE(std::to_string(c.item) + " " + c.keys);
+        HeadlessConsole console;
+        drawTitle();
+        int expected = -1;
+        std::string indicator = "   ";
+        switch (c.kind) {
+            case command:
+                expected = recorderOf(c.code);
+                break;
+            case block:
+                expected = blockRecorderOf(c.letter);
+                indicator = std::string("^K") + c.letter;
+                break;
+            case newSearch:
+                expected = recorderOf(0x4000);
+                indicator = "^QF";
+                break;
+        }
+        ASSERT_GE(expected, 0);
+
+        // Through the menu item.
+        runs.clear();
+        currentTableWindow().searchPosition = 7;
+        dispatchMenuItem(c.item);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].handler, expected);
+        EXPECT_EQ(runs[0].indicator, indicator);
+        EXPECT_EQ(runs[0].searchPosition, c.kind == newSearch ? -1 : 7);
+        EXPECT_EQ(screenText(4, 0, 3), "   ");
+
+        // Through the key, the same entry.
+        if (std::string(c.keys).empty()) continue;
+        runs.clear();
+        currentTableWindow().searchPosition = 7;
+        console.addKeys(c.keys);
+        dispatchCommand(readKey());
+        EXPECT_EQ(console.keysLeft(), 0u);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].handler, expected);
+        EXPECT_EQ(runs[0].searchPosition, c.kind == newSearch ? -1 : 7);
+        EXPECT_EQ(screenText(4, 0, 3), "   ");
+    }
+}
+
+TEST_F(RecordedCommands, KeysThatDoubleOtherKeys) {
+    const std::vector<std::pair<const char*, CommandCode>> cases = {
+        {"<0x4939>", 0x4900},  // keypad 9: PgUp
+        {"<0x5133>", 0x5100},  // keypad 3: PgDn
+        {"<0x4737>", 0x4700},  // keypad 7: Home
+        {"<0x4F31>", 0x4F00},  // keypad 1: End
+        {"<A-h>", 0x3B00},     // help
+        {"<A-r>", 0x3D00},     // open a table
+        {"<C-l>", 0x4000},     // search next
+        {"<A-x>", 0x4400},     // quit
+    };
+    for (const auto& [notation, target] : cases) {
+        SCOPED_TRACE(notation);
+        EXPECT_EQ(commandOfKey(key(notation)), target);
+        EXPECT_NE(commandHandler(target), nullptr);
+        EXPECT_EQ(commandHandler(commandOfKey(key(notation))), commandHandler(target));
+    }
+    // Keys without a second meaning stand for themselves.
+    EXPECT_EQ(commandOfKey(Key::PgUp), Key::PgUp);
+    EXPECT_EQ(commandOfKey(key("x")), key("x"));
+}
+
+TEST_F(RecordedCommands, KeysWithoutACommandAreIgnored) {
+    for (const char* notation : {"<A-w>", "x", "<Tab>", "<C-z>", "<0x8500>"}) {
+        SCOPED_TRACE(notation);
+        HeadlessConsole console(notation);
+        drawTitle();
+        const TextScreen before = videoMemory();
+        runs.clear();
+        dispatchCommand(readKey());
+        EXPECT_TRUE(runs.empty());
+        EXPECT_EQ(videoMemory().cells, before.cells);
+    }
+}
+
+// The prefixes: the indicator while the second key is awaited and while the
+// command runs, and cleared afterwards.
+TEST_F(RecordedCommands, PrefixIndicators) {
+    struct Case {
+        const char* keys;
+        const char* waiting;  // the indicator when the second key is read ("" when none is read)
+        const char* ran;      // the block letter or "F6" of the command that ran, "" for none
+        const char* running;  // the indicator while it ran
+    };
+    const std::vector<Case> cases = {
+        {"<C-k>b", "^K ", "B", "^KB"}, {"<C-k>B", "^K ", "B", "^KB"}, {"<C-k>k", "^K ", "K", "^KK"},
+        {"<C-k>K", "^K ", "K", "^KK"}, {"<C-k>a", "^K ", "A", "^KA"}, {"<C-k>H", "^K ", "H", "^KH"},
+        {"<C-k>d", "^K ", "D", "^KD"}, {"<C-k>R", "^K ", "R", "^KR"}, {"<C-k>c", "^K ", "C", "^KC"},
+        {"<C-k>P", "^K ", "P", "^KP"}, {"<C-k><F4>", "^K ", "B", "^KB"},
+        {"<C-k>x", "^K ", "", ""},      // no block command: the indicator is cleared
+        {"<C-k><Esc>", "^K ", "", ""},  // the second key is not dispatched as a command
+        {"<F4>", "", "B", "  B"},       {"<F5>", "", "K", "  K"},
+        {"<C-q>f", "^Q ", "F6", "^QF"}, {"<C-q>F", "^Q ", "F6", "^QF"},
+        {"<C-q>x", "^Q ", "", ""},      {"<C-q><F6>", "^Q ", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        RecordingConsole console(c.keys);
+        drawTitle();
+        runs.clear();
+        currentTableWindow().searchPosition = 7;
+        dispatchCommand(readKey());
+        EXPECT_EQ(console.keysLeft(), 0u);
+        if (std::string(c.waiting).empty()) {
+            EXPECT_EQ(console.snapshots.size(), 1u);
+        } else {
+            ASSERT_EQ(console.snapshots.size(), 2u);
+            EXPECT_EQ(console.snapshots[1].text(4, 0, 3), c.waiting);
+            EXPECT_EQ(console.snapshots[1].attribute(4, 0), attr(colorScheme.headerLine));
+        }
+        const std::string ran = c.ran;
+        if (ran.empty()) {
+            EXPECT_TRUE(runs.empty());
+        } else {
+            ASSERT_EQ(runs.size(), 1u);
+            EXPECT_EQ(runs[0].handler, ran == "F6" ? recorderOf(0x4000) : blockRecorderOf(c.ran));
+            EXPECT_EQ(runs[0].indicator, c.running);
+            EXPECT_EQ(runs[0].searchPosition, ran == "F6" ? -1 : 7);
+        }
+        EXPECT_EQ(screenText(4, 0, 3), "   ");
+        EXPECT_EQ(videoMemory().attribute(4, 2), attr(colorScheme.headerLine));
+        EXPECT_EQ(screenText(4, 4, 9), "Current :");
+    }
+}
+
+TEST_F(RecordedCommands, BlockTableKnowsEveryKeyOfEachCommand) {
+    for (std::size_t b = 0; b < blockCases.size(); ++b) {
+        for (KeyCode k : blockCases[b].keys) {
+            SCOPED_TRACE(keyName(k));
+            EXPECT_EQ(blockHandler(k), recorders[blockRecorder(b)]);
+        }
+    }
+    EXPECT_EQ(blockHandler(key("x")), nullptr);
+    EXPECT_EQ(setBlockHandler(key("x"), recordRun<0>), nullptr);
+    EXPECT_EQ(setCommandHandler(key("<A-w>"), recordRun<0>), nullptr);
+    EXPECT_EQ(commandHandler(key("<A-w>")), nullptr);
+}
+
+TEST_F(RecordedCommands, PrintingABlockHidesTheCursorAfterwards) {
+    setBlockHandler(0x1970, [] {
+        recordRun<60>();
+        setCursorPosition(10, 10);
+    });
+    setBlockHandler(0x2E63, [] {
+        recordRun<61>();
+        setCursorPosition(10, 10);
+    });
+    HeadlessConsole console("<C-k>p<C-k>c");
+    dispatchCommand(readKey());
+    EXPECT_FALSE(videoMemory().cursorVisible());
+    dispatchCommand(readKey());
+    EXPECT_EQ(getCursorPosition().row, 10);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].handler, 60);
+    EXPECT_EQ(runs[1].handler, 61);
+}
+
+// Alt-T starts a new filter: filter next from position -1.
+TEST_F(RecordedCommands, NewFilterRunsFilterNextFromTheStart) {
+    CommandHandler newFilter = nullptr;
+    for (const auto& [code, handler] : saved) {
+        if (code == 0x1400) newFilter = handler;
+    }
+    ASSERT_NE(newFilter, nullptr);
+    currentTableWindow().filterPosition = 12;
+    newFilter();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].handler, recorderOf(0x4300));
+    EXPECT_EQ(runs[0].filterPosition, -1);
+}
+
+TEST_F(RecordedCommands, MenuItemOutsideTheMenusDoesNothing) {
+    HeadlessConsole console;
+    drawTitle();
+    const TextScreen before = videoMemory();
+    dispatchMenuItem(-1);
+    dispatchMenuItem(programMenuItemCount);
+    EXPECT_TRUE(runs.empty());
+    EXPECT_EQ(videoMemory().cells, before.cells);
+}
+
+// ---- The loop on a real table --------------------------------------------
+
+struct EndedWith {
+    int status;
+};
+
+const std::vector<FieldSpec> peopleFields = {{"NAME", 'C', 12}, {"AGE", 'N', 3}};
+
+std::vector<std::string> numberedRecords(int n) {
+    std::vector<std::string> records;
+    for (int i = 1; i <= n; ++i) {
+        char name[13];
+        std::snprintf(name, sizeof name, "%-12s", ("P" + std::to_string(i)).c_str());
+        char age[4];
+        std::snprintf(age, sizeof age, "%3d", i % 100);
+        records.push_back(std::string(" ") + name + age);
+    }
+    return records;
+}
+
+// Keys typed one at a time, each after the screen has settled: no key is
+// ever waiting while a command runs, so paging never skips ahead.
+class SlowTypist : public RecordingConsole {
+public:
+    using RecordingConsole::RecordingConsole;
+    KeyCode peekKey() override { return 0; }
+};
+
+// A table in slot 0 as start-up leaves it, the fixed bands drawn, and the
+// program's ending, printer, clock and configuration folder replaced.
+class CommandLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        colorScheme = ColorScheme::colourDefaults();
+        closeAllWindows();
+        configurationPath = dir.file("config/TABULON.CFG");
+        previousEnd = endProgram;
+        endProgram = [](int status) { throw EndedWith{status}; };
+        previousPrinter = installPrinterPort(&printer);
+        installClock(&clock);
+    }
+    void TearDown() override {
+        closeAllWindows();
+        endProgram = previousEnd;
+        installPrinterPort(previousPrinter);
+        installClock(nullptr);
+    }
+
+    // Writes the table and opens it into slot 0.
+    std::string openFirst(int records, const std::string& name = "FIRST.DBF") {
+        const std::string path = dir.file(name);
+        tabletest::writeBytes(path, tabletest::tableBytes(peopleFields, numberedRecords(records)));
+        currentWindow = 0;
+        lastWindow = 0;
+        tableWindows[0].table.fileName = path;
+        EXPECT_EQ(openTable(tableWindows[0].table), 0);
+        return path;
+    }
+    // Runs the loop as start-up does, with the bands drawn first.
+    static int run(HeadlessConsole& console) {
+        drawTitle();
+        const int status = runCommandLoop();
+        EXPECT_EQ(console.keysLeft(), 0u);
+        return status;
+    }
+    static void expectSameScreen(const Snapshot& a, const Snapshot& b) {
+        for (int row = 0; row < TextScreen::rows; ++row) {
+            EXPECT_EQ(a.row(row), b.row(row)) << "row " << row;
+            for (int column = 0; column < TextScreen::columns; ++column) {
+                if (a.attribute(row, column) != b.attribute(row, column)) {
+                    ADD_FAILURE() << "attribute at " << row << "," << column;
+                    return;
+                }
+            }
+        }
+    }
+    static void expectEverythingClosed() {
+        EXPECT_EQ(bottomWindow, nullptr);
+        EXPECT_EQ(lastWindow, 0);
+        EXPECT_EQ(tableWindows[0].window, nullptr);
+        EXPECT_FALSE(tableWindows[0].table.isOpen());
+    }
+
+    TempDir dir;
+    RecordingPrinter printer;
+    FixedClock clock{CalendarDate{2031, 2, 3}};
+    void (*previousEnd)(int) = nullptr;
+    PrinterPort* previousPrinter = nullptr;
+};
+
+TEST_F(CommandLoopTest, StartUpShowsWindowZeroAndSetsUpTheMenusAndPrinter) {
+    const std::string path = openFirst(3);
+    RecordingConsole console("<F10>");
+    ASSERT_EQ(run(console), 0);
+    ASSERT_EQ(console.snapshots.size(), 1u);
+    const Snapshot& s = console.snapshots[0];
+    EXPECT_EQ(s.text(4, 0, 24), "    Current : 1         ");
+    EXPECT_EQ(s.text(4, 65, 9), "Total : 3");
+    EXPECT_EQ(s.text(4, 25, static_cast<int>(path.size())), path.substr(0, 38));
+    EXPECT_EQ(s.character(5, 0), 0xC9);  // the double frame over rows 5-22
+    EXPECT_EQ(s.character(22, 79), 0xBC);
+    EXPECT_EQ(s.text(5, 1, 4), "NAME");
+    EXPECT_EQ(s.text(6, 1, 6), "P1    ");
+    EXPECT_EQ(s.attribute(6, 1), attr(colorScheme.currentLine));
+    EXPECT_EQ(s.text(8, 1, 2), "P3");
+    EXPECT_EQ(s.attribute(8, 1), attr(colorScheme.normalText));
+    EXPECT_EQ(s.row(24), std::string(keyHelpNormal));
+    EXPECT_FALSE(s.screen.cursorVisible());
+    EXPECT_EQ(registeredMenuCount(), 8);
+    EXPECT_EQ(printerTimeout(), 6);
+    EXPECT_EQ(printer.timeout, 6);
+    EXPECT_EQ(quitRequested, 1);
+    expectEverythingClosed();
+}
+
+// F10, Alt-X and the menu's "quit" end at once, without a question; every
+// table is closed, the header of a changed one rewritten with today's date
+// and its record count, an unchanged one left byte for byte.
+TEST_F(CommandLoopTest, QuitEndsAtOnceAndRewritesChangedHeaders) {
+    struct Case {
+        const char* keys;
+        bool change;
+    };
+    const std::vector<Case> cases = {
+        {"<F10>", true},
+        {"<A-x>", true},
+        {"<Esc>q", true},
+        {"<Esc><Up><Enter>", true},  // the last item of "File"
+        {"<F10>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const std::string path = openFirst(3);
+        const std::string before = tabletest::readBytes(path);
+        if (c.change) {
+            blankRecord(tableWindows[0].table);
+            putField(tableWindows[0].table, 1, "NEW");
+            ASSERT_EQ(appendRecord(tableWindows[0].table), 0);
+        }
+        RecordingConsole console(c.keys);
+        ASSERT_EQ(run(console), 0);
+        expectEverythingClosed();
+        const std::string after = tabletest::readBytes(path);
+        if (!c.change) {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        EXPECT_EQ(tabletest::get32(after, 4), 4u);
+        EXPECT_EQ(static_cast<int>(static_cast<unsigned char>(after[1])), 131);
+        EXPECT_EQ(static_cast<int>(after[2]), 2);
+        EXPECT_EQ(static_cast<int>(after[3]), 3);
+        EXPECT_EQ(after.back(), '\x1A');
+    }
+}
+
+TEST_F(CommandLoopTest, EscEscChangesNothingAndTheMenuReopensWhereLeft) {
+    openFirst(30);
+    // Open and leave; open, go two menus right and leave; open again, leave.
+    RecordingConsole console("<Esc><Esc><Esc><Right><Right><Esc><Esc><Esc><F10>");
+    ASSERT_EQ(run(console), 0);
+    const std::vector<Snapshot>& s = console.snapshots;
+    ASSERT_EQ(s.size(), 9u);
+    // The menu bar in its box on rows 4-6, the "File" menu pulled down.
+    EXPECT_EQ(s[1].text(5, 7, 16), "File   Window   ");
+    EXPECT_EQ(s[1].attribute(5, 7), attr(colorScheme.menuSelect));
+    EXPECT_TRUE(s[1].contains("Open File"));
+    expectSameScreen(s[2], s[0]);
+    EXPECT_TRUE(s[5].contains("Edit current record"));
+    expectSameScreen(s[6], s[0]);
+    // Reopened on "Edit", the menu last used.
+    EXPECT_TRUE(s[7].contains("Edit current record"));
+    EXPECT_FALSE(s[7].contains("Open File"));
+    EXPECT_EQ(s[7].attribute(5, 23), attr(colorScheme.menuSelect));
+    expectSameScreen(s[8], s[0]);
+    EXPECT_EQ(menuState, 2);
+}
+
+TEST_F(CommandLoopTest, KeysWithoutACommandChangeNothing) {
+    openFirst(30);
+    // Alt-W is named beside F2 in the help, but has no command.
+    RecordingConsole console("<A-w>x<C-k>x<C-q>x<Tab><F10>");
+    ASSERT_EQ(run(console), 0);
+    const std::vector<Snapshot>& s = console.snapshots;
+    ASSERT_EQ(s.size(), 8u);
+    for (std::size_t i : {1u, 2u, 4u, 6u, 7u}) expectSameScreen(s[i], s[0]);
+    EXPECT_EQ(s[3].text(4, 0, 3), "^K ");
+    EXPECT_EQ(s[5].text(4, 0, 3), "^Q ");
+}
+
+TEST_F(CommandLoopTest, KeypadDigitsMoveLikeTheKeysPrintedOnThem) {
+    struct Case {
+        const char* keys;
+        const char* same;  // the same moves with the plain keys
+    };
+    const std::vector<Case> cases = {
+        {"<PgDn><0x4939>", "<PgDn><PgUp>"},  // keypad 9
+        {"<0x5133><0x5133>", "<PgDn><PgDn>"},  // keypad 3
+        {"<Down><Down><0x4737>", "<Down><Down><Home>"},  // keypad 7
+        {"<0x4F31>", "<End>"},  // keypad 1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        openFirst(100);
+        SlowTypist keypad(std::string(c.keys) + "<F10>");
+        ASSERT_EQ(run(keypad), 0);
+        openFirst(100);
+        SlowTypist plain(std::string(c.same) + "<F10>");
+        ASSERT_EQ(run(plain), 0);
+        ASSERT_EQ(keypad.snapshots.size(), plain.snapshots.size());
+        for (std::size_t i = 0; i < plain.snapshots.size(); ++i) {
+            expectSameScreen(keypad.snapshots[i], plain.snapshots[i]);
+        }
+        EXPECT_NE(plain.snapshots[1].text(4, 14, 4), plain.snapshots[0].text(4, 14, 4));
+    }
+    // Keypad 9 pages up: from records 16-31 back to 1-16 (16 rows a window).
+    openFirst(100);
+    SlowTypist console("<PgDn><0x4939><F10>");
+    ASSERT_EQ(run(console), 0);
+    EXPECT_EQ(console.snapshots[1].text(6, 1, 3), "P16");
+    EXPECT_EQ(console.snapshots[2].text(6, 1, 3), "P1 ");
+    expectSameScreen(console.snapshots[2], console.snapshots[0]);
+}
+
+// Every menu item reaches the command of its key: the screens after the
+// command started are the same, whichever way it was chosen.
+TEST_F(CommandLoopTest, MenuItemsRunTheCommandsOfTheirKeys) {
+    ::setenv("COMSPEC", "/bin/sh", 1);
+    struct Case {
+        int menu;
+        int position;
+        const char* keys;       // the key of the command, "" for menu-only items
+        const char* then;       // keys that end what the command opened
+        std::string shows;      // text on the screen once the command started
+        int printerJobs = 0;
+        int programsRun = 0;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, "<F3>", "<Esc>", "Name of file to READ :"},
+        {0, 4, "<F1>", "<Esc>", "Tabulon Help Screen"},
+        {0, 5, "<A-o>", "", "Current :", 0, 1},
+        {1, 2, "<C-g>", "<Esc>", "Goto Window"},
+        {2, 2, "<Enter>", "<Esc>", std::string(keyHelpEditing.substr(0, 30))},
+        {2, 3, "<A-a>", "<Esc>", std::string(keyHelpAppending.substr(0, 30))},
+        {2, 4, "<A-j>", "<Esc>", "Fields"},
+        {3, 0, "<C-j>", "<Esc>", "Goto Record"},
+        {3, 2, "<C-PgDn>", "", "Current : 30"},
+        {3, 4, "<End>", "", "Current : 16"},
+        {6, 0, "<A-i>", "<Esc>", "Tabulon Information Screen"},
+        {6, 1, "<A-p>", "", "Current :", 1, 0},
+        {6, 3, "<A-q>", "<Esc>", "Colors"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        std::string menuKeys = "<Esc>";
+        for (int i = 0; i < c.menu; ++i) menuKeys += "<Right>";
+        for (int i = 0; i < c.position; ++i) menuKeys += "<Down>";
+        menuKeys += "<Enter>";
+        const std::size_t menuReads = 2 + static_cast<std::size_t>(c.menu + c.position);
+
+        std::vector<std::vector<Snapshot>> routes;
+        std::vector<std::string> printed;
+        std::vector<std::size_t> programs;
+        for (const std::string& keys : {std::string(c.keys), menuKeys}) {
+            printer.jobs.clear();
+            openFirst(30);
+            RecordingConsole console(keys + c.then + "<F10>");
+            ASSERT_EQ(run(console), 0);
+            const std::size_t skip = keys == menuKeys ? menuReads : 1;
+            ASSERT_GT(console.snapshots.size(), skip);
+            routes.emplace_back(console.snapshots.begin() + static_cast<std::ptrdiff_t>(skip), console.snapshots.end());
+            printed.push_back(printer.taken());
+            EXPECT_EQ(static_cast<int>(printer.jobs.size()), c.printerJobs);
+            programs.push_back(console.programsRun.size());
+        }
+        EXPECT_TRUE(routes[0].front().contains(c.shows)) << routes[0].front().row(4) << "\n" << routes[0].front().row(24);
+        ASSERT_EQ(routes[0].size(), routes[1].size());
+        for (std::size_t i = 0; i < routes[0].size(); ++i) expectSameScreen(routes[0][i], routes[1][i]);
+        EXPECT_EQ(printed[0], printed[1]);
+        EXPECT_EQ(static_cast<int>(programs[0]), c.programsRun);
+        EXPECT_EQ(programs[1], programs[0]);
+    }
+    ::unsetenv("COMSPEC");
+}
+
+TEST_F(CommandLoopTest, ConfigurationItemsSaveAndLoadTheColours) {
+    // "save config", the sixth item of "Options", two menus left of "File".
+    openFirst(5);
+    {
+        RecordingConsole console("<Esc><Left><Left><Down><Down><Down><Down><Down><Enter><F10>");
+        ASSERT_EQ(run(console), 0);
+        EXPECT_EQ(tabletest::readBytes(configurationPath), apptest::schemeBytes(ColorScheme::colourDefaults()));
+    }
+    // "load config", the fifth: the bands take the colours read.
+    apptest::writeBytes(configurationPath, apptest::schemeBytes(ColorScheme::monochromeDefaults()));
+    openFirst(5);
+    RecordingConsole console("<Esc><Left><Left><Down><Down><Down><Down><Enter><F10>");
+    ASSERT_EQ(run(console), 0);
+    EXPECT_EQ(colorScheme.toBytes(), ColorScheme::monochromeDefaults().toBytes());
+    EXPECT_EQ(console.snapshots.back().attribute(24, 0), attr(ColorScheme::monochromeDefaults().footerLine));
+    EXPECT_EQ(console.snapshots.back().attribute(4, 0), attr(ColorScheme::monochromeDefaults().headerLine));
+    // The window takes the table colours: frame, rows and the cursor row.
+    EXPECT_EQ(console.snapshots.back().attribute(5, 0), attr(ColorScheme::monochromeDefaults().promptFrame));
+    EXPECT_EQ(console.snapshots.back().attribute(6, 1), attr(ColorScheme::monochromeDefaults().currentLine));
+    EXPECT_EQ(console.snapshots.back().attribute(7, 1), attr(ColorScheme::monochromeDefaults().normalText));
+    EXPECT_EQ(console.snapshots.back().attribute(20, 1), attr(ColorScheme::monochromeDefaults().normalText));
+}
+
+TEST_F(CommandLoopTest, WindowCommandsShowTheCurrentFileName) {
+    const std::string first = openFirst(30);
+    const std::string second = dir.file("SECOND.DBF");
+    tabletest::writeBytes(second, tabletest::tableBytes(peopleFields, numberedRecords(4)));
+    RecordingConsole console("<F3>" + second + "<Enter><F7><F8><F2><F10>");
+    // The prompt gives the name in upper case; it is found without regard to case.
+    std::string shown = second;
+    for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ASSERT_EQ(run(console), 0);
+    const std::vector<Snapshot>& s = console.snapshots;
+    ASSERT_EQ(s.size(), second.size() + 6);
+    const Snapshot& opened = s[2 + second.size()];
+    EXPECT_EQ(opened.text(4, 25, static_cast<int>(shown.size())), shown);
+    EXPECT_EQ(opened.text(4, 65, 9), "Total : 4");
+    EXPECT_EQ(opened.character(13, 0), 0xC8);  // the first window now ends on row 13
+    const Snapshot& previous = s[3 + second.size()];
+    EXPECT_EQ(previous.text(4, 25, static_cast<int>(first.size())), first);
+    EXPECT_EQ(previous.text(4, 65, 10), "Total : 30");
+    const Snapshot& next = s[4 + second.size()];
+    EXPECT_EQ(next.text(4, 25, static_cast<int>(shown.size())), shown);
+    const Snapshot& closed = s[5 + second.size()];
+    EXPECT_EQ(closed.text(4, 25, static_cast<int>(first.size())), first);
+    EXPECT_EQ(closed.character(22, 0), 0xC8);  // rows 5-22 again
+    EXPECT_FALSE(closed.screen.cursorVisible());
+}
+
+TEST_F(CommandLoopTest, WindowZeroThatCannotBeSetUpEndsWithStatus4) {
+    const std::string path = openFirst(0);
+    RecordingConsole console("x");
+    ASSERT_EQ(run(console), 4);
+    ASSERT_EQ(console.snapshots.size(), 1u);
+    EXPECT_TRUE(console.snapshots[0].contains("No record is present in the database"));
+    expectEverythingClosed();
+}
+
+TEST_F(CommandLoopTest, WindowZeroThatCannotBeCreatedEndsWithStatus1) {
+    openFirst(3);
+    newWindowRect = WindowRect{5, 0, 6, 79};  // too low for a window
+    HeadlessConsole console;
+    ASSERT_EQ(run(console), 1);
+    EXPECT_EQ(bottomWindow, nullptr);
+    EXPECT_FALSE(tableWindows[0].table.isOpen());
+}
+
+}  // namespace
