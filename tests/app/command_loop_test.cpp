@@ -734,6 +734,30 @@ TEST_F(CommandLoopTest, WindowCommandsShowTheCurrentFileName) {
     EXPECT_FALSE(closed.screen.cursorVisible());
 }
 
+// Enter edits the current record; Alt-A, F10 twice and Esc appends two
+// records, which appear in the window of a short table.
+TEST_F(CommandLoopTest, EditAndAppendRecords) {
+    const std::string path = openFirst(3);
+    RecordingConsole console("<Enter>Z<F10><A-a>X1<F10>X2<F10><Esc><F10>");
+    ASSERT_EQ(run(console), 0);
+    const Snapshot& last = console.snapshots.back();
+    EXPECT_EQ(last.text(6, 1, 3), "Z1 ");
+    EXPECT_EQ(last.text(9, 1, 3), "X1 ");
+    EXPECT_EQ(last.text(10, 1, 3), "X2 ");
+    EXPECT_EQ(last.text(11, 1, 3), "   ");
+    EXPECT_EQ(last.row(24), std::string(keyHelpNormal));
+    EXPECT_EQ(last.text(4, 65, 9), "Total : 5");
+    EXPECT_FALSE(last.screen.cursorVisible());
+
+    const std::string bytes = tabletest::readBytes(path);
+    EXPECT_EQ(tabletest::get32(bytes, 4), 5u);
+    const std::size_t first = tabletest::get16(bytes, 8);
+    const std::size_t length = tabletest::get16(bytes, 10);
+    EXPECT_EQ(bytes.substr(first + 1, 3), "Z1 ");
+    EXPECT_EQ(bytes.substr(first + 3 * length + 1, 3), "X1 ");
+    EXPECT_EQ(bytes.substr(first + 4 * length + 1, 3), "X2 ");
+}
+
 TEST_F(CommandLoopTest, WindowZeroThatCannotBeSetUpEndsWithStatus4) {
     const std::string path = openFirst(0);
     RecordingConsole console("x");
