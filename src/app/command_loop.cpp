@@ -10,7 +10,9 @@
 #include "app/help_screen.h"
 #include "app/shell.h"
 #include "app/startup.h"
+#include "browse/blocks.h"
 #include "browse/browse_view.h"
+#include "browse/cut_paste.h"
 #include "browse/field_order.h"
 #include "browse/record_form.h"
 #include "browse/table_window.h"
@@ -152,12 +154,12 @@ CommandEntry commandTable[] = {
     {Key::CtrlM, moveWindowCommand},
 
     // "Edit"
-    {0x2D18, nullptr},  // Ctrl-X: cut field
-    {0x2F16, nullptr},  // Ctrl-V: paste field
+    {0x2D18, cutFieldCommand},    // Ctrl-X: cut field
+    {0x2F16, pasteFieldCommand},  // Ctrl-V: paste field
     {Key::Enter, editCurrentRecord},
-    {0x1E00, appendRecords},     // Alt-A
-    {0x2400, changeFieldOrder},  // Alt-J
-    {0x1615, nullptr},           // Ctrl-U: mark or unmark the current record as deleted
+    {0x1E00, appendRecords},         // Alt-A
+    {0x2400, changeFieldOrder},      // Alt-J
+    {0x1615, toggleRecordDeletion},  // Ctrl-U: mark or unmark the current record as deleted
 
     // "Goto" and the other movement keys
     {Key::CtrlJ, gotoRecordCommand},
@@ -245,14 +247,14 @@ struct BlockEntry {
 };
 
 BlockEntry blockTable[] = {
-    {{0x3042, 0x3062, Key::F4}, "B", nullptr, false},  // mark the beginning of the block
-    {{0x254B, 0x256B, Key::F5}, "K", nullptr, false},  // mark the end of the block
-    {{0x1E41, 0x1E61, 0}, "A", nullptr, false},        // mark all records
-    {{0x2348, 0x2368, 0}, "H", nullptr, false},        // hide or show the block
-    {{0x2044, 0x2064, 0}, "D", nullptr, false},        // mark the block's records deleted
-    {{0x1352, 0x1372, 0}, "R", nullptr, false},        // unmark the block's records
-    {{0x2E43, 0x2E63, 0}, "C", nullptr, false},        // copy the block to the cursor
-    {{0x1950, 0x1970, 0}, "P", nullptr, true},         // print the block
+    {{0x3042, 0x3062, Key::F4}, "B", markBlockBegin, false},  // mark the beginning of the block
+    {{0x254B, 0x256B, Key::F5}, "K", markBlockEnd, false},    // mark the end of the block
+    {{0x1E41, 0x1E61, 0}, "A", markAllRecords, false},        // mark all records
+    {{0x2348, 0x2368, 0}, "H", toggleBlockShown, false},      // hide or show the block
+    {{0x2044, 0x2064, 0}, "D", deleteBlock, false},           // mark the block's records deleted
+    {{0x1352, 0x1372, 0}, "R", recallBlock, false},           // unmark the block's records
+    {{0x2E43, 0x2E63, 0}, "C", copyBlockCommand, false},      // copy the block to the cursor
+    {{0x1950, 0x1970, 0}, "P", printBlockCommand, true},      // print the block
 };
 
 BlockEntry* findBlockCommand(KeyCode key) {

@@ -1,0 +1,149 @@
+#include "browse/cut_paste.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "app/color_scheme.h"
+#include "app/messages.h"
+#include "browse/browse_view.h"
+#include "browse/field_order.h"
+#include "browse/table_window.h"
+#include "table/record_cache.h"
+
+namespace {
+
+constexpr ErrorCode kValueNotValid = 9;
+constexpr ErrorCode kNothingCut = 25;
+constexpr ErrorCode kTypeMismatch = 26;
+
+CutBuffer buffer;
+
+char upperType(char type) { return static_cast<char>(std::toupper(static_cast<unsigned char>(type))); }
+
+bool isNumeric(char type) { return type == 'N' || type == 'F'; }
+
+std::string_view trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    const std::size_t last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+// The number in the field's own decimals, or the text as it is when it is
+// not a number through and through (a value another program stored that way
+// is moved, not lost).
+std::string inDecimals(std::string_view number, int decimals) {
+    const std::string text(number);
+    errno = 0;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(value)) return text;
+    char formatted[400];
+    std::snprintf(formatted, sizeof formatted, "%.*f", decimals, value);
+    return formatted;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    std::error_code error;
+    const bool same = std::filesystem::equivalent(a, b, error);
+    return !error && same;
+}
+
+void showTableError(int status, bool writing) {
+    showError(static_cast<ErrorCode>(tableErrorCode(status, writing)), colorScheme.errorMessage);
+}
+
+}  // namespace
+
+const CutBuffer& cutBuffer() { return buffer; }
+
+void clearCutBuffer() { buffer = CutBuffer{}; }
+
+bool pastedFieldValue(const FieldDescriptor& destination, const CutBuffer& cut, std::string& result) {
+    const std::size_t length = destination.length;
+    if (!isNumeric(upperType(destination.type))) {
+        std::string value = cut.value.substr(0, length);
+        value.resize(length, ' ');
+        result = value;
+        return true;
+    }
+    std::string number(trimmed(cut.value));
+    if (!number.empty() && destination.decimals != cut.decimals) number = inDecimals(number, destination.decimals);
+    if (number.size() > length) return false;
+    result = std::string(length - number.size(), ' ') + number;
+    return true;
+}
+
+int cutField() {
+    TableWindow& window = currentTableWindow();
+    const int field = chooseField(" Cut Field ");
+    if (field < 0) return 1;
+    const int status =
+        fetchRecord(window.table, working.cache, static_cast<std::uint32_t>(currentRecordIndex()) + 1);
+    if (status != TableStatus::ok) {
+        showTableError(status, false);
+        return 1;
+    }
+    const FieldDescriptor& descriptor = window.table.fields[static_cast<std::size_t>(field)];
+    CutBuffer cut;
+    cut.type = upperType(getField(window.table, field + 1, cut.value));
+    cut.length = descriptor.length;
+    cut.decimals = descriptor.decimals;
+    cut.sourcePath = window.table.path;
+    cut.filled = true;
+    buffer = std::move(cut);
+    return 0;
+}
+
+int pasteField() {
+    if (!buffer.filled) {
+        showError(kNothingCut, colorScheme.errorMessage);
+        return 1;
+    }
+    TableWindow& window = currentTableWindow();
+    TableFile& table = window.table;
+    const int field = chooseField(" Paste Field ");
+    if (field < 0) return 1;
+    const FieldDescriptor& descriptor = table.fields[static_cast<std::size_t>(field)];
+    const char type = upperType(descriptor.type);
+    // A memo field holds a block number of its own table's memo file; in
+    // another table it would name some other text, or none.
+    if (type != buffer.type || (type == 'M' && !sameFile(buffer.sourcePath, table.path))) {
+        showError(kTypeMismatch, colorScheme.errorMessage);
+        return 1;
+    }
+    std::string value;
+    if (!pastedFieldValue(descriptor, buffer, value)) {
+        showError(kValueNotValid, colorScheme.errorMessage);
+        return 1;
+    }
+    const std::int32_t current = currentRecordIndex();
+    const auto number = static_cast<std::uint32_t>(current) + 1;
+    int status = fetchRecord(table, working.cache, number);
+    if (status != TableStatus::ok) {
+        showTableError(status, false);
+        return 1;
+    }
+    putField(table, field + 1, value);
+    status = writeRecord(table, number);
+    if (status != TableStatus::ok) {
+        showTableError(status, true);
+        // The row shows the record as the file holds it.
+        drawRows(current, current);
+        return 1;
+    }
+    updateCachedRecord(table, working.cache, number);
+    drawRows(current, current);
+    return 0;
+}
+
+void cutFieldCommand() { cutField(); }
+
+void pasteFieldCommand() { pasteField(); }
