@@ -16,6 +16,7 @@
 #include "screen/screen.h"
 #include "screen/text_util.h"
 #include "table/table_file.h"
+#include "table/table_name.h"
 #include "ui/dialogs.h"
 
 namespace fs = std::filesystem;
@@ -96,11 +97,7 @@ bool isSwitch(const std::string& argument) {
 
 void (*endProgram)(int status) = endProgramAndExit;
 
-std::string commandLineTableName(std::string_view argument) {
-    std::string name(argument);
-    if (name.size() < 6 || name[name.size() - 4] != '.') name += ".DBF";
-    return name;
-}
+std::string commandLineTableName(std::string_view argument) { return withTableExtension(argument); }
 
 int runStartup(const std::vector<std::string>& arguments, const StartupEnvironment& environment) {
     saveUserScreen();

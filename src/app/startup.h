@@ -46,8 +46,8 @@ extern TableNamePrompt askTableName;
 int runStartup(const std::vector<std::string>& arguments, const StartupEnvironment& environment = {});
 
 // The name of a table given on the command line, kept as typed: ".DBF" is
-// appended when the name is shorter than six characters or its fourth
-// character from the end is not a point.
+// appended unless the name already ends in a three-letter extension, the same
+// rule as at the prompts (so a.dbf opens a.dbf).
 std::string commandLineTableName(std::string_view argument);
 
 // Runs the editor on the table open in window 0 until the user quits; returns

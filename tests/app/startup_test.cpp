@@ -201,7 +201,7 @@ TEST(CommandLineTableName, AppendsTheExtensionAsTyped) {
         {"sales", "sales.DBF"},
         {"sales.dbf", "sales.dbf"},
         {"SALES.TXT", "SALES.TXT"},
-        {"a.dbf", "a.dbf.DBF"},  // shorter than six characters: always
+        {"a.dbf", "a.dbf"},  // a three-letter extension is kept however short the name
         {"ab", "ab.DBF"},
         {"a.db", "a.db.DBF"},
         {"sale.db", "sale.db.DBF"},
@@ -309,14 +309,15 @@ TEST_F(StartupTest, TablesThatCannotBeOpenedAskForAnotherName) {
         expectMessage(&console.snapshots[0], c.message, attr(colorScheme.errorMessage));
         EXPECT_NE(apptest::firstShowing(console.snapshots, " Get File "), nullptr) << c.argument;
     }
-    // A five-character name with an extension still gets ".DBF" and so is
-    // not found, from the working folder as from anywhere else.
+    // A five-character name with a three-letter extension is used as typed,
+    // from the working folder as from anywhere else.
     std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
-    RecordingConsole console("x<Esc>y");
-    EXPECT_EQ(start({"a.dbf"}), 2);
+    RecordingConsole console("<F10>");
+    const int status = start({"a.dbf"});
     std::filesystem::current_path(previous);
-    expectMessage(&console.snapshots[0], "No such file in the disk", attr(colorScheme.errorMessage));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(apptest::firstShowing(console.snapshots, "No such file in the disk"), nullptr);
 }
 
 TEST_F(StartupTest, StartDirectoryIsTheWorkingDirectory) {
