@@ -29,6 +29,7 @@ bench: deps
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	./$(BUILD)-bench/tabulon_bench
+	/usr/bin/python3 bench/terminal_figures.py $(BUILD)-bench/tabulon 1024
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan
