@@ -7,6 +7,21 @@ int currentWindow = 0;
 int lastWindow = 0;
 WorkingCopy working;
 
+namespace {
+
+// The six view numbers a slot and the working copy both keep, either way.
+template <typename From, typename To>
+void copyViewNumbers(const From& from, To& to) {
+    to.topRecord = from.topRecord;
+    to.bottomRecord = from.bottomRecord;
+    to.cursorRow = from.cursorRow;
+    to.bottomRow = from.bottomRow;
+    to.shownWidth = from.shownWidth;
+    to.scrollColumn = from.scrollColumn;
+}
+
+}  // namespace
+
 void saveWorkingCopy(int slot) {
     storeViewNumbers(slot);
     tableWindows[static_cast<std::size_t>(slot)].cache = std::move(working.cache);
@@ -15,22 +30,11 @@ void saveWorkingCopy(int slot) {
 
 void loadWorkingCopy(int slot) {
     TableWindow& window = tableWindows[static_cast<std::size_t>(slot)];
-    working.topRecord = window.topRecord;
-    working.bottomRecord = window.bottomRecord;
-    working.cursorRow = window.cursorRow;
-    working.bottomRow = window.bottomRow;
-    working.shownWidth = window.shownWidth;
-    working.scrollColumn = window.scrollColumn;
+    copyViewNumbers(window, working);
     working.cache = std::move(window.cache);
     window.cache = RecordCache{};
 }
 
 void storeViewNumbers(int slot) {
-    TableWindow& window = tableWindows[static_cast<std::size_t>(slot)];
-    window.topRecord = working.topRecord;
-    window.bottomRecord = working.bottomRecord;
-    window.cursorRow = working.cursorRow;
-    window.bottomRow = working.bottomRow;
-    window.shownWidth = working.shownWidth;
-    window.scrollColumn = working.scrollColumn;
+    copyViewNumbers(working, tableWindows[static_cast<std::size_t>(slot)]);
 }

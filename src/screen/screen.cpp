@@ -57,9 +57,13 @@ void putStringLimited(std::string_view text, std::uint8_t attribute, int row, in
     putString(text, attribute, row, column < 0 ? 0 : column);
 }
 
-void drawFrame(int top, int left, int bottom, int right, FrameStyle style) {
+const std::uint8_t* frameCharacters(FrameStyle style) {
     if (style < 0 || style > 5) style = 0;
-    const std::uint8_t* f = kFrameCharacters[style];
+    return kFrameCharacters[style];
+}
+
+void drawFrame(int top, int left, int bottom, int right, FrameStyle style) {
+    const std::uint8_t* f = frameCharacters(style);
     setCharacter(top, left, f[0]);
     setCharacter(top, right, f[1]);
     setCharacter(bottom, left, f[2]);

@@ -11,6 +11,10 @@
 // vertical, 4 light shade (move/resize outline), 5 medium shade.
 using FrameStyle = int;
 
+// The six characters of a frame style: top-left, top-right, bottom-left,
+// bottom-right, horizontal, vertical. A style outside 0-5 is style 0.
+const std::uint8_t* frameCharacters(FrameStyle style);
+
 // Writes text from (row, column), running on into the next row past column
 // 79 and stopping at the last cell. A column below 0 centres the text:
 // column 40 - length / 2.

@@ -13,11 +13,6 @@ namespace {
 
 StackedCellAccess stackedAccess;
 
-constexpr std::uint8_t kTrack = 0xB1;
-constexpr std::uint8_t kThumb = 0xB0;
-constexpr std::uint8_t kUpArrow = 0x18;
-constexpr std::uint8_t kDownArrow = 0x19;
-
 // The columns a popup's save area covers: the window and, where the screen
 // has room, the two shadow columns to its right.
 int saveRight(const PopupWindow& window) { return std::min(window.right + 2, TextScreen::columns - 1); }
@@ -47,26 +42,6 @@ void drawShadow(const PopupWindow& window) {
         fillAttributes(0x07, window.top + 1, window.right + 1, window.bottom, window.right + 2);
     } else {
         fillAttributes(0x07, window.bottom + 1, window.left + 2, window.bottom + 1, window.right);
-    }
-}
-
-// Truncation toward zero of a bound computed in floating point; every bound
-// of the animation is positive, so this is the floor.
-int truncated(double value) { return static_cast<int>(value); }
-
-void explode(const PopupWindow& window) {
-    const int h = window.height / 2;
-    const int w = window.width / 2;
-    for (int n = 19; n >= 0; --n) {
-        const double rowStep = n * h / 20.0;
-        const double columnStep = n * w / 20.0;
-        const int top = truncated(window.top + rowStep);
-        const int bottom = truncated(window.bottom - rowStep);
-        const int left = truncated(window.left + columnStep);
-        const int right = truncated(window.right - columnStep);
-        clearRect(top, left, bottom, right, 0x07);
-        drawFrame(top, left, bottom, right, window.frameStyle);
-        delay(4);
     }
 }
 
@@ -164,6 +139,41 @@ void scrollRect(int top, int left, int bottom, int right, int lines, std::uint8_
 
 void installStackedCellAccess(const StackedCellAccess& access) { stackedAccess = access; }
 
+void setWindowRecord(PopupWindow& window, int top, int left, int bottom, int right, std::uint8_t textAttr,
+                     std::uint8_t frameAttr, std::uint8_t highlightAttr, FrameStyle frameStyle, bool hasScrollBar) {
+    window.top = top;
+    window.left = left;
+    window.bottom = bottom;
+    window.right = right;
+    window.height = bottom - top + 1;
+    window.width = right - left + 1;
+    window.textAttr = textAttr;
+    window.frameAttr = frameAttr;
+    window.highlightAttr = highlightAttr;
+    window.previousTextAttr = textAttr;
+    window.frameStyle = frameStyle;
+    window.hasScrollBar = hasScrollBar;
+    window.thumbRow = 1;
+}
+
+void explodeWindow(const PopupWindow& window) {
+    // Every bound of the animation is positive, so truncating the bounds
+    // computed in floating point takes their floor.
+    const int h = window.height / 2;
+    const int w = window.width / 2;
+    for (int n = 19; n >= 0; --n) {
+        const double rowStep = n * h / 20.0;
+        const double columnStep = n * w / 20.0;
+        const int top = static_cast<int>(window.top + rowStep);
+        const int bottom = static_cast<int>(window.bottom - rowStep);
+        const int left = static_cast<int>(window.left + columnStep);
+        const int right = static_cast<int>(window.right - columnStep);
+        clearRect(top, left, bottom, right, 0x07);
+        drawFrame(top, left, bottom, right, window.frameStyle);
+        delay(4);
+    }
+}
+
 void PopupCloser::operator()(PopupWindow* window) const {
     copySaveArea(*window, true);
     --popupCount;
@@ -180,19 +190,7 @@ PopupHandle openPopup(int top, int left, int bottom, int right, std::uint8_t tex
     }
     std::unique_ptr<PopupWindow> window(new (std::nothrow) PopupWindow);
     if (!window) return nullptr;
-    window->top = top;
-    window->left = left;
-    window->bottom = bottom;
-    window->right = right;
-    window->textAttr = textAttr;
-    window->frameAttr = frameAttr;
-    window->highlightAttr = highlightAttr;
-    window->previousTextAttr = textAttr;
-    window->frameStyle = frameStyle;
-    window->hasScrollBar = hasScrollBar;
-    window->thumbRow = 1;
-    window->height = bottom - top + 1;
-    window->width = right - left + 1;
+    setWindowRecord(*window, top, left, bottom, right, textAttr, frameAttr, highlightAttr, frameStyle, hasScrollBar);
     try {
         window->cells.resize(static_cast<std::size_t>((window->height + 1) * (window->width + 2) * 2));
     } catch (const std::bad_alloc&) {
@@ -204,16 +202,16 @@ PopupHandle openPopup(int top, int left, int bottom, int right, std::uint8_t tex
         clearRect(top, left, bottom, right, 0x07);
         drawFrame(top, left, bottom, right, 0);
     } else {
-        explode(*window);
+        explodeWindow(*window);
     }
     fillAttributes(frameAttr, top, left, bottom, right);
     fillAttributes(textAttr, top + 1, left + 1, bottom - 1, right - 1);
     drawShadow(*window);
     ++popupCount;
     if (hasScrollBar) {
-        fillCharacters(kTrack, top + 2, right, bottom - 2, right);
-        fillCharacters(kUpArrow, top + 1, right, top + 1, right);
-        fillCharacters(kDownArrow, bottom - 1, right, bottom - 1, right);
+        fillCharacters(scrollBarTrack, top + 2, right, bottom - 2, right);
+        fillCharacters(scrollBarUpArrow, top + 1, right, top + 1, right);
+        fillCharacters(scrollBarDownArrow, bottom - 1, right, bottom - 1, right);
     }
     return PopupHandle(window.release());
 }
@@ -266,8 +264,8 @@ void updateScrollBar(PopupWindow& window, int position, int last) {
     const int thumb =
         last == 0 ? 1 : static_cast<int>(static_cast<std::int32_t>(position) * (window.height - 5) / last + 1);
     if (!window.hasScrollBar || window.height <= 4) return;
-    putScrollBarCell(window, window.thumbRow, kTrack);
-    putScrollBarCell(window, thumb, kThumb);
+    putScrollBarCell(window, window.thumbRow, scrollBarTrack);
+    putScrollBarCell(window, thumb, scrollBarThumb);
     window.thumbRow = thumb;
 }
 

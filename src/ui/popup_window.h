@@ -55,6 +55,22 @@ struct PopupWindow {
     PopupWindow* above = nullptr;  // stacked windows: next one up
 };
 
+// The scroll bar on a window's right frame line: track, thumb and arrows.
+inline constexpr std::uint8_t scrollBarTrack = 0xB1;
+inline constexpr std::uint8_t scrollBarThumb = 0xB0;
+inline constexpr std::uint8_t scrollBarUpArrow = 0x18;
+inline constexpr std::uint8_t scrollBarDownArrow = 0x19;
+
+// Fills in a window record's rectangle (with its height and width), its
+// attributes (previousTextAttr too), frame style and scroll bar, the thumb
+// on interior row 1. The cells and the links are left to the caller.
+void setWindowRecord(PopupWindow& window, int top, int left, int bottom, int right, std::uint8_t textAttr,
+                     std::uint8_t frameAttr, std::uint8_t highlightAttr, FrameStyle frameStyle, bool hasScrollBar);
+
+// The opening animation of a box: 20 rectangles in its frame style growing
+// out of its centre, 4 ms apart, drawn straight on the screen.
+void explodeWindow(const PopupWindow& window);
+
 // Number of popups open. While it is above 0, lists and scroll bars draw
 // straight on the screen (the list runs in the topmost popup); at 0 they run in
 // a stacked window and go through its cell operations.

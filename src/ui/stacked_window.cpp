@@ -14,25 +14,7 @@ PopupWindow* topWindow = nullptr;
 
 namespace {
 
-// Corner and line characters of each frame style: top-left, top-right,
-// bottom-left, bottom-right, horizontal, vertical.
-constexpr std::uint8_t kFrameCharacters[6][6] = {
-    {0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3},
-    {0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA},
-    {0xD5, 0xB8, 0xD4, 0xBE, 0xCD, 0xB3},
-    {0xD6, 0xB7, 0xD3, 0xBD, 0xC4, 0xBA},
-    {0xB0, 0xB0, 0xB0, 0xB0, 0xB0, 0xB0},
-    {0xB1, 0xB1, 0xB1, 0xB1, 0xB1, 0xB1},
-};
-constexpr std::uint8_t kTrack = 0xB1;
-constexpr std::uint8_t kUpArrow = 0x18;
-constexpr std::uint8_t kDownArrow = 0x19;
 constexpr FrameStyle kOutlineStyle = 4;
-
-const std::uint8_t* frameCharacters(const PopupWindow& window) {
-    const int style = window.frameStyle < 0 || window.frameStyle > 5 ? 0 : window.frameStyle;
-    return kFrameCharacters[style];
-}
 
 PopupWindow* orTop(PopupWindow* window) { return window != nullptr ? window : topWindow; }
 
@@ -95,7 +77,7 @@ void unlink(PopupWindow* window) {
 // The top frame line between the corners: the title (centred, or from the
 // left and cut at its limit) and the horizontal line around it.
 void drawTopLine(PopupWindow* window) {
-    const std::uint8_t line = frameCharacters(*window)[4];
+    const std::uint8_t line = frameCharacters(window->frameStyle)[4];
     const std::uint8_t attribute = window->frameAttr;
     const int interior = window->width - 2;
     const std::string& title = window->title;
@@ -117,28 +99,6 @@ void drawTopLine(PopupWindow* window) {
         putCell(window, static_cast<std::uint8_t>(title[static_cast<std::size_t>(k)]), attribute, -1, start + k);
     }
     for (int column = start + shown; column < interior; ++column) putCell(window, line, attribute, -1, column);
-}
-
-// Truncation toward zero of a bound computed in floating point; every bound
-// of the animation is positive, so this is the floor.
-int truncated(double value) { return static_cast<int>(value); }
-
-// The opening animation of a box: 20 rectangles growing out of the centre,
-// drawn straight on the screen.
-void explode(const PopupWindow& window) {
-    const int h = window.height / 2;
-    const int w = window.width / 2;
-    for (int n = 19; n >= 0; --n) {
-        const double rowStep = n * h / 20.0;
-        const double columnStep = n * w / 20.0;
-        const int top = truncated(window.top + rowStep);
-        const int bottom = truncated(window.bottom - rowStep);
-        const int left = truncated(window.left + columnStep);
-        const int right = truncated(window.right - columnStep);
-        clearRect(top, left, bottom, right, 0x07);
-        drawFrame(top, left, bottom, right, window.frameStyle);
-        delay(4);
-    }
 }
 
 // Cells of the window's rectangle that a shown window above it covers: the
@@ -184,7 +144,7 @@ void showAnimated(PopupWindow* window) {
         coveredCells[k * 2] = screen.character(covered[k].first, covered[k].second);
         coveredCells[k * 2 + 1] = screen.attribute(covered[k].first, covered[k].second);
     }
-    explode(*window);
+    explodeWindow(*window);
     for (int i = 0; i < window->height; ++i) {
         for (int j = 0; j < window->width; ++j) {
             const std::uint8_t* cell = ownCell(*window, i, j);
@@ -244,6 +204,23 @@ struct Rect {
     int right;
 };
 
+// Draws the candidate rectangle's outline over the saved screen and hands
+// every key but Enter and Esc to step, which may change the candidate. True
+// on Enter, false on Esc; the saved screen is back and popped either way.
+template <typename Step>
+bool trackOutline(const Rect& candidate, Step step) {
+    for (;;) {
+        drawFrame(candidate.top, candidate.left, candidate.bottom, candidate.right, kOutlineStyle);
+        const KeyCode key = readKey();
+        restoreScreen(false);
+        if (key == Key::Esc || key == Key::Enter) {
+            restoreScreen(true);
+            return key == Key::Enter;
+        }
+        step(key);
+    }
+}
+
 }  // namespace
 
 void putCell(PopupWindow* window, std::uint8_t character, std::uint8_t attribute, int row, int column) {
@@ -282,19 +259,7 @@ PopupWindow* createWindow(int top, int left, int bottom, int right, std::uint8_t
 
     PopupWindow* window = new (std::nothrow) PopupWindow;
     if (window == nullptr) return nullptr;
-    window->top = top;
-    window->left = left;
-    window->bottom = bottom;
-    window->right = right;
-    window->height = bottom - top + 1;
-    window->width = right - left + 1;
-    window->textAttr = textAttr;
-    window->frameAttr = frameAttr;
-    window->highlightAttr = highlightAttr;
-    window->previousTextAttr = textAttr;
-    window->frameStyle = frameStyle;
-    window->hasScrollBar = hasScrollBar;
-    window->thumbRow = 1;
+    setWindowRecord(*window, top, left, bottom, right, textAttr, frameAttr, highlightAttr, frameStyle, hasScrollBar);
     try {
         window->cells.resize(static_cast<std::size_t>(window->height * window->width * 2));
     } catch (const std::bad_alloc&) {
@@ -400,7 +365,7 @@ void clearWindow(PopupWindow* window) {
 void drawWindowFrame(PopupWindow* window) {
     window = orTop(window);
     if (window == nullptr) return;
-    const std::uint8_t* f = frameCharacters(*window);
+    const std::uint8_t* f = frameCharacters(window->frameStyle);
     const std::uint8_t attribute = window->frameAttr;
     const int lastRow = window->height - 2;
     const int lastColumn = window->width - 2;
@@ -409,11 +374,11 @@ void drawWindowFrame(PopupWindow* window) {
     putCell(window, f[1], attribute, -1, lastColumn);
     for (int row = 0; row < lastRow; ++row) {
         putCell(window, f[5], attribute, row, -1);
-        putCell(window, window->hasScrollBar ? kTrack : f[5], attribute, row, lastColumn);
+        putCell(window, window->hasScrollBar ? scrollBarTrack : f[5], attribute, row, lastColumn);
     }
     if (window->hasScrollBar) {
-        putCell(window, kUpArrow, attribute, 0, lastColumn);
-        putCell(window, kDownArrow, attribute, window->height - 3, lastColumn);
+        putCell(window, scrollBarUpArrow, attribute, 0, lastColumn);
+        putCell(window, scrollBarDownArrow, attribute, window->height - 3, lastColumn);
     }
     putCell(window, f[2], attribute, lastRow, -1);
     for (int column = 0; column < lastColumn; ++column) putCell(window, f[4], attribute, lastRow, column);
@@ -459,18 +424,7 @@ int moveWindow(PopupWindow* window, int minTop, int maxBottom) {
     if (window == nullptr) return 1;
     if (pushScreen() != 0) return 2;
     Rect candidate{window->top, window->left, window->bottom, window->right};
-    for (;;) {
-        drawFrame(candidate.top, candidate.left, candidate.bottom, candidate.right, kOutlineStyle);
-        const KeyCode key = readKey();
-        restoreScreen(false);
-        if (key == Key::Esc) {
-            restoreScreen(true);
-            return 1;
-        }
-        if (key == Key::Enter) {
-            restoreScreen(true);
-            break;
-        }
+    const bool entered = trackOutline(candidate, [&](KeyCode key) {
         if (key == Key::Left && candidate.left > 0) {
             --candidate.left;
             --candidate.right;
@@ -484,7 +438,8 @@ int moveWindow(PopupWindow* window, int minTop, int maxBottom) {
             ++candidate.top;
             ++candidate.bottom;
         }
-    }
+    });
+    if (!entered) return 1;
 
     PopupWindow* fresh = freshCopy(*window, candidate.top, candidate.left, candidate.bottom, candidate.right);
     if (fresh == nullptr) return 2;
@@ -513,18 +468,7 @@ int resizeWindow(PopupWindow* window, int minTop, int maxBottom) {
     if (pushScreen() != 0) return 2;
     Rect candidate{window->top, window->left, window->bottom, window->right};
     bool topLeft = false;
-    for (;;) {
-        drawFrame(candidate.top, candidate.left, candidate.bottom, candidate.right, kOutlineStyle);
-        const KeyCode key = readKey();
-        restoreScreen(false);
-        if (key == Key::Esc) {
-            restoreScreen(true);
-            return 1;
-        }
-        if (key == Key::Enter) {
-            restoreScreen(true);
-            break;
-        }
+    const bool entered = trackOutline(candidate, [&](KeyCode key) {
         const bool narrowable = candidate.right - candidate.left > 2;
         const bool shortenable = candidate.bottom - candidate.top > 3;
         if (key == Key::Space) {
@@ -540,7 +484,8 @@ int resizeWindow(PopupWindow* window, int minTop, int maxBottom) {
             if (key == Key::Up && shortenable) --candidate.bottom;
             if (key == Key::Down && candidate.bottom < maxBottom) ++candidate.bottom;
         }
-    }
+    });
+    if (!entered) return 1;
     return applyRect(window, candidate.top, candidate.left, candidate.bottom, candidate.right);
 }
 
