@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/messages.h"
+#include "../support/screen_checks.h"
 #include "screen/headless_console.h"
 #include "screen/screen.h"
 #include "ui/popup_window.h"
@@ -40,20 +41,7 @@ TEST(ErrorMessages, TableIsVerbatim) {
     EXPECT_EQ(shortest, 20u);
 }
 
-namespace {
-
-// Keeps the screen as it is when the box waits for its key.
-class WatchingConsole : public HeadlessConsole {
-public:
-    using HeadlessConsole::HeadlessConsole;
-    KeyCode readKey() override {
-        seen.push_back(videoMemory());
-        return HeadlessConsole::readKey();
-    }
-    std::vector<TextScreen> seen;
-};
-
-}  // namespace
+using screentest::WatchingConsole;
 
 TEST(ShowError, BoxGeometryColoursAndTones) {
     struct Case { ErrorCode code; std::uint16_t attribute; std::uint8_t drawn; int left, right; } cases[] = {

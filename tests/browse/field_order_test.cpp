@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/screen_checks.h"
 #include "../table/table_test_support.h"
 #include "app/color_scheme.h"
 #include "browse/field_order.h"
@@ -17,34 +18,10 @@
 
 namespace {
 
+using screentest::anyScreenShows;
+using screentest::textAt;
+using screentest::WatchingConsole;
 using tabletest::FieldSpec;
-
-class WatchingConsole : public HeadlessConsole {
-public:
-    using HeadlessConsole::HeadlessConsole;
-    KeyCode readKey() override {
-        seen.push_back(videoMemory());
-        return HeadlessConsole::readKey();
-    }
-    std::vector<TextScreen> seen;
-};
-
-std::string textAt(const TextScreen& screen, int row, int column, int n) {
-    std::string text;
-    for (int i = 0; i < n && column + i < TextScreen::columns; ++i) {
-        text += static_cast<char>(screen.character(row, column + i));
-    }
-    return text;
-}
-
-bool anyScreenShows(const std::vector<TextScreen>& screens, const std::string& text) {
-    for (const TextScreen& screen : screens) {
-        for (int row = 0; row < TextScreen::rows; ++row) {
-            if (textAt(screen, row, 0, 80).find(text) != std::string::npos) return true;
-        }
-    }
-    return false;
-}
 
 std::vector<FieldSpec> namedFields(int count) {
     static const char* names[] = {"FIRST", "SECOND", "THIRD", "FOURTH", "FIFTH", "F06", "F07", "F08", "F09",

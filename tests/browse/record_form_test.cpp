@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/screen_checks.h"
 #include "../table/table_test_support.h"
 #include "app/title_screen.h"
 #include "browse/browse_view.h"
@@ -22,36 +23,10 @@
 
 namespace {
 
+using screentest::anyScreenShows;
+using screentest::textAt;
+using screentest::WatchingConsole;
 using tabletest::FieldSpec;
-
-// Keeps the screen and the cursor as they are each time the program waits
-// for a key: snapshot i is what the user saw before typing key i.
-class WatchingConsole : public HeadlessConsole {
-public:
-    using HeadlessConsole::HeadlessConsole;
-    KeyCode readKey() override {
-        seen.push_back(videoMemory());
-        return HeadlessConsole::readKey();
-    }
-    std::vector<TextScreen> seen;
-};
-
-std::string textAt(const TextScreen& screen, int row, int column, int n) {
-    std::string text;
-    for (int i = 0; i < n && column + i < TextScreen::columns; ++i) {
-        text += static_cast<char>(screen.character(row, column + i));
-    }
-    return text;
-}
-
-bool anyScreenShows(const std::vector<TextScreen>& screens, const std::string& text) {
-    for (const TextScreen& screen : screens) {
-        for (int row = 0; row < TextScreen::rows; ++row) {
-            if (textAt(screen, row, 0, 80).find(text) != std::string::npos) return true;
-        }
-    }
-    return false;
-}
 
 // A table in a scratch folder, open, with its record cache.
 class FormTable {

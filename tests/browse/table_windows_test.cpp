@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/screen_checks.h"
 #include "browse_test_support.h"
 #include "table/table_name.h"
 #include "ui/drive_map.h"
@@ -162,37 +163,23 @@ TEST_F(TableWindows, GetFileNameFormsTheName) {
 }
 
 TEST_F(TableWindows, GetFileNamePromptAndPicker) {
-    class Watching : public HeadlessConsole {
-    public:
-        using HeadlessConsole::HeadlessConsole;
-        KeyCode readKey() override {
-            seen.push_back(videoMemory());
-            return HeadlessConsole::readKey();
-        }
-        std::vector<TextScreen> seen;
-    };
     tabletest::writeBytes(dir.file("pick.dbf"), tabletest::tableBytes({{"A", 'C', 3}}, {" abc"}));
     tabletest::writeBytes(dir.file("other.txt"), "x");
     drives.setRoot(2, dir.path());
     startDrive = "C:";
     startDirectory = "/";
 
-    Watching watching("<Down><C-PgDn><Enter>");
+    screentest::WatchingConsole watching("<Down><C-PgDn><Enter>");
     std::string name;
     EXPECT_EQ(getFileName(name), 0);
     EXPECT_EQ(name, formTableName(dir.file("pick.dbf")));
     ASSERT_FALSE(watching.seen.empty());
-    auto text = [](const TextScreen& screen, int row, int column, int n) {
-        std::string result;
-        for (int i = 0; i < n; ++i) result += static_cast<char>(screen.character(row, column + i));
-        return result;
-    };
     const TextScreen& prompt = watching.seen[0];
-    EXPECT_NE(text(prompt, 12, 4, 72).find(" Get File "), std::string::npos);
-    EXPECT_EQ(text(prompt, 14, 8, 24), "Name of file to READ :  ");
-    EXPECT_EQ(text(prompt, 14, 32, 41), std::string(41, ' '));
+    EXPECT_NE(screentest::textAt(prompt, 12, 4, 72).find(" Get File "), std::string::npos);
+    EXPECT_EQ(screentest::textAt(prompt, 14, 8, 24), "Name of file to READ :  ");
+    EXPECT_EQ(screentest::textAt(prompt, 14, 32, 41), std::string(41, ' '));
     EXPECT_EQ(prompt.attribute(14, 32), attr(colorScheme.entryLine));
-    EXPECT_EQ(text(prompt, 23, 14, 51), "Press <Up Arrow> or <Down Arrow> to choose the file");
+    EXPECT_EQ(screentest::textAt(prompt, 23, 14, 51), "Press <Up Arrow> or <Down Arrow> to choose the file");
     EXPECT_EQ(prompt.attribute(23, 14), attr(colorScheme.helpLine));
     EXPECT_EQ(popupCount, 0);
 

@@ -6,6 +6,7 @@
 
 #include "app/color_scheme.h"
 #include "app/config_file.h"
+#include "../support/screen_checks.h"
 #include "screen/headless_console.h"
 #include "screen/screen.h"
 #include "screen/text_screen.h"
@@ -15,32 +16,9 @@
 
 namespace {
 
-// Keeps the screen each time a key is read.
-class RecordingConsole : public HeadlessConsole {
-public:
-    using HeadlessConsole::HeadlessConsole;
-    KeyCode readKey() override {
-        screens.push_back(videoMemory());
-        return HeadlessConsole::readKey();
-    }
-    std::vector<TextScreen> screens;
-};
-
-std::string textOf(const TextScreen& screen, int row, int column, int n) {
-    std::string text;
-    for (int i = 0; i < n; ++i) text += static_cast<char>(screen.character(row, column + i));
-    return text;
-}
-
-void paintPattern() {
-    TextScreen& screen = videoMemory();
-    for (int row = 0; row < TextScreen::rows; ++row) {
-        for (int column = 0; column < TextScreen::columns; ++column) {
-            screen.character(row, column) = static_cast<std::uint8_t>('0' + (row * 11 + column) % 60);
-            screen.attribute(row, column) = static_cast<std::uint8_t>((row * 5 + column * 7) & 0x7F);
-        }
-    }
-}
+using screentest::paintPattern;
+using screentest::textAt;
+using screentest::WatchingConsole;
 
 std::string repeat(const char* key, int n) {
     std::string keys;
@@ -105,13 +83,13 @@ TEST(PickColour, KeysWrapAroundAndTheBlinkBit) {
 }
 
 TEST(PickColour, GridAndCheckMark) {
-    RecordingConsole console("<Left><Down><Esc>");
+    WatchingConsole console("<Left><Down><Esc>");
     std::uint16_t attribute = 0x9E;  // blinking yellow on blue
     EXPECT_EQ(pickColour(attribute, 12, 42, 0x4F), 1);
-    ASSERT_EQ(console.screens.size(), 3u);
+    ASSERT_EQ(console.seen.size(), 3u);
 
-    const TextScreen& grid = console.screens[0];
-    EXPECT_EQ(textOf(grid, 12, 48, 6), "Colors");
+    const TextScreen& grid = console.seen[0];
+    EXPECT_EQ(textAt(grid, 12, 48, 6), "Colors");
     EXPECT_EQ(grid.character(12, 42), 0xDA);
     EXPECT_EQ(grid.character(21, 59), 0xD9);
     EXPECT_EQ(grid.attribute(12, 42), 0x4F);
@@ -127,12 +105,12 @@ TEST(PickColour, GridAndCheckMark) {
         }
     }
     // Moving gives the old cell its dot back, in the cell's own colour.
-    const TextScreen& moved = console.screens[1];
+    const TextScreen& moved = console.seen[1];
     EXPECT_EQ(moved.character(14, 57), 0xF9);
     EXPECT_EQ(moved.attribute(14, 57), 0x1E);
     EXPECT_EQ(moved.character(14, 56), 0xFB);
     EXPECT_EQ(moved.attribute(14, 56), 0x1D);
-    const TextScreen& down = console.screens[2];
+    const TextScreen& down = console.seen[2];
     EXPECT_EQ(down.character(14, 56), 0xF9);
     EXPECT_EQ(down.character(15, 56), 0xFB);
     EXPECT_EQ(down.attribute(15, 56), 0x2D);
@@ -148,18 +126,18 @@ TEST(PickColour, NoRoomForTheGrid) {
 }
 
 TEST_F(ColourDialog, ListAndLeavingAtOnce) {
-    RecordingConsole console("<Esc>");
+    WatchingConsole console("<Esc>");
     paintPattern();
     const TextScreen before = videoMemory();
     runColourDialog();
-    ASSERT_EQ(console.screens.size(), 1u);
-    const TextScreen& list = console.screens[0];
-    EXPECT_EQ(textOf(list, 5, 19, 8), " Colors ");
+    ASSERT_EQ(console.seen.size(), 1u);
+    const TextScreen& list = console.seen[0];
+    EXPECT_EQ(textAt(list, 5, 19, 8), " Colors ");
     const char* labels[] = {"Normal Text  ", "Marked Block ", "Current Line ", "Prompt Line  ", "Prompt Frame ",
                             "Entry Line   ", "Error Message", "Menu Text    ", "Menu Select  ", "Menu Frame   ",
                             "Logo Text    ", "Logo Frame   ", "Header Line  ", "Footer Line  ", "Help Line    "};
     for (int item = 0; item < 15; ++item) {
-        EXPECT_EQ(textOf(list, 6 + item, 17, 13), labels[item]) << item;
+        EXPECT_EQ(textAt(list, 6 + item, 17, 13), labels[item]) << item;
         EXPECT_EQ(list.attribute(6 + item, 16), item == 0 ? 0x3E : 0x1F) << item;  // Menu Select bar on item 0
     }
     EXPECT_EQ(list.attribute(5, 15), 0x1A);
@@ -188,7 +166,7 @@ TEST_F(ColourDialog, EachRoleAndItsPreview) {
         colorScheme = ColorScheme::colourDefaults();
         const std::uint16_t old = colorScheme.word(c.word);
         const auto expected = static_cast<std::uint16_t>((old & 0x70) | ((old + 1) & 0x0F));
-        RecordingConsole console(repeat("<Down>", c.item) + "<Enter><Right><Enter><Esc>");
+        WatchingConsole console(repeat("<Down>", c.item) + "<Enter><Right><Enter><Esc>");
         paintPattern();
         const TextScreen before = videoMemory();
         runColourDialog();
@@ -197,8 +175,8 @@ TEST_F(ColourDialog, EachRoleAndItsPreview) {
 
         // In the list again after the grid: the dialog's own rows untouched,
         // the previewed bands in the new colour, every other band as it was.
-        ASSERT_EQ(console.screens.size(), static_cast<std::size_t>(c.item + 4));
-        const TextScreen& back = console.screens.back();
+        ASSERT_EQ(console.seen.size(), static_cast<std::size_t>(c.item + 4));
+        const TextScreen& back = console.seen.back();
         EXPECT_EQ(back.attribute(6 + c.item, 16), 0x3E) << c.item;  // the bar stays on the role
         for (int row : {0, 1, 2, 3, 4, 23, 24}) {
             for (int column = 0; column < 80; ++column) {
@@ -221,20 +199,20 @@ TEST_F(ColourDialog, EachRoleAndItsPreview) {
 
 TEST_F(ColourDialog, PromptFrameRecoloursTheDialogItself) {
     // Prompt Line first (yellow on blue 0x1F becomes 0x10), then Prompt Frame.
-    RecordingConsole console("<Down><Down><Down><Enter><Right><Enter><Down><Enter><Right><Enter><Esc>");
+    WatchingConsole console("<Down><Down><Down><Enter><Right><Enter><Down><Enter><Right><Enter><Esc>");
     paintPattern();
     runColourDialog();
     EXPECT_EQ(colorScheme.promptLine, 0x10);
     EXPECT_EQ(colorScheme.promptFrame, 0x1B);
-    ASSERT_EQ(console.screens.size(), 11u);
+    ASSERT_EQ(console.seen.size(), 11u);
 
     // The second grid is drawn in the new Prompt Line colour.
-    EXPECT_EQ(console.screens[8].attribute(12, 42), 0x10);
-    EXPECT_EQ(console.screens[8].attribute(13, 43), 0x00);  // the grid's own cells keep their colours
+    EXPECT_EQ(console.seen[8].attribute(12, 42), 0x10);
+    EXPECT_EQ(console.seen[8].attribute(13, 43), 0x00);  // the grid's own cells keep their colours
 
     // The frame and title take the new Prompt Frame; the interior keeps the
     // Prompt Line of the dialog's start, the bar on Prompt Frame.
-    const TextScreen& back = console.screens[10];
+    const TextScreen& back = console.seen[10];
     for (int column = 15; column <= 31; ++column) {
         EXPECT_EQ(back.attribute(5, column), 0x1B) << column;
         EXPECT_EQ(back.attribute(21, column), 0x1B) << column;
@@ -247,7 +225,7 @@ TEST_F(ColourDialog, PromptFrameRecoloursTheDialogItself) {
 }
 
 TEST_F(ColourDialog, EscapeInTheGridKeepsTheRoleButPreviews) {
-    RecordingConsole console(repeat("<Down>", 12) + "<Enter><Right><Down><Esc><Esc>");
+    WatchingConsole console(repeat("<Down>", 12) + "<Enter><Right><Down><Esc><Esc>");
     paintPattern();
     runColourDialog();
     EXPECT_EQ(colorScheme.headerLine, 0x0E);
@@ -293,12 +271,12 @@ TEST_F(ColourDialog, ClosingRecoloursMenusAndTableWindows) {
     EXPECT_EQ(colorScheme.menuFrame, 0x5F);
     EXPECT_EQ(repaints, 1);
 
-    RecordingConsole console("<Esc>");
+    WatchingConsole console("<Esc>");
     std::int16_t state = 0;
     EXPECT_EQ(runMenu(state), -1);
-    ASSERT_EQ(console.screens.size(), 1u);
-    const TextScreen& menu = console.screens[0];
-    EXPECT_EQ(textOf(menu, 5, 7, 4), "File");
+    ASSERT_EQ(console.seen.size(), 1u);
+    const TextScreen& menu = console.seen[0];
+    EXPECT_EQ(textAt(menu, 5, 7, 4), "File");
     EXPECT_EQ(menu.attribute(5, 7), 0x3F);    // the open menu's title
     EXPECT_EQ(menu.attribute(5, 14), 0x5F);   // the other title
     EXPECT_EQ(menu.attribute(7, 5), 0x3F);    // the pull-down's bar

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "../support/screen_checks.h"
 #include "screen/headless_console.h"
 #include "screen/screen.h"
 #include "screen/text_screen.h"
@@ -13,6 +14,7 @@
 
 namespace {
 
+// The cells' characters follow a formula the checks below compute again.
 void paintPattern() {
     TextScreen& screen = videoMemory();
     for (int row = 0; row < TextScreen::rows; ++row) {
@@ -23,16 +25,8 @@ void paintPattern() {
     }
 }
 
-// Keeps the screen and cursor as they are whenever the dialog waits for a key.
-class WatchingConsole : public HeadlessConsole {
-public:
-    using HeadlessConsole::HeadlessConsole;
-    KeyCode readKey() override {
-        seen.push_back(videoMemory());
-        return HeadlessConsole::readKey();
-    }
-    std::vector<TextScreen> seen;
-};
+using screentest::textAt;
+using screentest::WatchingConsole;
 
 const std::vector<std::pair<int, int>> kBeep = {{250, 100}, {600, 100}};
 
@@ -87,18 +81,13 @@ TEST(AskYesNo, GeometryButtonsAndFocus) {
     EXPECT_EQ(first.attribute(14, 22), 0x4A);
     EXPECT_EQ(first.attribute(17, 40), 0x4A);
     EXPECT_EQ(first.attribute(22, 24), 0x07);  // shadow
-    auto text = [](const TextScreen& screen, int row, int column, int n) {
-        std::string result;
-        for (int i = 0; i < n; ++i) result += static_cast<char>(screen.character(row, column + i));
-        return result;
-    };
-    EXPECT_EQ(text(first, 15, 32, 18), "Escape is pressed.");  // 22 + (39 - 18) / 2
-    EXPECT_EQ(text(first, 16, 25, 32), "Do you want to quit the program?");
-    EXPECT_EQ(text(first, 19, 32, 3), "Yes");
-    EXPECT_EQ(text(first, 19, 40, 2), "No");
-    EXPECT_EQ(text(first, 19, 47, 6), "Cancel");
-    EXPECT_EQ(text(first, 18, 30, 7), "\xC9\xCD\xCD\xCD\xCD\xCD\xBB");  // focused: double line
-    EXPECT_EQ(text(first, 20, 38, 6), "\xC0\xC4\xC4\xC4\xC4\xD9");
+    EXPECT_EQ(textAt(first, 15, 32, 18), "Escape is pressed.");  // 22 + (39 - 18) / 2
+    EXPECT_EQ(textAt(first, 16, 25, 32), "Do you want to quit the program?");
+    EXPECT_EQ(textAt(first, 19, 32, 3), "Yes");
+    EXPECT_EQ(textAt(first, 19, 40, 2), "No");
+    EXPECT_EQ(textAt(first, 19, 47, 6), "Cancel");
+    EXPECT_EQ(textAt(first, 18, 30, 7), "\xC9\xCD\xCD\xCD\xCD\xCD\xBB");  // focused: double line
+    EXPECT_EQ(textAt(first, 20, 38, 6), "\xC0\xC4\xC4\xC4\xC4\xD9");
     EXPECT_EQ(first.character(18, 45), 0xDA);
     EXPECT_EQ(first.character(20, 54), 0xD9);
 

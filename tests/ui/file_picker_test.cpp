@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/screen_checks.h"
 #include "screen/headless_console.h"
 #include "screen/screen.h"
 #include "screen/text_screen.h"
@@ -60,22 +61,8 @@ private:
     DriveMap* previous_;
 };
 
-// Keeps the screen each time a key is read.
-class RecordingConsole : public HeadlessConsole {
-public:
-    using HeadlessConsole::HeadlessConsole;
-    KeyCode readKey() override {
-        screens.push_back(videoMemory());
-        return HeadlessConsole::readKey();
-    }
-    std::vector<TextScreen> screens;
-};
-
-std::string textOf(const TextScreen& screen, int row, int column, int n) {
-    std::string text;
-    for (int i = 0; i < n; ++i) text += static_cast<char>(screen.character(row, column + i));
-    return text;
-}
+using screentest::textAt;
+using screentest::WatchingConsole;
 
 // The path row as the picker writes it: the folder centred over blanks.
 std::string pathRowOf(const std::string& folder) {
@@ -88,7 +75,7 @@ std::string pathRowOf(const std::string& folder) {
 std::vector<std::string> shownRows(const TextScreen& screen) {
     std::vector<std::string> rows;
     for (int row = 6; row <= 20; ++row) {
-        std::string text = textOf(screen, row, 37, 13);
+        std::string text = textAt(screen, row, 37, 13);
         text.erase(text.find_last_not_of(' ') + 1);
         rows.push_back(text);
     }
@@ -209,7 +196,7 @@ TEST_F(PickerTree, LongNamesAreCutToTheListWidth) {
     EXPECT_NE(std::find(shown.begin(), shown.end(), "a_very_long_t"), shown.end());
 
     // The chosen file is the whole name, not what the list shows.
-    RecordingConsole console;
+    WatchingConsole console;
     ASSERT_EQ(pick(console, downTo(tree.path() + "/", "*.dbf", true, "a_very_long_t") + "<Enter>"), 0);
     EXPECT_EQ(result, tree.path() + "/a_very_long_table_name.dbf");
 }
@@ -239,31 +226,31 @@ TEST_F(PickerTree, WalksDownAndUpAndChoosesAFile) {
         keyCount += downs.size() / 6 + 1;
     }
 
-    RecordingConsole console;
+    WatchingConsole console;
     const TextScreen before = videoMemory();
     ASSERT_EQ(pick(console, keys), 0);
     EXPECT_EQ(result, sales + "q1.dbf");
     EXPECT_EQ(directory, "/DATA/SALES/");
     EXPECT_EQ(drive, "C:");
     EXPECT_EQ(popupCount, 0);
-    ASSERT_EQ(console.screens.size(), keyCount);
+    ASSERT_EQ(console.seen.size(), keyCount);
 
     // Every list shows its real folder on the path row and starts on "=DRIVE=".
     for (std::size_t i = 0; i < std::size(steps); ++i) {
-        const TextScreen& shown = console.screens[firstScreen[i]];
+        const TextScreen& shown = console.seen[firstScreen[i]];
         const std::string& folder = steps[i].folder;
-        EXPECT_EQ(textOf(shown, kPathRow, 0, 80), pathRowOf(folder)) << i;
+        EXPECT_EQ(textAt(shown, kPathRow, 0, 80), pathRowOf(folder)) << i;
         EXPECT_EQ(shown.attribute(kPathRow, 0), kPath);
-        EXPECT_EQ(textOf(shown, 6, 37, 7), "=DRIVE=") << i;
+        EXPECT_EQ(textAt(shown, 6, 37, 7), "=DRIVE=") << i;
         EXPECT_EQ(shown.attribute(6, 36), kHighlight) << i;
-        EXPECT_EQ(textOf(shown, 5, 39, 7), " Files ");
+        EXPECT_EQ(textAt(shown, 5, 39, 7), " Files ");
         const std::vector<std::string> rows = shownRows(shown);
         EXPECT_EQ(std::count(rows.begin(), rows.end(), "<..>"), folder == root ? 0 : 1) << i;
     }
     // The popup is gone; only the path row was left written.
     for (int row = 0; row < 25; ++row) {
         if (row == kPathRow) continue;
-        EXPECT_EQ(textOf(videoMemory(), row, 0, 80), textOf(before, row, 0, 80)) << row;
+        EXPECT_EQ(textAt(videoMemory(), row, 0, 80), textAt(before, row, 0, 80)) << row;
     }
 }
 
@@ -280,7 +267,7 @@ TEST_F(PickerTree, ExitKeysOfTheList) {
         {downTo(root, "*.dbf", true, "<DATA>") + "<Enter><Esc>", 1, nullptr},
     };
     for (const Case& c : cases) {
-        RecordingConsole console;
+        WatchingConsole console;
         result = "unchanged";
         directory = "/";
         EXPECT_EQ(pick(console, c.keys), c.result) << c.keys;
@@ -292,18 +279,18 @@ TEST_F(PickerTree, ExitKeysOfTheList) {
 }
 
 TEST_F(PickerTree, StartsInTheCallersDirectory) {
-    RecordingConsole console;
+    WatchingConsole console;
     directory = "/DATA/";
     ASSERT_EQ(pick(console, downTo(tree.path() + "/DATA/", "*.dbf", false, "Sales.DBF") + "<Enter>"), 0);
     EXPECT_EQ(result, tree.path() + "/DATA/Sales.DBF");
     EXPECT_EQ(directory, "/DATA/");
-    EXPECT_EQ(textOf(console.screens.front(), kPathRow, 0, 80), pathRowOf(tree.path() + "/DATA/"));
+    EXPECT_EQ(textAt(console.seen.front(), kPathRow, 0, 80), pathRowOf(tree.path() + "/DATA/"));
 
     // A directory that is not there lists the drive entry alone.
-    RecordingConsole missing;
+    WatchingConsole missing;
     directory = "/GONE/";
     EXPECT_EQ(pick(missing, "<Esc>"), 1);
-    EXPECT_EQ(shownRows(missing.screens.front()),
+    EXPECT_EQ(shownRows(missing.seen.front()),
               (std::vector<std::string>{"=DRIVE=", "", "", "", "", "", "", "", "", "", "", "", "", "", ""}));
 }
 
@@ -317,18 +304,18 @@ TEST_F(PickerTree, LongDirectoryScrolls) {
     const std::vector<std::string> entries = shownOf(readPickerEntries(tree.path() + "/MANY/", "*.dbf", false));
     ASSERT_EQ(entries.size(), 303u);  // =DRIVE=, <.>, <..> and 300 files
 
-    RecordingConsole console;
+    WatchingConsole console;
     directory = "/MANY/";
     ASSERT_EQ(pick(console, "<PgDn><PgDn><C-PgDn><Up><Enter>"), 0);
     EXPECT_EQ(result, tree.path() + "/MANY/" + entries[301]);
     // Ctrl-PgDn shows the last 15 entries with the thumb at the bottom.
-    const TextScreen& atEnd = console.screens[3];
+    const TextScreen& atEnd = console.seen[3];
     const std::vector<std::string> expected(entries.end() - 15, entries.end());
     EXPECT_EQ(shownRows(atEnd), expected);
     EXPECT_EQ(atEnd.attribute(20, 40), kHighlight);
     EXPECT_EQ(atEnd.character(19, 50), 0xB0);  // the thumb above the down arrow
     // Two pages down: the selection on entry 30.
-    EXPECT_EQ(shownRows(console.screens[2])[0], entries[30]);
+    EXPECT_EQ(shownRows(console.seen[2])[0], entries[30]);
 }
 
 TEST_F(PickerTree, DriveSelectorFromThePicker) {
@@ -342,49 +329,49 @@ TEST_F(PickerTree, DriveSelectorFromThePicker) {
 
     // Enter on the current drive: the same directory again, drive unchanged.
     {
-        RecordingConsole console;
+        WatchingConsole console;
         EXPECT_EQ(pick(console, "<Enter><Enter><Esc>"), 1);
         EXPECT_EQ(drive, "C:");
         EXPECT_EQ(directory, "/DATA/");
-        ASSERT_EQ(console.screens.size(), 3u);
-        EXPECT_EQ(textOf(console.screens[2], kPathRow, 0, 80), pathRowOf(tree.path() + "/DATA/"));
-        EXPECT_EQ(textOf(console.screens[1], 11, 20, 41).find("Press <Enter> to accept"), 9u);
+        ASSERT_EQ(console.seen.size(), 3u);
+        EXPECT_EQ(textAt(console.seen[2], kPathRow, 0, 80), pathRowOf(tree.path() + "/DATA/"));
+        EXPECT_EQ(textAt(console.seen[1], 11, 20, 41).find("Press <Enter> to accept"), 9u);
     }
     // An unset drive lists only "=DRIVE="; Esc keeps the new drive, not the directory.
     {
-        RecordingConsole console;
+        WatchingConsole console;
         EXPECT_EQ(pick(console, "<Enter><Right><Right><Enter><Esc>"), 1);
         EXPECT_EQ(drive, "E:");
         EXPECT_EQ(directory, "/DATA/");
         EXPECT_EQ(result, "unchanged");
-        EXPECT_EQ(shownRows(console.screens.back()),
+        EXPECT_EQ(shownRows(console.seen.back()),
                   (std::vector<std::string>{"=DRIVE=", "", "", "", "", "", "", "", "", "", "", "", "", "", ""}));
-        EXPECT_EQ(textOf(console.screens.back(), kPathRow, 0, 80), pathRowOf("E:/"));
+        EXPECT_EQ(textAt(console.seen.back(), kPathRow, 0, 80), pathRowOf("E:/"));
     }
     // The picker opens where it was left: drive E, and from there to D's root.
     {
-        RecordingConsole console;
+        WatchingConsole console;
         const std::string keys = "<Enter><Left><Enter>" + downTo(home.path() + "/", "*.dbf", true, "HOME.DBF") + "<Enter>";
         EXPECT_EQ(pick(console, keys), 0);
         EXPECT_EQ(drive, "D:");
         EXPECT_EQ(directory, "/");
         EXPECT_EQ(result, home.path() + "/HOME.DBF");
-        EXPECT_EQ(textOf(console.screens.back(), kPathRow, 0, 80), pathRowOf(home.path() + "/"));
+        EXPECT_EQ(textAt(console.seen.back(), kPathRow, 0, 80), pathRowOf(home.path() + "/"));
     }
     // Drive A not ready: the message, the selector stays open, B unset is
     // not ready either.
     {
-        RecordingConsole console;
+        WatchingConsole console;
         EXPECT_EQ(pick(console, "<Enter><Left><Left><Left><Enter>k<Right><Enter>k<Esc><Esc>"), 1);
         EXPECT_EQ(drive, "D:");
-        ASSERT_EQ(console.screens.size(), 11u);
+        ASSERT_EQ(console.seen.size(), 11u);
         const std::string message = "Drive A is not ready. Choose another drive please.";
-        EXPECT_EQ(textOf(console.screens[5], 17, 39 - static_cast<int>(message.size()) / 2 + 1, 50), message);
-        EXPECT_EQ(console.screens[5].attribute(17, 40), kFrame);
-        EXPECT_EQ(textOf(console.screens[8], 17, 39 - static_cast<int>(message.size()) / 2 + 1, 50),
+        EXPECT_EQ(textAt(console.seen[5], 17, 39 - static_cast<int>(message.size()) / 2 + 1, 50), message);
+        EXPECT_EQ(console.seen[5].attribute(17, 40), kFrame);
+        EXPECT_EQ(textAt(console.seen[8], 17, 39 - static_cast<int>(message.size()) / 2 + 1, 50),
                   "Drive B is not ready. Choose another drive please.");
         // After the message the selector is back as it was, B selected.
-        EXPECT_EQ(console.screens[9].character(14, 28), 0xC9);
+        EXPECT_EQ(console.seen[9].character(14, 28), 0xC9);
     }
 }
 
@@ -420,16 +407,16 @@ TEST(SelectDrive, KeysAndResults) {
 }
 
 TEST(SelectDrive, Layout) {
-    RecordingConsole console("<Right><Esc>");
+    WatchingConsole console("<Right><Esc>");
     selectDrive(2, 10, kText, kFrame, kHighlight, 0);
-    ASSERT_EQ(console.screens.size(), 2u);
-    const TextScreen& first = console.screens[0];
+    ASSERT_EQ(console.seen.size(), 2u);
+    const TextScreen& first = console.seen[0];
     // The box over rows 10-18, columns 20-60 with the three texts centred.
     EXPECT_EQ(first.character(10, 20), 0xDA);
     EXPECT_EQ(first.character(18, 60), 0xD9);
-    EXPECT_EQ(textOf(first, 11, 29, 23), "Press <Enter> to accept");
-    EXPECT_EQ(textOf(first, 12, 29, 22), "Press <ESC>   to abort");
-    EXPECT_EQ(textOf(first, 17, 28, 25), "Select Drive using arrows");
+    EXPECT_EQ(textAt(first, 11, 29, 23), "Press <Enter> to accept");
+    EXPECT_EQ(textAt(first, 12, 29, 22), "Press <ESC>   to abort");
+    EXPECT_EQ(textAt(first, 17, 28, 25), "Select Drive using arrows");
     EXPECT_EQ(first.attribute(11, 30), kText);
     EXPECT_EQ(first.attribute(10, 20), kFrame);
     // Six boxes, C (the current drive) in a double frame.
@@ -441,8 +428,8 @@ TEST(SelectDrive, Layout) {
         EXPECT_EQ(first.character(16, left + 4), d == 2 ? 0xBC : 0xD9) << d;
     }
     // Right moves the double frame to D.
-    EXPECT_EQ(console.screens[1].character(14, 34), 0xDA);
-    EXPECT_EQ(console.screens[1].character(14, 40), 0xC9);
+    EXPECT_EQ(console.seen[1].character(14, 34), 0xDA);
+    EXPECT_EQ(console.seen[1].character(14, 40), 0xC9);
 }
 
 TEST(FileExists, OpensForReadingAndWriting) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "../support/screen_checks.h"
 #include "screen/headless_console.h"
 #include "screen/screen.h"
 #include "screen/text_screen.h"
@@ -10,17 +11,7 @@
 
 namespace {
 
-// A recognisable screen: every cell a different character/attribute pair, so
-// that a restore which misses or misplaces a single cell shows.
-void paintPattern() {
-    TextScreen& screen = videoMemory();
-    for (int row = 0; row < TextScreen::rows; ++row) {
-        for (int column = 0; column < TextScreen::columns; ++column) {
-            screen.character(row, column) = static_cast<std::uint8_t>('!' + (row * 7 + column) % 90);
-            screen.attribute(row, column) = static_cast<std::uint8_t>((row * 13 + column * 3) & 0x7F);
-        }
-    }
-}
+using screentest::paintPattern;
 
 // Takes a copy of the screen at every animation step.
 class SnapshotConsole : public HeadlessConsole {

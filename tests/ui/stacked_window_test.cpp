@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/screen_checks.h"
 #include "screen/headless_console.h"
 #include "screen/screen.h"
 #include "screen/text_screen.h"
@@ -20,17 +21,7 @@ constexpr int kDouble = 1;
 
 using Cells = std::array<std::uint8_t, TextScreen::bytes>;
 
-// Every cell a different character/attribute pair, so that a cell restored
-// from the wrong place shows.
-void paintPattern() {
-    TextScreen& screen = videoMemory();
-    for (int row = 0; row < TextScreen::rows; ++row) {
-        for (int column = 0; column < TextScreen::columns; ++column) {
-            screen.character(row, column) = static_cast<std::uint8_t>('!' + (row * 7 + column) % 90);
-            screen.attribute(row, column) = static_cast<std::uint8_t>((row * 13 + column * 3) & 0x7F);
-        }
-    }
-}
+using screentest::paintPattern;
 
 Cells screenCells() { return videoMemory().cells; }
 

@@ -1,0 +1,59 @@
+// Screen checks shared by the suites that run dialogs on the headless
+// console: a console that keeps every screen the user saw before a key, text
+// read back from a kept screen, and a recognisable screen to draw over.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "screen/headless_console.h"
+#include "screen/screen.h"
+#include "screen/text_screen.h"
+
+namespace screentest {
+
+// Keeps the screen as it is each time the program waits for a key: seen[i]
+// is what the user saw before typing key i.
+class WatchingConsole : public HeadlessConsole {
+public:
+    using HeadlessConsole::HeadlessConsole;
+    KeyCode readKey() override {
+        seen.push_back(videoMemory());
+        return HeadlessConsole::readKey();
+    }
+    std::vector<TextScreen> seen;
+};
+
+// n characters of the row from column, cut at the right edge of the screen.
+inline std::string textAt(const TextScreen& screen, int row, int column, int n) {
+    std::string text;
+    for (int i = 0; i < n && column + i < TextScreen::columns; ++i) {
+        text += static_cast<char>(screen.character(row, column + i));
+    }
+    return text;
+}
+
+// Whether any row of any of the screens holds the text.
+inline bool anyScreenShows(const std::vector<TextScreen>& screens, const std::string& text) {
+    for (const TextScreen& screen : screens) {
+        for (int row = 0; row < TextScreen::rows; ++row) {
+            if (textAt(screen, row, 0, TextScreen::columns).find(text) != std::string::npos) return true;
+        }
+    }
+    return false;
+}
+
+// Every cell a different character/attribute pair, so that a cell restored
+// from the wrong place, or not restored, shows.
+inline void paintPattern() {
+    TextScreen& screen = videoMemory();
+    for (int row = 0; row < TextScreen::rows; ++row) {
+        for (int column = 0; column < TextScreen::columns; ++column) {
+            screen.character(row, column) = static_cast<std::uint8_t>('!' + (row * 7 + column) % 90);
+            screen.attribute(row, column) = static_cast<std::uint8_t>((row * 13 + column * 3) & 0x7F);
+        }
+    }
+}
+
+}  // namespace screentest
