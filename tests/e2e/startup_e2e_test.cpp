@@ -14,43 +14,16 @@
 #include <vector>
 
 #include "app/color_scheme.h"
+#include "../support/temp_dir.h"
 #include "tmux_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "tabulon-e2e-XXXXXX").string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (mkdtemp(name.data()) != nullptr) path_ = name.data();
-    }
-    ~TempFolder() {
-        std::error_code error;
-        if (!path_.empty()) fs::remove_all(path_, error);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testfiles::readBytes;
+using testfiles::TempDir;
+using testfiles::writeBytes;
 
 std::string schemeBytes(const ColorScheme& scheme) {
     const auto bytes = scheme.toBytes();
@@ -84,7 +57,7 @@ protected:
         EXPECT_TRUE(session.cursor().visible);
     }
 
-    TempFolder dir;
+    TempDir dir;
     std::string config;
 };
 
@@ -180,7 +153,7 @@ TEST_F(StartupEndToEnd, TerminationSignalEndsLikeQuit) {
 }
 
 TEST(StartupWithoutTerminal, SaysSoAndEndsWithStatus5) {
-    TempFolder dir;
+    TempDir dir;
     const std::string err = dir.file("stderr");
     const std::string command = std::string("TERM=xterm ") + TABULON_BINARY + " x.dbf </dev/null >/dev/null 2>" + err;
     const int status = std::system(command.c_str());

@@ -8,32 +8,20 @@
 #include <set>
 #include <string>
 
+#include "../support/temp_dir.h"
 #include "platform/system_drive_map.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class ScratchFolder {
+// A scratch folder that makes folders inside it.
+class ScratchFolder : public testfiles::TempDir {
 public:
-    ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "tabulon-drives-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code error;
-        if (!path_.empty()) fs::remove_all(path_, error);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::string& path() const { return path_; }
     std::string folder(const std::string& name) const {
-        fs::create_directories(path_ + "/" + name);
-        return path_ + "/" + name;
+        fs::create_directories(file(name));
+        return file(name);
     }
-
-private:
-    std::string path_;
 };
 
 EnvironmentLookup environmentOf(std::map<std::string, std::string> variables) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/screen_checks.h"
 #include "print/printer.h"
 #include "screen/headless_console.h"
 #include "screen/screen.h"
@@ -33,18 +34,7 @@ private:
     ScopedPrinter scope_;
 };
 
-struct Snapshot {
-    TextScreen screen;
-    std::string text(int row, int column, int n) const {
-        std::string result;
-        for (int i = 0; i < n && column + i < TextScreen::columns; ++i) {
-            result += static_cast<char>(screen.character(row, column + i));
-        }
-        return result;
-    }
-    std::uint8_t character(int row, int column) const { return screen.character(row, column); }
-    std::uint8_t attribute(int row, int column) const { return screen.attribute(row, column); }
-};
+using screentest::Snapshot;
 
 class WatchingConsole : public HeadlessConsole {
 public:

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "screen/headless_console.h"
@@ -33,6 +34,31 @@ inline std::string textAt(const TextScreen& screen, int row, int column, int n) 
     }
     return text;
 }
+
+// The screen as it was at one moment.
+struct Snapshot {
+    TextScreen screen;
+
+    std::string text(int row, int column, int n) const { return textAt(screen, row, column, n); }
+    std::string row(int r) const { return text(r, 0, 80); }
+    std::uint8_t attribute(int row, int column) const { return screen.attribute(row, column); }
+    std::uint8_t character(int row, int column) const { return screen.character(row, column); }
+    // True when the whole screen holds text somewhere.
+    bool contains(const std::string& text) const {
+        for (int r = 0; r < TextScreen::rows; ++r) {
+            if (row(r).find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+    // Row and column of the first place text stands, {-1, -1} when nowhere.
+    std::pair<int, int> find(const std::string& text) const {
+        for (int r = 0; r < TextScreen::rows; ++r) {
+            const std::size_t at = row(r).find(text);
+            if (at != std::string::npos) return {r, static_cast<int>(at)};
+        }
+        return {-1, -1};
+    }
+};
 
 // Whether any row of any of the screens holds the text.
 inline bool anyScreenShows(const std::vector<TextScreen>& screens, const std::string& text) {

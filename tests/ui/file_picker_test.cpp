@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../support/screen_checks.h"
+#include "../support/temp_dir.h"
 #include "screen/headless_console.h"
 #include "screen/screen.h"
 #include "screen/text_screen.h"
@@ -29,26 +30,11 @@ constexpr std::uint8_t kHighlight = 0x3E;
 constexpr std::uint8_t kPath = 0x0E;
 constexpr int kPathRow = 23;
 
-// A fresh folder removed with its contents.
-class ScratchFolder {
+// A scratch folder that makes folders and one-byte files inside it.
+class ScratchFolder : public testfiles::TempDir {
 public:
-    ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "tabulon-picker-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code error;
-        if (!path_.empty()) fs::remove_all(path_, error);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::string& path() const { return path_; }
-    void folder(const std::string& name) const { fs::create_directories(path_ + "/" + name); }
-    void file(const std::string& name) const { std::ofstream(path_ + "/" + name) << "x"; }
-
-private:
-    std::string path_;
+    void folder(const std::string& name) const { fs::create_directories(path() + "/" + name); }
+    void file(const std::string& name) const { std::ofstream(path() + "/" + name) << "x"; }
 };
 
 // Installs a drive map for the test's lifetime.
