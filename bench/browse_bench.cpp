@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/color_scheme.h"
+#include "bench_support.h"
 #include "browse/browse_view.h"
 #include "browse/table_window.h"
 #include "browse/table_windows.h"
@@ -28,80 +29,24 @@ constexpr std::uint32_t largeRecords = 1000000;
 
 // NUMBER C 8, NAME C 20, AMOUNT N 10: 39 bytes a record with the flag.
 void writeTable(const std::string& path, std::uint32_t records) {
-    std::string header(32, '\0');
-    const struct {
-        const char* name;
-        char type;
-        int length;
-    } fields[] = {{"NUMBER", 'C', 8}, {"NAME", 'C', 20}, {"AMOUNT", 'N', 10}};
-    int recordLength = 1;
-    for (const auto& field : fields) {
-        std::string descriptor(32, '\0');
-        descriptor.replace(0, std::string(field.name).size(), field.name);
-        descriptor[11] = field.type;
-        descriptor[16] = static_cast<char>(field.length);
-        header += descriptor;
-        recordLength += field.length;
-    }
-    header += '\x0D';
-    header[0] = 0x03;
-    header[1] = 124;
-    header[2] = 1;
-    header[3] = 1;
-    for (int i = 0; i < 4; ++i) header[4 + static_cast<std::size_t>(i)] = static_cast<char>((records >> (8 * i)) & 0xFF);
-    const unsigned headerLength = 32 * 3 + 33;
-    header[8] = static_cast<char>(headerLength & 0xFF);
-    header[9] = static_cast<char>(headerLength >> 8);
-    header[10] = static_cast<char>(recordLength & 0xFF);
-    header[11] = static_cast<char>(recordLength >> 8);
-
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) {
-        std::perror(path.c_str());
-        std::exit(1);
-    }
-    std::fwrite(header.data(), 1, header.size(), out);
-    std::string chunk;
-    char record[64];
-    for (std::uint32_t n = 1; n <= records; ++n) {
-        std::snprintf(record, sizeof record, " %-8u%-20.20s%10.2f", n, ("Customer " + std::to_string(n % 9973)).c_str(),
-                      n * 0.37);
-        chunk.append(record, static_cast<std::size_t>(recordLength));
-        if (chunk.size() >= (1u << 20)) {
-            std::fwrite(chunk.data(), 1, chunk.size(), out);
-            chunk.clear();
-        }
-    }
-    chunk += '\x1A';
-    std::fwrite(chunk.data(), 1, chunk.size(), out);
-    if (std::fclose(out) != 0) {
-        std::perror(path.c_str());
-        std::exit(1);
-    }
+    benchsupport::writeGeneratedTable(
+        path, {{"NUMBER", 'C', 8}, {"NAME", 'C', 20}, {"AMOUNT", 'N', 10}}, records,
+        [](std::uint32_t n, char* record, std::size_t size) {
+            std::snprintf(record, size, " %-8u%-20.20s%10.2f", n, ("Customer " + std::to_string(n % 9973)).c_str(),
+                          n * 0.37);
+        });
 }
 
 class BrowseTables {
 public:
     BrowseTables() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tabulon-browse-bench-XXXXXX").string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (mkdtemp(name.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        dir_ = name.data();
         writeTable(path(0), smallRecords);
         writeTable(path(1), largeRecords);
     }
-    ~BrowseTables() {
-        std::error_code error;
-        std::filesystem::remove_all(dir_, error);
-    }
-    std::string path(std::int64_t large) const { return dir_ + (large != 0 ? "/LARGE.DBF" : "/SMALL.DBF"); }
+    std::string path(std::int64_t large) const { return dir_.path() + (large != 0 ? "/LARGE.DBF" : "/SMALL.DBF"); }
 
 private:
-    std::string dir_;
+    benchsupport::ScratchFolder dir_{"tabulon-browse-bench"};
 };
 
 const BrowseTables& tables() {

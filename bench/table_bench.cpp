@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "table/record_cache.h"
 #include "table/table_file.h"
 
@@ -19,100 +20,30 @@ namespace {
 
 constexpr std::uint32_t benchRecords = 1000000;
 
-struct BenchField {
-    const char* name;
-    char type;
-    int length;
-    int decimals;
-};
-
 // 1 + 30 + 20 + 15 + 8 + 12 + 8 + 1 + 5 = 100 bytes a record.
-const BenchField benchFields[] = {
+const std::vector<benchsupport::BenchField> benchFields = {
     {"NAME", 'C', 30, 0}, {"CITY", 'C', 20, 0}, {"DEPT", 'C', 15, 0}, {"QTY", 'N', 8, 0}, {"PRICE", 'N', 12, 2},
     {"SOLD", 'D', 8, 0},  {"PAID", 'L', 1, 0},  {"NOTE", 'C', 5, 0},
 };
 
-void put16(std::string& bytes, std::size_t at, unsigned value) {
-    bytes[at] = static_cast<char>(value & 0xFF);
-    bytes[at + 1] = static_cast<char>(value >> 8);
-}
-
 class BenchTable {
 public:
-    BenchTable() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tabulon-bench-XXXXXX").string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (mkdtemp(name.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        dir_ = name.data();
-        path_ = dir_ + "/BENCH.DBF";
-        write();
-    }
-    ~BenchTable() {
-        std::error_code error;
-        std::filesystem::remove_all(dir_, error);
-    }
-
-    const std::string& path() const { return path_; }
-    const std::string& dir() const { return dir_; }
-    std::uint64_t fileBytes() const { return std::filesystem::file_size(path_); }
-
-private:
-    void write() {
-        std::size_t fieldCount = sizeof benchFields / sizeof benchFields[0];
-        int recordLength = 1;
-        std::string header(32, '\0');
-        for (const BenchField& field : benchFields) {
-            std::string descriptor(32, '\0');
-            descriptor.replace(0, std::strlen(field.name), field.name);
-            descriptor[11] = field.type;
-            descriptor[16] = static_cast<char>(field.length);
-            descriptor[17] = static_cast<char>(field.decimals);
-            header += descriptor;
-            recordLength += field.length;
-        }
-        header += '\x0D';
-        header[0] = 0x03;
-        header[1] = 124;
-        header[2] = 1;
-        header[3] = 1;
-        for (int i = 0; i < 4; ++i) {
-            header[4 + static_cast<std::size_t>(i)] = static_cast<char>((benchRecords >> (8 * i)) & 0xFF);
-        }
-        put16(header, 8, static_cast<unsigned>(32 * fieldCount + 33));
-        put16(header, 10, static_cast<unsigned>(recordLength));
-
-        std::FILE* out = std::fopen(path_.c_str(), "wb");
-        if (out == nullptr) {
-            std::perror(path_.c_str());
-            std::exit(1);
-        }
-        std::fwrite(header.data(), 1, header.size(), out);
-        std::string chunk;
-        char record[128];
-        for (std::uint32_t n = 1; n <= benchRecords; ++n) {
-            std::snprintf(record, sizeof record, " %-30.30s%-20.20s%-15.15s%8u%12.2f%04u%02u%02u%c%-5.5s",
+    BenchTable() : path_(dir_.path() + "/BENCH.DBF") {
+        benchsupport::writeGeneratedTable(path_, benchFields, benchRecords,
+                                          [](std::uint32_t n, char* record, std::size_t size) {
+            std::snprintf(record, size, " %-30.30s%-20.20s%-15.15s%8u%12.2f%04u%02u%02u%c%-5.5s",
                           ("Customer " + std::to_string(n % 9973)).c_str(), n % 3 ? "Springfield" : "Riverton",
                           n % 5 ? "Sales" : "Support", n % 100000, n * 0.37, 1990 + n % 30, 1 + n % 12,
                           1 + n % 28, n % 2 ? 'T' : 'F', "note");
-            chunk.append(record, static_cast<std::size_t>(recordLength));
-            if (chunk.size() >= (1u << 20)) {
-                std::fwrite(chunk.data(), 1, chunk.size(), out);
-                chunk.clear();
-            }
-        }
-        chunk += '\x1A';
-        std::fwrite(chunk.data(), 1, chunk.size(), out);
-        if (std::fclose(out) != 0) {
-            std::perror(path_.c_str());
-            std::exit(1);
-        }
+        });
     }
 
-    std::string dir_;
+    const std::string& path() const { return path_; }
+    const std::string& dir() const { return dir_.path(); }
+    std::uint64_t fileBytes() const { return std::filesystem::file_size(path_); }
+
+private:
+    benchsupport::ScratchFolder dir_{"tabulon-bench"};
     std::string path_;
 };
 
