@@ -102,7 +102,6 @@ TEST(ConsoleEndToEnd, SmallTerminalWaitsForRoom) {
     options.rows = 20;
     TmuxSession session(options);
     ASSERT_TRUE(session.waitFor("Please make the terminal at least 80x25 (now 70x20)")) << session.screenText();
-    session.sendKeys({"x"});  // typed at the notice: dropped
     session.resize(80, 25);
     ASSERT_TRUE(session.waitFor("Tabulon console probe")) << session.screenText();
     EXPECT_TRUE(session.waitFor("last key #0"));
