@@ -27,7 +27,7 @@ test: build
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD)-bench -j $(JOBS)
+	cmake --build $(BUILD)-bench -j $(JOBS) --target tabulon tabulon_bench
 	./$(BUILD)-bench/tabulon_bench
 	/usr/bin/python3 bench/terminal_figures.py $(BUILD)-bench/tabulon 1024
 

@@ -412,7 +412,7 @@ const std::vector<FieldSpec> peopleFields = {{"NAME", 'C', 12}, {"AGE", 'N', 3}}
 std::vector<std::string> numberedRecords(int n) {
     std::vector<std::string> records;
     for (int i = 1; i <= n; ++i) {
-        char name[13];
+        char name[24];
         std::snprintf(name, sizeof name, "%-12s", ("P" + std::to_string(i)).c_str());
         char age[4];
         std::snprintf(age, sizeof age, "%3d", i % 100);
