@@ -27,6 +27,7 @@ bool fitBlock(RecordCache& cache, std::uint32_t recordLength) {
 int fillBlock(const TableFile& table, RecordCache& cache, std::uint32_t first) {
     cache.cacheFirst = first;
     cache.cachedCount = 0;
+    cache.othersWritesSeen = writesByOthers(table);
     ++cache.blockReads;
     std::uint64_t offset =
         table.header.headerLength + static_cast<std::uint64_t>(first - 1) * table.header.recordLength;
@@ -61,9 +62,11 @@ void releaseRecordCache(RecordCache& cache) {
     cache.cacheFirst = 1;
     cache.cachedCount = 0;
     cache.recordLength = 0;
+    cache.othersWritesSeen = 0;
 }
 
 int fetchRecord(TableFile& table, RecordCache& cache, std::uint32_t n) {
+    refreshTable(table);
     if (!table.isOpen() || n == 0 || n > table.header.recordCount) {
         return TableStatus::noRecord;
     }
@@ -72,7 +75,17 @@ int fetchRecord(TableFile& table, RecordCache& cache, std::uint32_t n) {
             return TableStatus::noMemory;
         }
     }
-    if (!inBlock(cache, n)) {
+    const bool outOfDate = cache.cachedCount > 0 && cache.othersWritesSeen != writesByOthers(table);
+    if (outOfDate && n >= cache.cacheFirst && n - cache.cacheFirst < RecordCache::blockRecords) {
+        // Another window on the file wrote: the same block again, as it is now.
+        int status = fillBlock(table, cache, cache.cacheFirst);
+        if (status != TableStatus::ok) {
+            return status;
+        }
+        if (!inBlock(cache, n)) {
+            return TableStatus::readFailed;  // the file ends before record n
+        }
+    } else if (!inBlock(cache, n)) {
         std::uint64_t blockEnd = static_cast<std::uint64_t>(cache.cacheFirst) + RecordCache::blockRecords;
         std::uint32_t first;
         if (n >= blockEnd && n < blockEnd + RecordCache::blockRecords) {

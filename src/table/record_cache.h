@@ -17,6 +17,9 @@ struct RecordCache {
     std::uint32_t cachedCount = 0;
     std::uint32_t recordLength = 0;
     std::uint64_t blockReads = 0;       // how often the block was read from the file
+    // writesByOthers(table) when the block was read: when it has grown since,
+    // another TableFile on the same file wrote, and the block may be out of date.
+    std::uint64_t othersWritesSeen = 0;
 };
 
 // Sets the cache up for an open table: allocates the block, sets cacheFirst to
@@ -31,12 +34,15 @@ void releaseRecordCache(RecordCache& cache);
 // Copies record n into the table's record buffer, from the cache. A record
 // outside the block refills it: from n - 16 when n lies in the 128 records that
 // follow the block (reading forward), from n - 64 otherwise, never from below
-// record 1. Returns 0; 105 when n is 0 or above recordCount; 107 when the file
+// record 1. A block that another TableFile open on the same file may have made
+// out of date (it wrote since the block was read) is read again first, from
+// the same record when n lies in its 128 records. Returns 0; 105 when n is 0 or above recordCount; 107 when the file
 // does not hold record n. The record buffer is unchanged on failure.
 int fetchRecord(TableFile& table, RecordCache& cache, std::uint32_t n);
 
 // Copies the record buffer into record n's slot, after record n was written or
-// appended, so the cache never holds an older record than the file. Returns 0
+// appended, so the cache never holds an older record than the file (writes
+// through other TableFiles on the same file are caught by fetchRecord). Returns 0
 // when copied, 1 when record n is not in the cache (nothing changes), 105 when
 // n is 0 or above recordCount.
 int updateCachedRecord(const TableFile& table, RecordCache& cache, std::uint32_t n);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,9 +120,68 @@ void wrote(TableFile& table, std::uint64_t offset, std::size_t size) {
     table.fileSize = std::max(table.fileSize, offset + size);
 }
 
+// The files open in some TableFile, by device and inode, so that a second
+// TableFile on a file (through any path to it) joins the state of the first.
+// The entries do not keep the states alive: the TableFiles do.
+using FileIdentity = std::pair<dev_t, ino_t>;
+
+std::map<FileIdentity, std::weak_ptr<SharedTableState>>& openFiles() {
+    static std::map<FileIdentity, std::weak_ptr<SharedTableState>> files;
+    return files;
+}
+
+// The state of the TableFiles open on this file, or none.
+std::shared_ptr<SharedTableState> findOpenFile(const struct stat& info) {
+    auto& files = openFiles();
+    auto found = files.find({info.st_dev, info.st_ino});
+    if (found == files.end()) {
+        return nullptr;
+    }
+    std::shared_ptr<SharedTableState> state = found->second.lock();
+    if (state == nullptr) {
+        files.erase(found);
+    }
+    return state;
+}
+
+// Joins table to the other TableFiles open on its file, taking their record
+// count, or makes it the first, holding the count in its header. Returns 0; 2
+// when the file cannot be identified; 8 when memory runs out.
+int shareOpenFile(TableFile& table) {
+    struct stat info {};
+    if (::fstat(table.file.get(), &info) != 0) {
+        return TableStatus::cannotOpen;
+    }
+    std::shared_ptr<SharedTableState> state = findOpenFile(info);
+    if (state == nullptr) {
+        state = std::make_shared<SharedTableState>();
+        state->recordCount = table.header.recordCount;
+        auto& files = openFiles();
+        for (auto entry = files.begin(); entry != files.end();) {
+            entry = entry->second.expired() ? files.erase(entry) : std::next(entry);
+        }
+        files[{info.st_dev, info.st_ino}] = state;
+    }
+    table.shared = std::move(state);
+    table.ownWrites = 0;
+    table.header.recordCount = table.shared->recordCount;
+    return TableStatus::ok;
+}
+
+// Counts a record write (or one attempted: part of it may be on the disk), for
+// the caches of every TableFile on the file.
+void countWrite(TableFile& table) {
+    ++table.ownWrites;
+    if (table.shared != nullptr) {
+        ++table.shared->generation;
+    }
+}
+
 // Forgets the table in memory, closing its file without writing to it.
 void dropTable(TableFile& table) {
     table.state = TableState::closed;
+    table.shared.reset();
+    table.ownWrites = 0;
     table.fileSize = 0;
     table.fieldCount = 0;
     table.fields.clear();
@@ -231,6 +291,9 @@ int openTable(TableFile& table) {
     int status;
     try {
         status = readLayout(table);
+        if (status == TableStatus::ok) {
+            status = shareOpenFile(table);
+        }
     } catch (const std::bad_alloc&) {
         status = TableStatus::noMemory;
     }
@@ -242,7 +305,25 @@ int openTable(TableFile& table) {
     return TableStatus::ok;
 }
 
+std::uint32_t refreshTable(TableFile& table) {
+    if (!table.isOpen()) {
+        return 0;
+    }
+    if (table.shared != nullptr) {
+        table.header.recordCount = table.shared->recordCount;
+    }
+    return table.header.recordCount;
+}
+
+std::uint64_t writesByOthers(const TableFile& table) {
+    if (!table.isOpen() || table.shared == nullptr) {
+        return 0;
+    }
+    return table.shared->generation - table.ownWrites;
+}
+
 int readRecord(TableFile& table, std::uint32_t n) {
+    refreshTable(table);
     if (!table.isOpen() || n == 0 || n > table.header.recordCount) {
         return TableStatus::noRecord;
     }
@@ -261,6 +342,7 @@ int readRecord(TableFile& table, std::uint32_t n) {
 }
 
 int writeRecord(TableFile& table, std::uint32_t n) {
+    refreshTable(table);
     if (!table.isOpen() || n > table.header.recordCount) {
         return TableStatus::noRecord;
     }
@@ -270,6 +352,7 @@ int writeRecord(TableFile& table, std::uint32_t n) {
     if (leavesGap(table, recordOffset(table, n))) {
         return TableStatus::writeFailed;
     }
+    countWrite(table);
     if (!writeAt(table.file.get(), table.record.data(), table.record.size(), recordOffset(table, n))) {
         // Part of the record may have reached the disk: the header must be rewritten too.
         table.state = TableState::changed;
@@ -281,6 +364,7 @@ int writeRecord(TableFile& table, std::uint32_t n) {
 }
 
 int appendRecord(TableFile& table) {
+    refreshTable(table);
     if (!table.isOpen() || table.header.recordCount == UINT32_MAX) {
         return TableStatus::writeFailed;
     }
@@ -289,11 +373,15 @@ int appendRecord(TableFile& table) {
         return TableStatus::writeFailed;
     }
     table.state = TableState::changed;
+    countWrite(table);
     if (!writeAt(table.file.get(), table.record.data(), table.record.size(), offset)) {
         return TableStatus::writeFailed;
     }
     wrote(table, offset, table.record.size());
     ++table.header.recordCount;
+    if (table.shared != nullptr) {
+        table.shared->recordCount = table.header.recordCount;
+    }
     return TableStatus::ok;
 }
 
@@ -342,6 +430,7 @@ int closeTable(TableFile& table) {
     }
     int status = TableStatus::ok;
     if (table.state == TableState::changed) {
+        refreshTable(table);
         CalendarDate today = currentClock().today();
         table.header.updateDay = static_cast<std::uint8_t>(today.day);
         table.header.updateMonth = static_cast<std::uint8_t>(today.month);
@@ -368,11 +457,18 @@ int createTable(const TableFile& source, TableFile& newTable) {
     }
     dropTable(newTable);
     newTable.path = pathForNewFile(newTable.fileName);
-    int fd = ::open(newTable.path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int fd = ::open(newTable.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
         return TableStatus::cannotOpen;
     }
     newTable.file = FileHandle(fd);
+    // A table open in a window (the source itself, say) is never emptied under it.
+    struct stat existing {};
+    if (::fstat(fd, &existing) != 0 || findOpenFile(existing) != nullptr ||
+        (S_ISREG(existing.st_mode) && ::ftruncate(fd, 0) != 0)) {
+        dropTable(newTable);
+        return TableStatus::cannotOpen;
+    }
     std::vector<std::uint8_t> bytes;
     try {
         newTable.fields = source.fields;
@@ -383,6 +479,10 @@ int createTable(const TableFile& source, TableFile& newTable) {
         newTable.record.assign(source.header.recordLength, ' ');
         assignDataAddresses(newTable.fields);
         bytes.assign(newTable.header.headerLength, 0);
+        if (shareOpenFile(newTable) != TableStatus::ok) {
+            dropTable(newTable);
+            return TableStatus::cannotOpen;
+        }
     } catch (const std::bad_alloc&) {
         dropTable(newTable);
         return TableStatus::noMemory;

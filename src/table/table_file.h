@@ -8,9 +8,14 @@
 //
 // Every operation reads and writes the file directly with one positioned read or
 // write, so no stream buffer needs to be set up after opening.
+//
+// One file may be open in several TableFiles at once (a table shown in several
+// windows). They share its record count and a count of the record writes, so an
+// append through one is seen by the others and never overwritten by them.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +86,14 @@ private:
     int fd_ = -1;
 };
 
+// What every TableFile open on one file (same device and inode) shares: the
+// record count, which the header on disk only gets on closing, and how many
+// record writes and appends were made through any of them.
+struct SharedTableState {
+    std::uint32_t recordCount = 0;
+    std::uint64_t generation = 0;
+};
+
 struct TableFile {
     // The name as entered (a path is allowed); set by the caller before
     // openTable or createTable.
@@ -98,6 +111,12 @@ struct TableFile {
     std::vector<char> record;
     // The file's size as last seen (kept up to date by the writes).
     std::uint64_t fileSize = 0;
+    // Shared with the other TableFiles open on the same file; empty while closed.
+    std::shared_ptr<SharedTableState> shared;
+    // The record writes and appends made through this TableFile, counted as the
+    // shared generation counts them, so that its cache can tell them apart from
+    // the writes of the others.
+    std::uint64_t ownWrites = 0;
 
     bool isOpen() const { return state != TableState::closed; }
 };
@@ -109,8 +128,21 @@ struct TableFile {
 // header length below 33, more than 255 fields, a record length of 0 or field
 // lengths that do not fit it); 8 when memory runs out; 107 when the disk
 // fails the read. On any failure the file is closed and state is 0.
+// A file already open in another TableFile is joined to it: the record count is
+// the one they share (appends not yet in the header on disk included).
 // A table still open in `table` is dropped unwritten: close it first.
 int openTable(TableFile& table);
+
+// Brings table.header.recordCount up to the count shared by every TableFile
+// open on the same file, which another one may have raised by appending. The
+// reads and writes below do this themselves; a view can call it to show the
+// current count before it reads. Returns the count (0 for a closed table).
+std::uint32_t refreshTable(TableFile& table);
+
+// How many record writes and appends the other TableFiles open on the same file
+// have made (as of its first opening). A cache filled while this was lower may
+// hold records older than the file. 0 for a closed table.
+std::uint64_t writesByOthers(const TableFile& table);
 
 // Reads record n (from 1) straight from the file into the record buffer.
 // Returns 105 when n is 0 or above recordCount, 107 when the file does not hold
@@ -125,7 +157,8 @@ int writeRecord(TableFile& table, std::uint32_t n);
 
 // Writes the record buffer as a new record after the last one (over the old
 // end-of-file byte) and counts it; the header on disk is brought up to date by
-// closeTable. Returns 0, or 106 when the write fails or the file ends before
+// closeTable. The last one is the last of the shared count: a record appended
+// through another TableFile on the same file is never written over. Returns 0, or 106 when the write fails or the file ends before
 // the place of the new record (the record is not counted then).
 int appendRecord(TableFile& table);
 
@@ -145,8 +178,9 @@ char getField(const TableFile& table, int k, std::string& text);
 int putField(TableFile& table, int k, std::string_view source);
 
 // Closes the table. A changed table first gets today's date (currentClock())
-// and its record count in the header, and an end-of-file byte 0x1A after
-// everything else; a table that was only read is left untouched. The fields,
+// and its record count in the header (the count shared with the TableFiles
+// still open on the same file, never a smaller one it saw earlier), and an
+// end-of-file byte 0x1A after everything else; a table that was only read is left untouched. The fields,
 // record buffer and file are released whatever happens. Returns 0, or 106 when
 // rewriting the header or closing the file fails. A closed table returns 0.
 int closeTable(TableFile& table);
@@ -155,8 +189,9 @@ int closeTable(TableFile& table);
 // with the structure of the open table `source`: its version, date, record
 // length and field descriptors (reserved bytes included), 0 records and a
 // header of 32 x fields + 33 bytes. The new table is left open and changed, for
-// appendRecord, until closeTable. Returns 0; 2 when source is not open or the
-// file cannot be created; 8 when memory runs out; 106 when writing the header
+// appendRecord, until closeTable. Returns 0; 2 when source is not open, the
+// file cannot be created, or it is a table open in a TableFile (source
+// included), which truncating it would destroy; 8 when memory runs out; 106 when writing the header
 // fails (the new file is removed again). On failure newTable's state is 0.
 // A table still open in newTable is dropped unwritten: close it first.
 int createTable(const TableFile& source, TableFile& newTable);
