@@ -100,9 +100,13 @@ void shellCommand() {
     hideCursor();
 }
 
-void informationCommand() { showTableInfo(currentTableWindow().table); }
+void informationCommand() {
+    refreshTable(currentTableWindow().table);  // another window may have appended
+    showTableInfo(currentTableWindow().table);
+}
 
 void printInformationCommand() {
+    refreshTable(currentTableWindow().table);
     printTableInfo(currentTableWindow().table);
     hideCursor();
 }

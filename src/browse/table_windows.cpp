@@ -446,7 +446,17 @@ void switchWindow(int slot) {
     saveWorkingCopy(currentWindow);
     currentWindow = slot;
     loadWorkingCopy(slot);
-    recolourRows(working.topRecord, working.bottomRecord);
+    // Another window on the same file may have added or rewritten records
+    // meanwhile; then the rows are drawn afresh instead of only recoloured.
+    TableFile& table = slotAt(slot).table;
+    const std::uint32_t shownCount = table.header.recordCount;
+    const bool changedElsewhere =
+        refreshTable(table) != shownCount || writesByOthers(table) != working.cache.othersWritesSeen;
+    if (changedElsewhere) {
+        drawRows(working.topRecord, working.bottomRecord);
+    } else {
+        recolourRows(working.topRecord, working.bottomRecord);
+    }
     updatePositionMarker();
 }
 

@@ -313,6 +313,31 @@ TEST_F(TableWindows, SwitchingKeepsEachWindowsView) {
     EXPECT_EQ(console.text(4, 73, 4), "50  ");
 }
 
+TEST_F(TableWindows, SwitchingShowsWhatAnotherWindowOnTheSameTableChanged) {
+    const std::string path = table("SAME.DBF", 3);
+    openFirst(path);
+    ASSERT_EQ(openAnother(path), 0);
+
+    // The second window rewrites record 2 and appends record 4.
+    TableWindow& second = currentTableWindow();
+    ASSERT_EQ(fetchRecord(second.table, working.cache, 2), 0);
+    putField(second.table, 2, "Changed");
+    ASSERT_EQ(writeRecord(second.table, 2), 0);
+    updateCachedRecord(second.table, working.cache, 2);
+    blankRecord(second.table);
+    putField(second.table, 1, "4");
+    putField(second.table, 2, "Appended");
+    ASSERT_EQ(appendRecord(second.table), 0);
+    updateCachedRecord(second.table, working.cache, 4);
+
+    previousWindow();
+    const PopupWindow* first = tableWindows[0].window;
+    EXPECT_EQ(rowText(first, 1, 19), "2           Changed");
+    EXPECT_EQ(rowText(first, 3, 20), "4           Appended");
+    showStatus();
+    EXPECT_EQ(console.text(4, 73, 4), "4   ");
+}
+
 TEST_F(TableWindows, GotoWindowList) {
     openFirst(table("A.DBF", 100));
     ASSERT_EQ(openAnother(table("B.DBF", 50)), 0);
