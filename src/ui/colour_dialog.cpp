@@ -9,7 +9,6 @@
 #include "ui/menu_bar.h"
 #include "ui/popup_window.h"
 
-void (*repaintTableWindows)() = nullptr;
 
 namespace {
 
@@ -139,9 +138,5 @@ void runColourDialog() {
     closePopup(window);
 
     setMenuStyle(5, attr(colorScheme.menuText), attr(colorScheme.menuSelect), attr(colorScheme.menuFrame));
-    if (repaintTableWindows) {
-        repaintTableWindows();
-    } else if (recolourTableWindows) {
-        recolourTableWindows();
-    }
+    if (recolourTableWindows) recolourTableWindows();
 }

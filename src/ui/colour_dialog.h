@@ -20,9 +20,4 @@ void runColourDialog();
 // unchanged).
 int pickColour(std::uint16_t& attribute, int top, int left, std::uint8_t dialogAttr);
 
-// Set by the browse layer: gives every open table window the interior,
-// frame and highlight attributes of "Normal Text", "Prompt Frame" and
-// "Current Line" and repaints the current one. While it is unset the dialog
-// uses the recolouring hook of the load-config command, when that is set.
-extern void (*repaintTableWindows)();
 

@@ -26,30 +26,25 @@ std::string repeat(const char* key, int n) {
     return keys;
 }
 
-int repaints = 0;
 int recolours = 0;
 
-// The colour roles, the menus and the repaint hooks are the program's; each
+// The colour roles, the menus and the repaint hook are the program's; each
 // test starts from the colour defaults and leaves them as it found them.
 class ColourDialog : public ::testing::Test {
 protected:
     void SetUp() override {
         colorScheme = ColorScheme::colourDefaults();
-        repaints = 0;
         recolours = 0;
-        repaintTableWindows = [] { ++repaints; };
         recolourTableWindows = [] { ++recolours; };
     }
     void TearDown() override {
         colorScheme = savedScheme_;
-        repaintTableWindows = savedRepaint_;
         recolourTableWindows = savedRecolour_;
         clearMenus();
     }
 
 private:
     ColorScheme savedScheme_ = colorScheme;
-    void (*savedRepaint_)() = repaintTableWindows;
     void (*savedRecolour_)() = recolourTableWindows;
 };
 
@@ -145,8 +140,7 @@ TEST_F(ColourDialog, ListAndLeavingAtOnce) {
 
     EXPECT_EQ(videoMemory().cells, before.cells);
     EXPECT_EQ(colorScheme.toBytes(), ColorScheme::colourDefaults().toBytes());
-    EXPECT_EQ(repaints, 1);
-    EXPECT_EQ(recolours, 0);
+    EXPECT_EQ(recolours, 1);
     EXPECT_EQ(popupCount, 0);
 }
 
@@ -269,7 +263,7 @@ TEST_F(ColourDialog, ClosingRecoloursMenusAndTableWindows) {
     EXPECT_EQ(colorScheme.menuText, 0x5F);
     EXPECT_EQ(colorScheme.menuSelect, 0x3F);
     EXPECT_EQ(colorScheme.menuFrame, 0x5F);
-    EXPECT_EQ(repaints, 1);
+    EXPECT_EQ(recolours, 1);
 
     WatchingConsole console("<Esc>");
     std::int16_t state = 0;
@@ -281,10 +275,4 @@ TEST_F(ColourDialog, ClosingRecoloursMenusAndTableWindows) {
     EXPECT_EQ(menu.attribute(5, 14), 0x5F);   // the other title
     EXPECT_EQ(menu.attribute(7, 5), 0x3F);    // the pull-down's bar
     EXPECT_EQ(menu.attribute(6, 4), 0x5F);    // its frame
-
-    // Without the dialog's own hook the load-config one repaints the windows.
-    repaintTableWindows = nullptr;
-    HeadlessConsole again("<Esc>");
-    runColourDialog();
-    EXPECT_EQ(recolours, 1);
 }
