@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/color_scheme.h"
+#include "screen/color_scheme.h"
 #include "bench_support.h"
 #include "browse/browse_view.h"
 #include "browse/table_window.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/color_scheme.h"
+#include "screen/color_scheme.h"
 #include "app/config_file.h"
 #include "app/help_screen.h"
 #include "app/shell.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/color_scheme.h"
+#include "screen/color_scheme.h"
 
 // Looks up an environment variable; no value when it is not set.
 using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;

@@ -1,6 +1,6 @@
 #include "app/help_screen.h"
 
-#include "app/color_scheme.h"
+#include "screen/color_scheme.h"
 #include "screen/screen.h"
 #include "screen/text_util.h"
 #include "ui/popup_window.h"

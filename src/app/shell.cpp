@@ -1,6 +1,6 @@
 #include "app/shell.h"
 
-#include "app/color_scheme.h"
+#include "screen/color_scheme.h"
 #include "app/messages.h"
 #include "screen/console.h"
 #include "screen/screen.h"

@@ -6,7 +6,7 @@
 #include <new>
 #include <system_error>
 
-#include "app/color_scheme.h"
+#include "screen/color_scheme.h"
 #include "app/command_loop.h"
 #include "app/messages.h"
 #include "app/title_screen.h"

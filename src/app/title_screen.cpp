@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/color_scheme.h"
+#include "screen/color_scheme.h"
 #include "screen/screen.h"
 #include "screen/text_util.h"
 

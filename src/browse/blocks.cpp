@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "app/color_scheme.h"
+#include "screen/color_scheme.h"
 #include "app/messages.h"
 #include "browse/browse_view.h"
 #include "browse/table_window.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/color_scheme.h"
+#include "screen/color_scheme.h"
 #include "app/messages.h"
 #include "app/title_screen.h"
 #include "browse/table_window.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "app/color_scheme.h"
+#include "screen/color_scheme.h"
 #include "app/messages.h"
 #include "browse/browse_view.h"
 #include "browse/field_order.h"

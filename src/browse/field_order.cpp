@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "app/color_scheme.h"
+#include "screen/color_scheme.h"
 #include "app/messages.h"
 #include "browse/table_window.h"
 #include "screen/screen.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/color_scheme.h"
+#include "screen/color_scheme.h"
 #include "app/messages.h"
 #include "app/title_screen.h"
 #include "browse/browse_view.h"

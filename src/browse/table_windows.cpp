@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/color_scheme.h"
+#include "screen/color_scheme.h"
 #include "app/messages.h"
 #include "app/startup.h"
 #include "browse/browse_view.h"

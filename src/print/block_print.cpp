@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "app/color_scheme.h"
+#include "screen/color_scheme.h"
 #include "app/messages.h"
 #include "browse/table_window.h"
 #include "print/printer.h"

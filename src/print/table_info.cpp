@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "app/color_scheme.h"
+#include "screen/color_scheme.h"
 #include "print/printer.h"
 #include "screen/key_codes.h"
 #include "screen/screen.h"

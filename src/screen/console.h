@@ -2,12 +2,23 @@
 // installs the terminal console; tests install the headless one.
 #pragma once
 
+#include <functional>
+
 #include "screen/key_codes.h"
 #include "screen/text_screen.h"
 
+// A console owns the program's video memory: the 80x25 cells every part of
+// the program draws into, which present() brings to the terminal.
 class Console {
 public:
+    Console() { memory_.blank(); }
     virtual ~Console() = default;
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    TextScreen& videoMemory() { return memory_; }
+    const TextScreen& videoMemory() const { return memory_; }
+
     // Brings the terminal up to date with the cells and cursor.
     virtual void present(const TextScreen& screen) = 0;
     // Waits for a key and takes it.
@@ -26,16 +37,17 @@ public:
     // Runs a program (no shell between, no arguments) with the terminal handed
     // over as suspend() does; its exit status, or -1 when it cannot be started.
     virtual int runProgram(const char* path) = 0;
+
+    // What to do when the user's session asks the program to end (SIGTERM,
+    // SIGHUP, SIGINT): the program sets the same ending as its quit command.
+    // Consoles call it from readKey or peekKey, never from a signal handler;
+    // it does not return. With no handler set the request is ignored.
+    void setTerminationHandler(std::function<void()> handler) { terminationHandler_ = std::move(handler); }
+    void runTerminationHandler() {
+        if (terminationHandler_) terminationHandler_();
+    }
+
+private:
+    TextScreen memory_;
+    std::function<void()> terminationHandler_;
 };
-
-// The installed console. Using it with none installed is a programming error.
-Console& console();
-// Installs a console (or none, with nullptr); returns the one it replaces.
-Console* installConsole(Console* console);
-
-// What to do when the session asks the program to end (SIGTERM, SIGHUP,
-// SIGINT): the program installs the same ending as its quit command. Consoles
-// call it from readKey or peekKey, never from a signal handler; it does not
-// return. With no handler installed the request is ignored.
-void setTerminationHandler(void (*handler)());
-void runTerminationHandler();

@@ -1,17 +1,6 @@
 #include "screen/headless_console.h"
 
-#include "screen/screen.h"
-
-HeadlessConsole::HeadlessConsole(std::string_view keys, int videoMode) : mode_(videoMode) {
-    addKeys(keys);
-    videoMemory().blank();
-    hideCursor();
-    setCursorShape(6, 7);
-    clearScreenStack();
-    previous_ = installConsole(this);
-}
-
-HeadlessConsole::~HeadlessConsole() { installConsole(previous_); }
+HeadlessConsole::HeadlessConsole(std::string_view keys, int videoMode) : mode_(videoMode) { addKeys(keys); }
 
 void HeadlessConsole::addKeys(std::string_view keys) {
     std::string error;

@@ -1,7 +1,6 @@
 // A console without a terminal, for tests: the same cells, keys taken from a
 // scripted queue written in the key notation ("ab<BS>x<F10>"), tones and delays
-// recorded instead of played. It installs itself (with a blank screen and an
-// empty screen stack) for its lifetime.
+// recorded instead of played. Its video memory starts blank, the cursor hidden.
 #pragma once
 
 #include <deque>
@@ -23,9 +22,6 @@ public:
 class HeadlessConsole : public Console {
 public:
     explicit HeadlessConsole(std::string_view keys = "", int videoMode = VideoMode::colourText);
-    ~HeadlessConsole() override;
-    HeadlessConsole(const HeadlessConsole&) = delete;
-    HeadlessConsole& operator=(const HeadlessConsole&) = delete;
 
     void present(const TextScreen& screen) override;
     KeyCode readKey() override;
@@ -63,5 +59,4 @@ public:
 private:
     std::deque<KeyCode> keys_;
     int mode_;
-    Console* previous_;
 };

@@ -5,11 +5,42 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
+#include <vector>
+
+#include "screen/console.h"
+#include "screen/text_screen.h"
 
 // Frame characters: 0 single, 1 double, 2 double horizontal, 3 double
 // vertical, 4 light shade (move/resize outline), 5 medium shade.
 using FrameStyle = int;
+
+struct CursorPosition {
+    int row;
+    int column;
+};
+struct CursorShape {
+    int start;
+    int end;
+};
+
+// The screen layer's part of a session: the console door (whose video memory
+// every primitive writes), the stack of saved screens and the user's own
+// cursor, kept to be given back at the end. Every layer above extends it.
+struct Screen {
+    explicit Screen(Console& console) : console(console) {}
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    TextScreen& video() { return console.videoMemory(); }
+    const TextScreen& video() const { return console.videoMemory(); }
+
+    Console& console;
+    std::vector<std::unique_ptr<std::uint8_t[]>> savedScreens;
+    CursorPosition userCursor{0, 0};
+    CursorShape userCursorShape{6, 7};
+};
 
 // The six characters of a frame style: top-left, top-right, bottom-left,
 // bottom-right, horizontal, vertical. A style outside 0-5 is style 0.
@@ -18,57 +49,49 @@ const std::uint8_t* frameCharacters(FrameStyle style);
 // Writes text from (row, column), running on into the next row past column
 // 79 and stopping at the last cell. A column below 0 centres the text:
 // column 40 - length / 2.
-void putString(std::string_view text, std::uint8_t attribute, int row, int column);
+void putString(Screen& screen, std::string_view text, std::uint8_t attribute, int row, int column);
 // As putString without centring, writing at most n - 1 characters.
-void putStringLimited(std::string_view text, std::uint8_t attribute, int row, int column, int n);
+void putStringLimited(Screen& screen, std::string_view text, std::uint8_t attribute, int row, int column, int n);
 // Frame characters on the border of the rectangle; attributes stay.
-void drawFrame(int top, int left, int bottom, int right, FrameStyle style);
+void drawFrame(Screen& screen, int top, int left, int bottom, int right, FrameStyle style);
 // Blanks the rectangle (inclusive) with attribute 0x07 or the one given.
-void clearRect(int top, int left, int bottom, int right, std::uint8_t attribute = 0x07);
+void clearRect(Screen& screen, int top, int left, int bottom, int right, std::uint8_t attribute = 0x07);
 // Attribute of every cell of the rectangle; characters stay.
-void fillAttributes(std::uint8_t attribute, int top, int left, int bottom, int right);
+void fillAttributes(Screen& screen, std::uint8_t attribute, int top, int left, int bottom, int right);
 // Character of every cell of the rectangle; attributes stay.
-void fillCharacters(std::uint8_t character, int top, int left, int bottom, int right);
+void fillCharacters(Screen& screen, std::uint8_t character, int top, int left, int bottom, int right);
 
 struct VideoModeInfo {
     int mode;
     int columns;
     int page;
 };
-VideoModeInfo getVideoMode();
+VideoModeInfo getVideoMode(const Screen& screen);
 
-struct CursorPosition {
-    int row;
-    int column;
-};
 // Only display page 0 exists; the page arguments are kept for the callers.
-CursorPosition getCursorPosition(int page = 0);
-void setCursorPosition(int row, int column, int page = 0);
+CursorPosition getCursorPosition(const Screen& screen, int page = 0);
+void setCursorPosition(Screen& screen, int row, int column, int page = 0);
 // Parks the cursor at row 25, column 80, just off the screen.
-void hideCursor();
-struct CursorShape {
-    int start;
-    int end;
-};
-CursorShape getCursorShape();
-void setCursorShape(int start, int end);
+void hideCursor(Screen& screen);
+CursorShape getCursorShape(const Screen& screen);
+void setCursorShape(Screen& screen, int start, int end);
 
 // The stack of saved whole screens, at most 9 deep.
 inline constexpr int screenStackLimit = 9;
 // 0 saved, 1 the stack already holds 9 screens, 2 no memory.
-int pushScreen();
+int pushScreen(Screen& screen);
 // Copies the top screen back, removing it when pop is set. 0, or 3 when empty.
-int restoreScreen(bool pop);
-int screenStackDepth();
-// Drops every saved screen (start of a test, or a fresh program state).
-void clearScreenStack();
+int restoreScreen(Screen& screen, bool pop);
+int screenStackDepth(const Screen& screen);
+// Drops every saved screen.
+void clearScreenStack(Screen& screen);
 
 // Saves the user's screen, cursor position and cursor shape; given back by
 // restoreUserScreen on every way out of the program.
-void saveUserScreen();
-void restoreUserScreen();
+void saveUserScreen(Screen& screen);
+void restoreUserScreen(Screen& screen);
 
 // Edits buffer[0 .. width-2] in place on the screen at (row, column); the
 // editor types over what is there and never writes the terminator.
 // Returns -1 Esc, 0 Enter, 1 F10, 3 Up, 4 Down.
-int inputLine(char* buffer, std::uint8_t attribute, int row, int column, int width);
+int inputLine(Screen& screen, char* buffer, std::uint8_t attribute, int row, int column, int width);

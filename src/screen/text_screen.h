@@ -30,9 +30,6 @@ struct TextScreen {
     void blank();
 };
 
-// The one screen of the program ("video memory").
-TextScreen& videoMemory();
-
 // Video modes as the program tells them apart.
 namespace VideoMode {
 inline constexpr int colourText = 3;

@@ -2,18 +2,18 @@
 
 #include <cstring>
 
-#include "screen/console.h"
+#include "screen/screen.h"
 
-KeyCode readKey() {
-    console().present(videoMemory());
-    return console().readKey();
+KeyCode readKey(Screen& screen) {
+    screen.console.present(screen.video());
+    return screen.console.readKey();
 }
 
-KeyCode peekKey() { return console().peekKey(); }
+KeyCode peekKey(Screen& screen) { return screen.console.peekKey(); }
 
-void tone(int hertz, int milliseconds) { console().tone(hertz, milliseconds); }
+void tone(Screen& screen, int hertz, int milliseconds) { screen.console.tone(hertz, milliseconds); }
 
-void delay(int milliseconds) { console().delay(milliseconds); }
+void delay(Screen& screen, int milliseconds) { screen.console.delay(milliseconds); }
 
 void trimRight(char* text) {
     const std::size_t length = std::strlen(text);

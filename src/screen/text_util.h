@@ -6,13 +6,15 @@
 
 #include "screen/key_codes.h"
 
+struct Screen;
+
 // Brings the terminal up to date, waits for a key and takes it.
-KeyCode readKey();
+KeyCode readKey(Screen& screen);
 // The waiting key, left waiting; 0 when none waits.
-KeyCode peekKey();
+KeyCode peekKey(Screen& screen);
 // A tone on the terminal (a bell) and a delay that first shows the screen.
-void tone(int hertz, int milliseconds);
-void delay(int milliseconds);
+void tone(Screen& screen, int hertz, int milliseconds);
+void delay(Screen& screen, int milliseconds);
 
 // Removes trailing blanks (and NULs) in place; the first character always stays.
 void trimRight(char* text);

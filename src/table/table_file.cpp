@@ -423,7 +423,9 @@ int putField(TableFile& table, int k, std::string_view source) {
     return field.length;
 }
 
-int closeTable(TableFile& table) {
+int closeTable(TableFile& table) { return closeTable(table, currentClock()); }
+
+int closeTable(TableFile& table, const Clock& clock) {
     if (!table.isOpen()) {
         table.file.close();
         return TableStatus::ok;
@@ -431,7 +433,7 @@ int closeTable(TableFile& table) {
     int status = TableStatus::ok;
     if (table.state == TableState::changed) {
         refreshTable(table);
-        CalendarDate today = currentClock().today();
+        CalendarDate today = clock.today();
         table.header.updateDay = static_cast<std::uint8_t>(today.day);
         table.header.updateMonth = static_cast<std::uint8_t>(today.month);
         table.header.updateYear = static_cast<std::uint8_t>(((today.year - 1900) % 256 + 256) % 256);

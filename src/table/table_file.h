@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "table/clock.h"
+
 // Results of the table operations. The numbers are those the callers expect;
 // tableErrorCode turns them into the error message to show.
 namespace TableStatus {
@@ -184,6 +186,7 @@ int putField(TableFile& table, int k, std::string_view source);
 // record buffer and file are released whatever happens. Returns 0, or 106 when
 // rewriting the header or closing the file fails. A closed table returns 0.
 int closeTable(TableFile& table);
+int closeTable(TableFile& table, const Clock& clock);
 
 // Creates newTable.fileName (truncating a file of that name) as an empty table
 // with the structure of the open table `source`: its version, date, record

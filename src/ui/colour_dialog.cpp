@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/color_scheme.h"
+#include "screen/color_scheme.h"
 #include "app/config_file.h"
 #include "screen/screen.h"
 #include "screen/text_util.h"

@@ -4,15 +4,13 @@ namespace {
 
 bool inRange(int drive) { return drive >= 0 && drive < driveCount; }
 
-class BuiltInDriveMap : public FixedDriveMap {
-public:
-    BuiltInDriveMap() { setRoot(2, "/"); }
-};
-
-BuiltInDriveMap builtInMap;
-DriveMap* installedMap = nullptr;
-
 }  // namespace
+
+FixedDriveMap FixedDriveMap::rootOnly() {
+    FixedDriveMap map;
+    map.setRoot(2, "/");
+    return map;
+}
 
 std::string FixedDriveMap::rootFolder(int drive) const {
     return inRange(drive) ? roots_[static_cast<std::size_t>(drive)] : std::string();
@@ -29,14 +27,6 @@ void FixedDriveMap::setRoot(int drive, std::string_view folder) {
 
 void FixedDriveMap::setReady(int drive, bool ready) {
     if (inRange(drive)) ready_[static_cast<std::size_t>(drive)] = ready;
-}
-
-DriveMap& driveMap() { return installedMap ? *installedMap : builtInMap; }
-
-DriveMap* installDriveMap(DriveMap* map) {
-    DriveMap* previous = installedMap;
-    installedMap = map;
-    return previous;
 }
 
 std::string withoutTrailingSlashes(std::string_view folder) {

@@ -1,7 +1,7 @@
 // Drive letters A to F, as the file picker offers them. Each letter names a
 // root folder (or nothing); the folders of a drive are paths below its root.
-// The real program installs the map of the system's folders and removable
-// media; tests install a FixedDriveMap.
+// The session holds the map of the system's folders and removable media; tests
+// give it a FixedDriveMap.
 #pragma once
 
 #include <array>
@@ -31,18 +31,13 @@ public:
     // one unsets the drive. Numbers out of range are ignored.
     void setRoot(int drive, std::string_view folder);
     void setReady(int drive, bool ready);
+    // C is "/", every other drive unset.
+    static FixedDriveMap rootOnly();
 
 private:
     std::array<std::string, driveCount> roots_;
     std::array<bool, driveCount> ready_{};
 };
-
-// The installed map. Until one is installed, a built-in map with C as "/"
-// and the other drives unset stands in.
-DriveMap& driveMap();
-// Installs a map (or the built-in one again, with nullptr); returns the one it
-// replaces, null when that was the built-in one.
-DriveMap* installDriveMap(DriveMap* map);
 
 // "/a/b/" stays, "/a/b//" becomes "/a/b", "///" becomes "/"; empty stays empty.
 std::string withoutTrailingSlashes(std::string_view folder);

@@ -10,10 +10,36 @@
 // (wrapping round), an item's hot key chooses it at once, Esc and F10 leave.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
+
+struct Ui;
 
 // At most this many menus can be registered.
 inline constexpr int maxMenus = 10;
+
+// One registered menu: its title, its items (hot characters already made
+// upper case) and the item last selected in it.
+struct Menu {
+    std::string menuTitle;
+    std::vector<std::string> menuItems;
+    std::vector<std::int16_t> hotKeyPositions;
+    int menuWidth = 0;  // longest item + 3
+    int lastSelected = 0;
+    int menuItemCount() const { return static_cast<int>(menuItems.size()); }
+};
+
+// The registered menus and the bar's style: the menu bar's part of the session.
+struct MenuBar {
+    std::vector<Menu> menus;
+    int currentMenu = 0;
+    int barRow = 5;
+    std::uint8_t barAttr = 0x07;
+    std::uint8_t barHighlightAttr = 0x70;
+    std::uint8_t pullDownAttr = 0x07;
+};
 
 // Appends a menu with its title and its items (a null-terminated array) and,
 // for each item, the position of its hot-key character in the text. The hot

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "../table/table_test_support.h"
-#include "app/color_scheme.h"
+#include "screen/color_scheme.h"
 #include "app/config_file.h"
 #include "app/startup.h"
 #include "app/title_screen.h"

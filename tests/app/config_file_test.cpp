@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/color_scheme.h"
+#include "screen/color_scheme.h"
 #include "app/config_file.h"
 #include "../browse/browse_test_support.h"
 #include "app_test_support.h"

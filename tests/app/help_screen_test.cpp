@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/color_scheme.h"
+#include "screen/color_scheme.h"
 #include "app/help_screen.h"
 #include "app_test_support.h"
 #include "screen/screen.h"

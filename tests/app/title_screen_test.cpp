@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/color_scheme.h"
+#include "screen/color_scheme.h"
 #include "app/title_screen.h"
 #include "screen/headless_console.h"
 #include "screen/screen.h"

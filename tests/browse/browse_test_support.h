@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "../table/table_test_support.h"
-#include "app/color_scheme.h"
+#include "screen/color_scheme.h"
 #include "app/startup.h"
 #include "browse/browse_view.h"
 #include "browse/table_window.h"

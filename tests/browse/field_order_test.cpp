@@ -6,7 +6,7 @@
 
 #include "../support/screen_checks.h"
 #include "../table/table_test_support.h"
-#include "app/color_scheme.h"
+#include "screen/color_scheme.h"
 #include "browse/field_order.h"
 #include "browse/record_form.h"
 #include "browse/table_window.h"

@@ -11,7 +11,7 @@
 #include "browse/browse_view.h"
 #include "browse/table_window.h"
 #include "browse_test_support.h"
-#include "app/color_scheme.h"
+#include "screen/color_scheme.h"
 #include "browse/record_form.h"
 #include "screen/headless_console.h"
 #include "screen/screen.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/color_scheme.h"
+#include "screen/color_scheme.h"
 #include "../support/temp_dir.h"
 #include "tmux_session.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "../table/table_test_support.h"
-#include "app/color_scheme.h"
+#include "screen/color_scheme.h"
 #include "browse/table_window.h"
 #include "print/block_print.h"
 #include "print_test_support.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/color_scheme.h"
+#include "screen/color_scheme.h"
 #include "print/table_info.h"
 #include "print_test_support.h"
 #include "screen/screen.h"

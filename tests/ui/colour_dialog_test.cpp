@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/color_scheme.h"
+#include "screen/color_scheme.h"
 #include "app/config_file.h"
 #include "../support/screen_checks.h"
 #include "screen/headless_console.h"

@@ -1,7 +1,4 @@
-#include "app/color_scheme.h"
-
-ColorScheme colorScheme = ColorScheme::colourDefaults();
-std::int16_t monochromeDisplay = 0;
+#include "screen/color_scheme.h"
 
 namespace {
 

@@ -43,8 +43,3 @@ struct ColorScheme {
 
 // The attribute byte of a role.
 inline std::uint8_t attr(std::uint16_t role) { return static_cast<std::uint8_t>(role & 0xFF); }
-
-// The program's colours, filled at start-up.
-extern ColorScheme colorScheme;
-// Set when start-up chose the monochrome defaults or applied /MONO.
-extern std::int16_t monochromeDisplay;

@@ -1,0 +1,94 @@
+// The session: the whole state of one run of the editor. Start-up creates it,
+// every command receives it, and a test builds a fresh one around a headless
+// console. It holds the doors to the system (console, drives, printer, free
+// memory, clock) through the layers' parts it extends, the table windows and
+// the working copy of the current one, and what the editor keeps between
+// commands (cut buffer, insert mode, picker place, menu, quit request).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "browse/cut_paste.h"
+#include "browse/table_window.h"
+#include "print/printing.h"
+#include "table/clock.h"
+
+// Exit statuses of the program.
+namespace ExitStatus {
+inline constexpr int normal = 0;
+inline constexpr int failed = 1;        // configuration file, arguments, no memory for window 0
+inline constexpr int quitAtPrompt = 2;  // Yes to "Do you want to quit the program?"
+inline constexpr int noMemory = 3;      // the first table cannot be held in memory
+inline constexpr int noRecords = 4;     // window 0 cannot be set up
+inline constexpr int notTextMode = 5;
+}  // namespace ExitStatus
+
+// A rectangle of the screen, frame included.
+struct WindowRect {
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+};
+
+struct Session;
+
+// Asks for a table name (the "Get File" prompt): 0 with the name in `name`,
+// 1 when the user left the prompt with Escape.
+using TableNamePrompt = std::function<int(Session& session, std::string& name)>;
+
+struct Session : Printing {
+    using Printing::Printing;
+
+    TableWindow& currentTableWindow() { return tableWindows[static_cast<std::size_t>(currentWindow)]; }
+    // The current record's index (from 0): topRecord + cursorRow of the working copy.
+    std::int32_t currentRecordIndex() const { return working.topRecord + working.cursorRow; }
+    // Asks the command loop to end after the running command, with the status.
+    void requestEnd(int status) {
+        quitRequested = true;
+        exitStatus = status;
+    }
+
+    // Door: today's date for the headers of changed tables.
+    const Clock& clock() const { return clockDoor != nullptr ? *clockDoor : localClock; }
+    const Clock* clockDoor = nullptr;
+    LocalClock localClock;
+
+    // Slots 0..lastWindow are in use, in the order the tables were opened.
+    std::array<TableWindow, maxTableWindows> tableWindows;
+    int currentWindow = 0;
+    int lastWindow = 0;
+    WorkingCopy working;
+    // Where the next table window is created.
+    WindowRect newWindowRect{5, 0, 22, 79};
+    // "Del" is shown beside the current record number.
+    bool deletedMarkOn = false;
+
+    // What Ctrl-X cut last.
+    CutBuffer cutBuffer;
+    // Insert mode of the record form, kept for the whole run (off at start).
+    std::int16_t insertMode = 0;
+
+    // Where the file picker lists files; the picker changes both in place.
+    // The start drive is "C:"; the start directory ends in "/".
+    std::string startDrive = "C:";
+    std::string startDirectory = "/";
+    // The prompt that asks for a table when none is named or the named one
+    // cannot be opened, and after the last window closed: "Get File".
+    TableNamePrompt askTableName;
+
+    // The configuration file of the colours.
+    std::string configurationPath;
+
+    // The menu the menu bar opens on: the one used last (0, "File", at start).
+    std::int16_t menuState = 0;
+    // Set by the quit command and by requestEnd; the loop ends after the
+    // command that set it, with exitStatus.
+    bool quitRequested = false;
+    int exitStatus = ExitStatus::normal;
+    // Printed on standard output once the terminal has been given back.
+    std::string finalMessage;
+};

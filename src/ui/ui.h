@@ -1,0 +1,40 @@
+// The window kit's part of a session: everything the popups, stacked windows,
+// dialogs, menus and the file picker keep between calls, on top of the
+// screen's part. Layers above extend it; a test builds one around a headless
+// console.
+#pragma once
+
+#include <cstdint>
+
+#include "screen/color_scheme.h"
+#include "screen/screen.h"
+#include "ui/drive_map.h"
+#include "ui/menu_bar.h"
+
+struct PopupWindow;
+
+struct Ui : Screen {
+    explicit Ui(Console& console) : Screen(console) {}
+
+    // The drive letters' folders; the built-in map (C is "/", the others
+    // unset) while none is set.
+    DriveMap& driveMap() { return drives != nullptr ? *drives : builtInDrives; }
+
+    DriveMap* drives = nullptr;  // door: the system's drives, or a test's map
+    FixedDriveMap builtInDrives = FixedDriveMap::rootOnly();
+
+    // The colours every screen is drawn with, filled at start-up.
+    ColorScheme colors = ColorScheme::colourDefaults();
+    // Set when start-up chose the monochrome defaults or applied /MONO.
+    bool monochromeDisplay = false;
+
+    // Number of popups open. While it is above 0, lists and scroll bars draw
+    // straight on the screen (the list runs in the topmost popup); at 0 they
+    // run in a stacked window and go through its cell operations.
+    int popupCount = 0;
+    // The lowest and the highest stacked window (null when there is none).
+    PopupWindow* bottomWindow = nullptr;
+    PopupWindow* topWindow = nullptr;
+
+    MenuBar menuBar;
+};
