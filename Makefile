@@ -2,8 +2,9 @@
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
+PREFIX  ?= /usr/local
 
-.PHONY: all deps build run test bench clean asan
+.PHONY: all deps build run install test bench fuzz clean asan
 
 all: build
 
@@ -19,8 +20,15 @@ build: deps $(BUILD)/Makefile
 samples/SAMPLE.DBF: scripts/make-sample.py
 	/usr/bin/python3 scripts/make-sample.py $@
 
-run: build samples/SAMPLE.DBF
-	./$(BUILD)/tabulon samples/SAMPLE.DBF
+# Builds the program alone and runs it on a copy of the sample in the build
+# folder: the committed sample never changes.
+run: deps $(BUILD)/Makefile samples/SAMPLE.DBF
+	cmake --build $(BUILD) -j $(JOBS) --target run
+
+# PREFIX=/usr/local by default; DESTDIR is honoured as usual.
+install: deps $(BUILD)/Makefile
+	cmake --build $(BUILD) -j $(JOBS) --target tabulon
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

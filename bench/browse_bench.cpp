@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "screen/color_scheme.h"
 #include "bench_support.h"
 #include "browse/browse_view.h"
+#include "browse/session.h"
 #include "browse/table_window.h"
 #include "browse/table_windows.h"
 #include "screen/headless_console.h"
@@ -56,22 +56,22 @@ const BrowseTables& tables() {
 
 // Opens the table into window 0 and draws its first screen, as the command
 // loop's start-up does.
-void openFirstWindow(const std::string& path) {
-    TableWindow& window = tableWindows[0];
+void openFirstWindow(Session& session, const std::string& path) {
+    TableWindow& window = session.tableWindows[0];
     window.table.fileName = path;
     if (openTable(window.table) != TableStatus::ok) {
         std::fprintf(stderr, "cannot open %s\n", path.c_str());
         std::exit(1);
     }
-    window.window = createTableWindowFrame();
-    if (window.window == nullptr || setUpWindow(0) != 0) {
+    window.window = createTableWindowFrame(session);
+    if (window.window == nullptr || setUpWindow(session, 0) != 0) {
         std::fprintf(stderr, "cannot set up %s\n", path.c_str());
         std::exit(1);
     }
-    showWindow(window.window, false);
-    drawRows(working.topRecord, working.bottomRecord);
-    showStatus();
-    showFileName();
+    showWindow(session, window.window, false);
+    drawRows(session, session.working.topRecord, session.working.bottomRecord);
+    showStatus(session);
+    showFileName(session);
 }
 
 using Clock = std::chrono::steady_clock;
@@ -86,52 +86,57 @@ void timeEach(benchmark::State& state, Untimed before, Timed operation) {
     }
 }
 
-struct Session {
+// A fresh session on a headless console, with the table open in window 0
+// unless told otherwise.
+struct BrowseRun {
     HeadlessConsole console;
-    explicit Session(const std::string& path, bool open = true) {
-        colorScheme = ColorScheme::colourDefaults();
-        closeAllWindows();
-        if (open) openFirstWindow(path);
+    Session session{console};
+    explicit BrowseRun(const std::string& path, bool open = true) {
+        if (open) openFirstWindow(session, path);
     }
-    ~Session() { closeAllWindows(); }
+    ~BrowseRun() { closeAllWindows(session); }
 };
 
 void BM_FirstScreen(benchmark::State& state) {
     const std::string path = tables().path(state.range(0));
-    Session session(path, false);
-    timeEach(state, [] { closeAllWindows(); }, [&] { openFirstWindow(path); });
+    BrowseRun run(path, false);
+    Session& session = run.session;
+    timeEach(state, [&] { closeAllWindows(session); }, [&] { openFirstWindow(session, path); });
 }
 BENCHMARK(BM_FirstScreen)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_PageDown(benchmark::State& state) {
-    Session session(tables().path(state.range(0)));
-    const std::int64_t last = static_cast<std::int64_t>(currentTableWindow().table.header.recordCount) - 1;
+    BrowseRun run(tables().path(state.range(0)));
+    Session& session = run.session;
+    const std::int64_t last = static_cast<std::int64_t>(session.currentTableWindow().table.header.recordCount) - 1;
     // Onward through the table, page after page, back to the top at its end.
     timeEach(
         state,
         [&] {
-            if (working.bottomRecord >= last) fileTop();
+            if (session.working.bottomRecord >= last) fileTop(session);
         },
-        [] { pageDown(); });
+        [&] { pageDown(session); });
 }
 BENCHMARK(BM_PageDown)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_BottomOfFile(benchmark::State& state) {
-    Session session(tables().path(state.range(0)));
-    timeEach(state, [] { fileTop(); }, [] { fileBottom(); });
+    BrowseRun run(tables().path(state.range(0)));
+    Session& session = run.session;
+    timeEach(state, [&] { fileTop(session); }, [&] { fileBottom(session); });
 }
 BENCHMARK(BM_BottomOfFile)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_GotoMiddle(benchmark::State& state) {
-    Session session(tables().path(state.range(0)));
-    const std::string keys = std::to_string(currentTableWindow().table.header.recordCount / 2) + "<Enter>";
+    BrowseRun run(tables().path(state.range(0)));
+    Session& session = run.session;
+    const std::string keys = std::to_string(session.currentTableWindow().table.header.recordCount / 2) + "<Enter>";
     timeEach(
         state,
         [&] {
-            fileTop();
-            session.console.addKeys(keys);
+            fileTop(session);
+            run.console.addKeys(keys);
         },
-        [] { gotoRecord(); });
+        [&] { gotoRecord(session); });
 }
 BENCHMARK(BM_GotoMiddle)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -1,57 +1,20 @@
 #include "app/config_file.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <array>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
-#include "app/messages.h"
 #include "browse/browse_view.h"
+#include "browse/session.h"
 #include "browse/table_window.h"
 #include "screen/screen.h"
+#include "ui/messages.h"
 #include "ui/popup_window.h"
 #include "ui/stacked_window.h"
+#include "ui/ui.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-void recolourOpenTableWindows() {
-    TableWindow& current = currentTableWindow();
-    if (current.window == nullptr) return;  // no window yet: nothing on the screen to change
-    const std::uint8_t text = attr(colorScheme.normalText);
-    const std::uint8_t frame = attr(colorScheme.promptFrame);
-    const std::uint8_t highlight = attr(colorScheme.currentLine);
-    for (int slot = 0; slot <= lastWindow; ++slot) {
-        if (PopupWindow* window = tableWindows[static_cast<std::size_t>(slot)].window) {
-            window->textAttr = text;
-            window->frameAttr = frame;
-            window->highlightAttr = highlight;
-        }
-    }
-    // The others show their new colours when they become current.
-    setWindowColours(current.window, text, frame, highlight);
-    recolourRows(working.topRecord, working.bottomRecord);
-}
-
-}  // namespace
-
-std::string configurationPath;
-void (*recolourTableWindows)() = recolourOpenTableWindows;
-
-std::optional<std::string> processEnvironment(const char* name) {
-    if (const char* value = std::getenv(name)) return std::string(value);
-    if (std::string_view(name) == "HOME") {
-        // A session started without HOME (cron, some service managers) still
-        // has a home folder in the password database.
-        if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return std::string(entry->pw_dir);
-    }
-    return std::nullopt;
-}
 
 std::string configurationPathFor(const EnvironmentLookup& environment) {
     // Relative values of XDG_CONFIG_HOME are to be ignored, as the base
@@ -103,33 +66,52 @@ int writeConfiguration(const std::string& path, const ColorScheme& scheme) {
     return written && !file.fail() ? ConfigStatus::ok : ConfigStatus::incomplete;
 }
 
-void recolourScreenBands() {
-    fillAttributes(attr(colorScheme.logoFrame), 0, 0, 3, 79);
-    fillAttributes(attr(colorScheme.logoText), 1, 1, 2, 78);
-    fillAttributes(attr(colorScheme.headerLine), 4, 0, 4, 79);
-    fillAttributes(attr(colorScheme.footerLine), 24, 0, 24, 79);
-    fillAttributes(attr(colorScheme.helpLine), 23, 0, 23, 79);
+void recolourScreenBands(Ui& ui) {
+    const ColorScheme& colors = ui.colors;
+    fillAttributes(ui, attr(colors.logoFrame), 0, 0, 3, 79);
+    fillAttributes(ui, attr(colors.logoText), 1, 1, 2, 78);
+    fillAttributes(ui, attr(colors.headerLine), 4, 0, 4, 79);
+    fillAttributes(ui, attr(colors.footerLine), 24, 0, 24, 79);
+    fillAttributes(ui, attr(colors.helpLine), 23, 0, 23, 79);
 }
 
-void loadConfiguration() {
-    const int status = readConfiguration(configurationPath, colorScheme);
+void recolourTableWindows(Session& session) {
+    TableWindow& current = session.currentTableWindow();
+    if (current.window == nullptr) return;  // no window yet: nothing on the screen to change
+    const std::uint8_t text = attr(session.colors.normalText);
+    const std::uint8_t frame = attr(session.colors.promptFrame);
+    const std::uint8_t highlight = attr(session.colors.currentLine);
+    for (int slot = 0; slot <= session.lastWindow; ++slot) {
+        if (PopupWindow* window = session.tableWindows[static_cast<std::size_t>(slot)].window) {
+            window->textAttr = text;
+            window->frameAttr = frame;
+            window->highlightAttr = highlight;
+        }
+    }
+    // The others show their new colours when they become current.
+    setWindowColours(session, current.window, text, frame, highlight);
+    recolourRows(session, session.working.topRecord, session.working.bottomRecord);
+}
+
+void loadConfiguration(Session& session) {
+    const int status = readConfiguration(session.configurationPath, session.colors);
     if (status == ConfigStatus::cannotOpen) {
-        showError(1, 0x07);
+        showError(session, Error::configFile, 0x07);
         return;
     }
     if (status == ConfigStatus::incomplete) {
-        showError(1, colorScheme.errorMessage);
+        showError(session, Error::configFile, session.colors.errorMessage);
         return;
     }
-    recolourScreenBands();
-    if (recolourTableWindows) recolourTableWindows();
+    recolourScreenBands(session);
+    recolourTableWindows(session);
 }
 
-void saveConfiguration() {
-    const int status = writeConfiguration(configurationPath, colorScheme);
+void saveConfiguration(Session& session) {
+    const int status = writeConfiguration(session.configurationPath, session.colors);
     if (status == ConfigStatus::cannotOpen) {
-        showError(1, 0x07);
+        showError(session, Error::configFile, 0x07);
     } else if (status == ConfigStatus::incomplete) {
-        showError(1, colorScheme.errorMessage);
+        showError(session, Error::configFile, session.colors.errorMessage);
     }
 }

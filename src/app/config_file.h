@@ -3,26 +3,18 @@
 // save it.
 #pragma once
 
-#include <functional>
-#include <optional>
 #include <string>
 
 #include "screen/color_scheme.h"
-
-// Looks up an environment variable; no value when it is not set.
-using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
-
-// The process's own environment. HOME falls back to the user's entry in the
-// password database when the variable is not set.
-std::optional<std::string> processEnvironment(const char* name);
+#include "ui/environment.h"
 
 // $XDG_CONFIG_HOME/tabulon/TABULON.CFG when XDG_CONFIG_HOME holds an absolute
 // path, otherwise $HOME/.config/tabulon/TABULON.CFG. Empty when neither
 // variable names a folder (nothing can be read or created then).
 std::string configurationPathFor(const EnvironmentLookup& environment);
 
-// The configuration path of this run, fixed by start-up; load and save use it.
-extern std::string configurationPath;
+struct Session;
+struct Ui;
 
 // Results of reading and writing the file.
 namespace ConfigStatus {
@@ -48,22 +40,21 @@ int writeConfiguration(const std::string& path, const ColorScheme& scheme);
 // Gives the fixed screen bands their roles' attributes, leaving the characters:
 // rows 0-3 "Logo Frame", rows 1-2 columns 1-78 "Logo Text", row 4 "Header
 // Line", row 24 "Footer Line", row 23 "Help Line".
-void recolourScreenBands();
+void recolourScreenBands(Ui& ui);
 
 // Recolours the open table windows after the colours changed: every window
 // takes "Normal Text", "Prompt Frame" and "Current Line" as its interior, frame
 // and highlight attributes, and the current one is repainted (frame, column
-// titles and record rows). Does nothing before window 0 exists. Replaceable;
-// null does nothing.
-extern void (*recolourTableWindows)();
+// titles and record rows). Does nothing before window 0 exists.
+void recolourTableWindows(Session& session);
 
-// The "load config" command: reads the configuration path into `colorScheme`
-// and recolours the screen bands and the table windows. A file that cannot be
-// opened shows ErrorCode 1 in 0x07; a short file shows ErrorCode 1 in "Error
-// Message" and recolours nothing (the bytes read stay in the scheme).
-void loadConfiguration();
+// The "load config" command: reads session.configurationPath into
+// session.colors and recolours the screen bands and the table windows. A file
+// that cannot be opened shows Error::configFile in 0x07; a short file shows it
+// in "Error Message" and recolours nothing (the bytes read stay in the scheme).
+void loadConfiguration(Session& session);
 
-// The "save config" command: writes `colorScheme` to the configuration path.
-// A file that cannot be created shows ErrorCode 1 in 0x07; a short write shows
-// ErrorCode 1 in "Error Message".
-void saveConfiguration();
+// The "save config" command: writes session.colors to the configuration path.
+// A file that cannot be created shows Error::configFile in 0x07; a short write
+// shows it in "Error Message".
+void saveConfiguration(Session& session);

@@ -1,9 +1,11 @@
 #include "app/help_screen.h"
 
+#include <string>
+
 #include "screen/color_scheme.h"
 #include "screen/screen.h"
-#include "screen/text_util.h"
 #include "ui/popup_window.h"
+#include "ui/ui.h"
 
 using namespace std::string_view_literals;
 
@@ -71,30 +73,38 @@ std::string_view helpPageHint(int page) {
     return "<PgUp> for prior page, or <PgDn> for next page";
 }
 
-void showHelp() {
-    PopupHandle window = openPopup(7, 10, 21, 69, attr(colorScheme.promptLine), attr(colorScheme.promptFrame),
-                                   attr(colorScheme.promptFrame), 0, false);
-    if (!window) return;
-    setPopupTitle(*window, " Tabulon Help Screen ");
-    const std::uint8_t text = attr(colorScheme.promptLine);
-    putWindowText(*window, "Tabulon", text, 1, 2);
-    putWindowText(*window, std::string(53, '-'), text, 2, 2);
-    int page = 0;
-    for (;;) {
-        for (int i = 0; i < helpLinesPerPage; ++i) {
-            putWindowText(*window, helpLines[static_cast<std::size_t>(page * helpLinesPerPage + i)], text, 3 + i, 2);
-        }
-        putWindowText(*window, helpPageHint(page), attr(colorScheme.promptFrame), 12, 4);
-        const KeyCode key = readKey();
-        if (key == Key::Esc) break;
-        if (key == Key::Up || key == Key::PgUp) {
-            // The lines' area, so that shorter lines leave nothing behind.
-            clearRect(11, 11, 19, 68, text);
-            if (page > 0) --page;
-        } else if (key == Key::Down || key == Key::PgDn) {
-            clearRect(11, 11, 19, 68, text);
-            if (page < helpPageCount - 1) ++page;
-        }
-    }
-    closePopup(window);
+void showHelp(Ui& ui) {
+    const std::uint8_t text = attr(ui.colors.promptLine);
+    PagedPopup help;
+    help.top = 7;
+    help.left = 10;
+    help.bottom = 21;
+    help.right = 69;
+    help.style = promptStyle(ui.colors);
+    help.title = " Tabulon Help Screen ";
+    help.pageCount = helpPageCount;
+    // The lines' area, so that shorter lines leave nothing behind.
+    help.pageAreaTop = 11;
+    help.pageAreaLeft = 11;
+    help.pageAreaBottom = 19;
+    help.pageAreaRight = 68;
+    help.pageAreaAttr = text;
+    help.firstFooter = helpPageHint(0);
+    help.middleFooter = helpPageHint(1);
+    help.lastFooter = helpPageHint(helpPageCount - 1);
+    help.footerRow = 12;
+    help.footerColumn = 4;
+    help.footerAttr = attr(ui.colors.promptFrame);
+    runPagedPopup(
+        ui, help,
+        [&ui, text](PopupWindow& window) {
+            putWindowText(ui, window, "Tabulon", text, 1, 2);
+            putWindowText(ui, window, std::string(53, '-'), text, 2, 2);
+        },
+        [&ui, text](PopupWindow& window, int page) {
+            for (int i = 0; i < helpLinesPerPage; ++i) {
+                putWindowText(ui, window, helpLines[static_cast<std::size_t>(page * helpLinesPerPage + i)], text,
+                              3 + i, 2);
+            }
+        });
 }

@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+struct Ui;
+
 inline constexpr int helpLinesPerPage = 8;
 inline constexpr int helpPageCount = 6;
 
@@ -16,4 +18,4 @@ std::string_view helpPageHint(int page);
 // Shows the help window on page 1 until Escape; Up/PgUp and Down/PgDn turn the
 // pages, staying put at the first and last. Does nothing when the window
 // cannot be opened.
-void showHelp();
+void showHelp(Ui& ui);

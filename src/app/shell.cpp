@@ -1,9 +1,10 @@
 #include "app/shell.h"
 
 #include "screen/color_scheme.h"
-#include "app/messages.h"
 #include "screen/console.h"
 #include "screen/screen.h"
+#include "ui/messages.h"
+#include "ui/ui.h"
 
 std::optional<std::string> shellProgram(const EnvironmentLookup& environment) {
     for (const char* name : {"COMSPEC", "SHELL"}) {
@@ -12,15 +13,17 @@ std::optional<std::string> shellProgram(const EnvironmentLookup& environment) {
     return std::nullopt;
 }
 
-void runShell(const EnvironmentLookup& environment) {
-    if (pushScreen() != 0) {
-        showError(5, colorScheme.errorMessage);
+void runShell(Ui& ui, const EnvironmentLookup& environment) {
+    if (pushScreen(ui) != 0) {
+        showError(ui, Error::noMemory, ui.colors.errorMessage);
         return;
     }
-    clearRect(0, 0, 24, 79);
-    putString("Enter <exit> to return to Tabulon", attr(colorScheme.promptLine), 0, 0);
-    setCursorPosition(0, 0);
+    clearRect(ui, 0, 0, 24, 79);
+    putString(ui, "Enter <exit> to return to Tabulon", attr(ui.colors.promptLine), 0, 0);
+    setCursorPosition(ui, 0, 0);
     const std::optional<std::string> program = shellProgram(environment);
-    if (!program || console().runProgram(program->c_str()) < 0) showError(11, colorScheme.errorMessage);
-    restoreScreen(true);
+    if (!program || ui.console.runProgram(program->c_str()) < 0) {
+        showError(ui, Error::shellFailed, ui.colors.errorMessage);
+    }
+    restoreScreen(ui, true);
 }

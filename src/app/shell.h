@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "app/config_file.h"
+#include "ui/environment.h"
+
+struct Ui;
 
 // The interpreter to run: COMSPEC, else SHELL; nothing when neither is set
 // (or both are empty).
@@ -13,6 +15,6 @@ std::optional<std::string> shellProgram(const EnvironmentLookup& environment);
 
 // Saves the screen, clears it, writes "Enter <exit> to return to Tabulon" on
 // row 0 and runs the interpreter with no arguments, then puts the screen back.
-// ErrorCode 5 when the screen cannot be saved (nothing runs then); ErrorCode 11
-// when no interpreter is named or it cannot be started.
-void runShell(const EnvironmentLookup& environment = processEnvironment);
+// Error::noMemory when the screen cannot be saved (nothing runs then);
+// Error::shellFailed when no interpreter is named or it cannot be started.
+void runShell(Ui& ui, const EnvironmentLookup& environment = processEnvironment);

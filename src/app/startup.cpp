@@ -1,41 +1,32 @@
 #include "app/startup.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <system_error>
 
-#include "screen/color_scheme.h"
 #include "app/command_loop.h"
-#include "app/messages.h"
+#include "app/config_file.h"
 #include "app/title_screen.h"
+#include "browse/session.h"
 #include "browse/table_window.h"
 #include "browse/table_windows.h"
+#include "screen/color_scheme.h"
 #include "screen/console.h"
 #include "screen/screen.h"
 #include "screen/text_util.h"
 #include "table/table_file.h"
 #include "table/table_name.h"
 #include "ui/dialogs.h"
+#include "ui/messages.h"
 
 namespace fs = std::filesystem;
 
-std::string startDrive = "C:";
-std::string startDirectory = "/";
-TableNamePrompt askTableName = getFileName;
-
 namespace {
 
-void endProgramAndExit(int status) {
-    restoreUserScreen();
-    console().present(videoMemory());
-    std::exit(status);
-}
-
 // Gives the user's screen back and passes the status on.
-int leave(int status) {
-    restoreUserScreen();
+int leave(Screen& screen, int status) {
+    restoreUserScreen(screen);
     return status;
 }
 
@@ -47,41 +38,43 @@ std::string directoryWithSlash(std::string directory) {
 
 // Fills the colour roles from the configuration file, creating the file with
 // the defaults of the display when there is none. 0, or the exit status.
-int readOrCreateConfiguration() {
-    if (configurationExists(configurationPath)) {
+int readOrCreateConfiguration(Session& session) {
+    if (configurationExists(session.configurationPath)) {
         // The colours are not known yet: the errors are shown in light grey.
-        if (readConfiguration(configurationPath, colorScheme) != ConfigStatus::ok) {
-            showError(1, 0x07);
+        if (readConfiguration(session.configurationPath, session.colors) != ConfigStatus::ok) {
+            showError(session, Error::configFile, 0x07);
             return ExitStatus::failed;
         }
         return 0;
     }
-    const int mode = console().videoMode();
+    const int mode = session.console.videoMode();
     if (mode == VideoMode::monochromeText) {
-        colorScheme = ColorScheme::monochromeDefaults();
-        monochromeDisplay = 1;
+        session.colors = ColorScheme::monochromeDefaults();
+        session.monochromeDisplay = true;
     } else if (mode >= 0 && mode <= 3) {
-        colorScheme = ColorScheme::colourDefaults();
+        session.colors = ColorScheme::colourDefaults();
     } else {
-        showError(0, 0x07);
+        showError(session, Error::notTextMode, 0x07);
         return ExitStatus::notTextMode;
     }
-    if (writeConfiguration(configurationPath, colorScheme) != ConfigStatus::ok) {
-        showError(1, colorScheme.errorMessage);
+    if (writeConfiguration(session.configurationPath, session.colors) != ConfigStatus::ok) {
+        showError(session, Error::configFile, session.colors.errorMessage);
         return ExitStatus::failed;
     }
     return 0;
 }
 
 // Asks for a table name until one is given; false when the user chose to quit.
-bool askForName(TableFile& table) {
+bool askForName(Session& session, TableFile& table) {
     for (;;) {
         std::string name;
-        if (askTableName(name) == 0) {
+        const int answer = session.askTableName ? session.askTableName(session, name) : getFileName(session, name);
+        if (answer == 0) {
             table.fileName = name;
             return true;
         }
-        if (askYesNo("Escape is pressed.", "Do you want to quit the program?", attr(colorScheme.errorMessage)) == 1) {
+        if (askYesNo(session, "Escape is pressed.", "Do you want to quit the program?",
+                     attr(session.colors.errorMessage)) == 1) {
             return false;
         }
     }
@@ -95,14 +88,12 @@ bool isSwitch(const std::string& argument) {
 
 }  // namespace
 
-void (*endProgram)(int status) = endProgramAndExit;
-
 std::string commandLineTableName(std::string_view argument) { return withTableExtension(argument); }
 
-int runStartup(const std::vector<std::string>& arguments, const StartupEnvironment& environment) {
-    saveUserScreen();
-    clearRect(0, 0, 24, 79);
-    hideCursor();
+int runStartup(Session& session, const std::vector<std::string>& arguments, const StartupEnvironment& environment) {
+    saveUserScreen(session);
+    clearRect(session, 0, 0, 24, 79);
+    hideCursor(session);
 
     try {
         std::string directory = environment.currentDirectory;
@@ -110,15 +101,15 @@ int runStartup(const std::vector<std::string>& arguments, const StartupEnvironme
             std::error_code error;
             directory = fs::current_path(error).string();
         }
-        startDrive = "C:";
-        startDirectory = directoryWithSlash(directory);
-        configurationPath = configurationPathFor(environment.environment);
+        session.startDrive = "C:";
+        session.startDirectory = directoryWithSlash(directory);
+        session.configurationPath = configurationPathFor(environment.environment);
     } catch (const std::bad_alloc&) {
         std::fputs("Error : Not enough memory.\n", stdout);
         return ExitStatus::failed;
     }
 
-    if (const int status = readOrCreateConfiguration(); status != 0) return leave(status);
+    if (const int status = readOrCreateConfiguration(session); status != 0) return leave(session, status);
 
     std::vector<std::string> left;
     if (!arguments.empty()) left.push_back(arguments[0]);
@@ -130,41 +121,41 @@ int runStartup(const std::vector<std::string>& arguments, const StartupEnvironme
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         }
         if (option == "/MONO") {
-            monochromeDisplay = 1;
-            colorScheme.applyMonoSwitch();
+            session.monochromeDisplay = true;
+            session.colors.applyMonoSwitch();
         }
         left.erase(left.begin() + 1);
     }
 
-    clearRect(0, 0, 24, 79);
-    drawTitle();
+    clearRect(session, 0, 0, 24, 79);
+    drawTitle(session);
 
     if (left.size() > 2) {
-        showError(2, colorScheme.errorMessage);
-        return leave(ExitStatus::failed);
+        showError(session, Error::argumentCount, session.colors.errorMessage);
+        return leave(session, ExitStatus::failed);
     }
 
-    currentWindow = 0;
-    lastWindow = 0;
-    TableFile& table = tableWindows[0].table;
+    session.currentWindow = 0;
+    session.lastWindow = 0;
+    TableFile& table = session.tableWindows[0].table;
     if (left.size() == 1) {
-        if (!askForName(table)) return leave(ExitStatus::quitAtPrompt);
+        if (!askForName(session, table)) return leave(session, ExitStatus::quitAtPrompt);
     } else {
         table.fileName = commandLineTableName(left[1]);
     }
     for (;;) {
         const int status = openTable(table);
         if (status == TableStatus::ok) break;
-        showError(tableErrorCode(status, false), colorScheme.errorMessage);
-        if (status == TableStatus::noMemory) return leave(ExitStatus::noMemory);
-        if (!askForName(table)) return leave(ExitStatus::quitAtPrompt);
+        showTableError(session, status, false);
+        if (status == TableStatus::noMemory) return leave(session, ExitStatus::noMemory);
+        if (!askForName(session, table)) return leave(session, ExitStatus::quitAtPrompt);
     }
 
-    return leave(runEditor());
+    return leave(session, runEditor(session));
 }
 
-int runEditor() { return runCommandLoop(); }
+int runEditor(Session& session) { return runCommandLoop(session); }
 
-void closeAllTables() {
-    for (TableWindow& window : tableWindows) closeTable(window.table);
+void closeAllTables(Session& session) {
+    for (TableWindow& window : session.tableWindows) closeTable(window.table, session.clock());
 }

@@ -4,24 +4,16 @@
 #include <new>
 #include <vector>
 
-#include "screen/color_scheme.h"
-#include "app/messages.h"
 #include "browse/browse_view.h"
+#include "browse/session.h"
 #include "browse/table_window.h"
 #include "print/block_print.h"
 #include "screen/screen.h"
 #include "table/record_cache.h"
 #include "table/table_file.h"
+#include "ui/messages.h"
 
 namespace {
-
-constexpr ErrorCode kNoMemory = 5;
-constexpr ErrorCode kNoBlock = 23;
-constexpr ErrorCode kBlocksOverlap = 24;
-
-void showTableError(int status, bool writing) {
-    showError(static_cast<ErrorCode>(tableErrorCode(status, writing)), colorScheme.errorMessage);
-}
 
 // After an end was set: valid when both ends are set and in order.
 void settleBlock(TableWindow& window) {
@@ -29,60 +21,62 @@ void settleBlock(TableWindow& window) {
     window.blockValid = window.blockBegin != -1 && window.blockEnd != -1 && window.blockBegin <= window.blockEnd ? 1 : 0;
 }
 
-void recolourWindow() { recolourRows(working.topRecord, working.bottomRecord); }
+void recolourWindow(Session& session) {
+    recolourRows(session, session.working.topRecord, session.working.bottomRecord);
+}
 
 // Reads the current record through the cache and shows its deletion mark.
-void refreshDeletedMark() {
-    TableWindow& window = currentTableWindow();
+void refreshDeletedMark(Session& session) {
+    TableWindow& window = session.currentTableWindow();
     const int status =
-        fetchRecord(window.table, working.cache, static_cast<std::uint32_t>(currentRecordIndex()) + 1);
+        fetchRecord(window.table, window.cache, static_cast<std::uint32_t>(session.currentRecordIndex()) + 1);
     if (status != TableStatus::ok) {
-        showTableError(status, false);
+        showTableError(session, status, false);
         return;
     }
-    showDeletedMark(window.table.record[0] == '*');
+    showDeletedMark(session, window.table.record[0] == '*');
 }
 
 }  // namespace
 
 bool blockUsable(const TableWindow& window) { return window.blockValid == 1 && window.blockShown == 1; }
 
-void markBlockBegin() {
-    TableWindow& window = currentTableWindow();
-    window.blockBegin = currentRecordIndex();
+void markBlockBegin(Session& session) {
+    TableWindow& window = session.currentTableWindow();
+    window.blockBegin = session.currentRecordIndex();
     settleBlock(window);
-    recolourWindow();
+    recolourWindow(session);
 }
 
-void markBlockEnd() {
-    TableWindow& window = currentTableWindow();
-    window.blockEnd = currentRecordIndex();
+void markBlockEnd(Session& session) {
+    TableWindow& window = session.currentTableWindow();
+    window.blockEnd = session.currentRecordIndex();
     settleBlock(window);
-    recolourWindow();
+    recolourWindow(session);
 }
 
-void markAllRecords() {
-    TableWindow& window = currentTableWindow();
+void markAllRecords(Session& session) {
+    TableWindow& window = session.currentTableWindow();
     window.blockBegin = 0;
     window.blockEnd = static_cast<std::int32_t>(window.table.header.recordCount) - 1;
     window.blockShown = 1;
     window.blockValid = window.blockEnd >= 0 ? 1 : 0;
-    recolourWindow();
+    recolourWindow(session);
 }
 
-void toggleBlockShown() {
-    TableWindow& window = currentTableWindow();
+void toggleBlockShown(Session& session) {
+    TableWindow& window = session.currentTableWindow();
     window.blockShown = window.blockShown == 0 ? 1 : 0;
-    recolourWindow();
+    recolourWindow(session);
 }
 
-int setDeletionMark(std::int32_t i, int mode) {
-    TableWindow& window = currentTableWindow();
+int setDeletionMark(Session& session, std::int32_t i, int mode) {
+    TableWindow& window = session.currentTableWindow();
     TableFile& table = window.table;
     const auto number = static_cast<std::uint32_t>(i) + 1;
     const int read = readRecord(table, number);
     if (read != TableStatus::ok) {
-        showTableError(read, false);
+        showTableError(session, read, false);
         return 1;
     }
     char& flag = table.record[0];
@@ -93,58 +87,58 @@ int setDeletionMark(std::int32_t i, int mode) {
     }
     const int written = writeRecord(table, number);
     if (written != TableStatus::ok) {
-        showTableError(written, true);
+        showTableError(session, written, true);
         return 1;
     }
-    updateCachedRecord(table, working.cache, number);
+    updateCachedRecord(table, window.cache, number);
     return 0;
 }
 
-int setBlockDeletionMarks(int mode) {
-    const TableWindow& window = currentTableWindow();
+int setBlockDeletionMarks(Session& session, int mode) {
+    const TableWindow& window = session.currentTableWindow();
     if (!blockUsable(window)) return 0;
     int failed = 0;
     // The ends are read once: an error box in between changes nothing of them.
     const std::int32_t begin = window.blockBegin;
     const std::int32_t end = window.blockEnd;
-    for (std::int32_t i = begin; i <= end; ++i) failed += setDeletionMark(i, mode);
+    for (std::int32_t i = begin; i <= end; ++i) failed += setDeletionMark(session, i, mode);
     return failed;
 }
 
-void toggleRecordDeletion() {
-    setDeletionMark(currentRecordIndex(), DeletionMode::toggle);
-    refreshDeletedMark();
+void toggleRecordDeletion(Session& session) {
+    setDeletionMark(session, session.currentRecordIndex(), DeletionMode::toggle);
+    refreshDeletedMark(session);
 }
 
-void deleteBlock() {
-    if (!blockUsable(currentTableWindow())) return;
-    setBlockDeletionMarks(DeletionMode::deleted);
-    refreshDeletedMark();
+void deleteBlock(Session& session) {
+    if (!blockUsable(session.currentTableWindow())) return;
+    setBlockDeletionMarks(session, DeletionMode::deleted);
+    refreshDeletedMark(session);
 }
 
-void recallBlock() {
-    if (!blockUsable(currentTableWindow())) return;
-    setBlockDeletionMarks(DeletionMode::live);
-    refreshDeletedMark();
+void recallBlock(Session& session) {
+    if (!blockUsable(session.currentTableWindow())) return;
+    setBlockDeletionMarks(session, DeletionMode::live);
+    refreshDeletedMark(session);
 }
 
-int copyBlock() {
-    TableWindow& window = currentTableWindow();
+int copyBlock(Session& session) {
+    TableWindow& window = session.currentTableWindow();
     TableFile& table = window.table;
     if (!blockUsable(window)) {
-        showError(kNoBlock, colorScheme.errorMessage);
+        showError(session, Error::noBlock, session.colors.errorMessage);
         return 1;
     }
-    const std::int32_t current = currentRecordIndex();
+    const std::int32_t current = session.currentRecordIndex();
     if (window.blockBegin <= current && current <= window.blockEnd) {
-        showError(kBlocksOverlap, colorScheme.errorMessage);
+        showError(session, Error::blocksOverlap, session.colors.errorMessage);
         return 1;
     }
     std::vector<char> source;
     try {
         source.resize(table.record.size());
     } catch (const std::bad_alloc&) {
-        showError(kNoMemory, colorScheme.errorMessage);
+        showError(session, Error::noMemory, session.colors.errorMessage);
         return 1;
     }
     // Copying runs forward and the destination never starts inside the
@@ -154,36 +148,42 @@ int copyBlock() {
     const std::int64_t recordCount = table.header.recordCount;
     std::int64_t d = current;
     for (std::int64_t s = window.blockBegin; s <= window.blockEnd && d < recordCount; ++s, ++d) {
-        int status = fetchRecord(table, working.cache, static_cast<std::uint32_t>(s + 1));
+        int status = fetchRecord(table, window.cache, static_cast<std::uint32_t>(s + 1));
         if (status != TableStatus::ok) {
-            showTableError(status, false);
+            showTableError(session, status, false);
             return 1;
         }
         std::copy(table.record.begin(), table.record.end(), source.begin());
         const auto destination = static_cast<std::uint32_t>(d + 1);
-        status = fetchRecord(table, working.cache, destination);
+        status = fetchRecord(table, window.cache, destination);
         if (status != TableStatus::ok) {
-            showTableError(status, false);
+            showTableError(session, status, false);
             return 1;
         }
         // Everything but the deletion flag: the destination stays deleted or live.
         std::copy(source.begin() + 1, source.end(), table.record.begin() + 1);
         status = writeRecord(table, destination);
         if (status != TableStatus::ok) {
-            showTableError(status, true);
+            showTableError(session, status, true);
             return 1;
         }
-        updateCachedRecord(table, working.cache, destination);
+        updateCachedRecord(table, window.cache, destination);
     }
     return 0;
 }
 
-void copyBlockCommand() {
-    copyBlock();
-    drawRows(working.topRecord, working.bottomRecord);
+void copyBlockCommand(Session& session) {
+    copyBlock(session);
+    drawRows(session, session.working.topRecord, session.working.bottomRecord);
 }
 
-void printBlockCommand() {
-    printCurrentBlock();
-    hideCursor();
+int printCurrentBlock(Session& session) {
+    TableWindow& window = session.currentTableWindow();
+    return printBlock(session, window.table, window.cache, window.blockBegin, window.blockEnd, window.blockValid,
+                      window.blockShown);
+}
+
+void printBlockCommand(Session& session) {
+    printCurrentBlock(session);
+    hideCursor(session);
 }

@@ -4,9 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "screen/color_scheme.h"
-#include "app/messages.h"
-#include "app/title_screen.h"
+#include "browse/session.h"
 #include "browse/table_window.h"
 #include "browse/table_windows.h"
 #include "screen/console.h"
@@ -15,8 +13,10 @@
 #include "screen/text_screen.h"
 #include "screen/text_util.h"
 #include "table/record_cache.h"
+#include "ui/messages.h"
 #include "ui/popup_window.h"
 #include "ui/stacked_window.h"
+#include "ui/status_row.h"
 
 namespace {
 
@@ -29,19 +29,15 @@ constexpr int numberPlaceWidth = 11;
 // at most five digits.
 constexpr std::size_t markOffset = 5;
 
-// Whether the mark beside the current record number says "Del"; showStatus
-// writes the number again and keeps the mark.
-bool deletedMarkOn = false;
+std::uint8_t headerAttr(Session& session) { return attr(session.colors.headerLine); }
 
-std::uint8_t headerAttr() { return attr(colorScheme.headerLine); }
-
-std::int64_t recordTotal() { return currentTableWindow().table.header.recordCount; }
-std::int64_t lastRecordIndex() { return recordTotal() - 1; }
+std::int64_t recordTotal(Session& session) { return session.currentTableWindow().table.header.recordCount; }
+std::int64_t lastRecordIndex(Session& session) { return recordTotal(session) - 1; }
 
 // Columns 14-24 of the status row: the number, left-aligned, and the mark.
 // A number of six digits or more moves the mark right, one blank after it;
 // the mark is cut at column 24 rather than run into the file name.
-void writeNumberPlace(std::int64_t number, bool deleted) {
+void writeNumberPlace(Session& session, std::int64_t number, bool deleted) {
     std::string place(numberPlaceWidth, ' ');
     const std::string digits = std::to_string(number);
     place.replace(0, std::min(digits.size(), place.size()), digits, 0, place.size());
@@ -51,26 +47,26 @@ void writeNumberPlace(std::int64_t number, bool deleted) {
         constexpr std::string_view mark = "Del";
         for (std::size_t k = 0; k < mark.size() && at + k < place.size(); ++k) place[at + k] = mark[k];
     }
-    putString(place, headerAttr(), statusRow, numberColumn);
+    putString(session, place, headerAttr(session), statusRow, numberColumn);
 }
 
 // The colour of record i's row.
-std::uint8_t rowAttribute(std::int64_t i) {
-    const TableWindow& window = currentTableWindow();
-    if (i == currentRecordIndex()) return attr(colorScheme.currentLine);
+std::uint8_t rowAttribute(Session& session, std::int64_t i) {
+    const TableWindow& window = session.currentTableWindow();
+    if (i == session.currentRecordIndex()) return attr(session.colors.currentLine);
     if (window.blockValid == 1 && window.blockShown == 1 && window.blockBegin <= i && i <= window.blockEnd) {
-        return attr(colorScheme.markedBlock);
+        return attr(session.colors.markedBlock);
     }
-    return attr(colorScheme.normalText);
+    return attr(session.colors.normalText);
 }
 
 // Reads record index i into the record buffer through the window's cache;
 // false (the error shown) when it cannot be read.
-bool fetchIndex(std::int64_t i) {
-    TableWindow& window = currentTableWindow();
-    const int status = fetchRecord(window.table, working.cache, static_cast<std::uint32_t>(i + 1));
+bool fetchIndex(Session& session, std::int64_t i) {
+    TableWindow& window = session.currentTableWindow();
+    const int status = fetchRecord(window.table, window.cache, static_cast<std::uint32_t>(i + 1));
     if (status == TableStatus::ok) return true;
-    showError(tableErrorCode(status, false), colorScheme.errorMessage);
+    showTableError(session, status, false);
     return false;
 }
 
@@ -79,45 +75,47 @@ struct RowRange {
     std::int64_t first;
     std::int64_t last;
 };
-RowRange visibleRange(std::int64_t from, std::int64_t to) {
-    const std::int64_t first = std::max<std::int64_t>({from, working.topRecord, 0});
+RowRange visibleRange(Session& session, std::int64_t from, std::int64_t to) {
+    const std::int64_t first = std::max<std::int64_t>({from, session.working.topRecord, 0});
     const std::int64_t last =
-        std::min<std::int64_t>({to, lastRecordIndex(), static_cast<std::int64_t>(working.topRecord) + working.bottomRow});
+        std::min<std::int64_t>({to, lastRecordIndex(session),
+                                static_cast<std::int64_t>(session.working.topRecord) + session.working.bottomRow});
     return {first, last};
 }
 
 // Writes record i (in the record buffer) into its row.
-void writeRow(std::int64_t i) {
-    TableWindow& window = currentTableWindow();
-    const std::uint8_t attribute = rowAttribute(i);
-    if (i == currentRecordIndex()) showDeletedMark(window.table.record[0] == '*');
-    const std::string line = formatRecordLine();
-    const int row = static_cast<int>(i - working.topRecord);
-    for (int column = 0; column < working.shownWidth; ++column) {
+void writeRow(Session& session, std::int64_t i) {
+    TableWindow& window = session.currentTableWindow();
+    const std::uint8_t attribute = rowAttribute(session, i);
+    if (i == session.currentRecordIndex()) showDeletedMark(session, window.table.record[0] == '*');
+    const std::string line = formatRecordLine(session);
+    const int row = static_cast<int>(i - session.working.topRecord);
+    for (int column = 0; column < session.working.shownWidth; ++column) {
         const auto character =
-            static_cast<std::uint8_t>(column < static_cast<int>(line.size()) ? line[static_cast<std::size_t>(column)] : ' ');
-        putCell(window.window, character, attribute, row, column);
+            static_cast<std::uint8_t>(column < static_cast<int>(line.size()) ? line[static_cast<std::size_t>(column)]
+                                                                          : ' ');
+        putCell(session, window.window, character, attribute, row, column);
     }
 }
 
 // Sets the attribute of the first shownWidth cells of a window row.
-void paintRow(int row, std::uint8_t attribute) {
-    PopupWindow* window = currentTableWindow().window;
-    for (int column = 0; column < working.shownWidth; ++column) {
-        const std::uint16_t cell = getCell(window, row, column);
-        putCell(window, static_cast<std::uint8_t>(cell & 0xFF), attribute, row, column);
+void paintRow(Session& session, int row, std::uint8_t attribute) {
+    PopupWindow* window = session.currentTableWindow().window;
+    for (int column = 0; column < session.working.shownWidth; ++column) {
+        const std::uint16_t cell = getCell(session, window, row, column);
+        putCell(session, window, static_cast<std::uint8_t>(cell & 0xFF), attribute, row, column);
     }
 }
 
 // Moves the view one page up: by the window's record rows minus one, so that
 // the old top record stays on the window, and never above the first record.
 // True when it stopped at the first record.
-bool pageViewUp() {
-    working.topRecord -= working.bottomRow;
-    working.bottomRecord -= working.bottomRow;
-    if (working.topRecord < 0) {
-        working.topRecord = 0;
-        working.bottomRecord = working.bottomRow;
+bool pageViewUp(Session& session) {
+    session.working.topRecord -= session.working.bottomRow;
+    session.working.bottomRecord -= session.working.bottomRow;
+    if (session.working.topRecord < 0) {
+        session.working.topRecord = 0;
+        session.working.bottomRecord = session.working.bottomRow;
         return true;  // clamped
     }
     return false;
@@ -125,13 +123,13 @@ bool pageViewUp() {
 
 // One page down, the last page ending on the last record; true when it
 // stopped there.
-bool pageViewDown() {
-    working.topRecord += working.bottomRow;
-    working.bottomRecord += working.bottomRow;
-    const std::int64_t last = lastRecordIndex();
-    if (working.bottomRecord > last) {
-        working.bottomRecord = static_cast<std::int32_t>(last);
-        working.topRecord = static_cast<std::int32_t>(last - working.bottomRow);
+bool pageViewDown(Session& session) {
+    session.working.topRecord += session.working.bottomRow;
+    session.working.bottomRecord += session.working.bottomRow;
+    const std::int64_t last = lastRecordIndex(session);
+    if (session.working.bottomRecord > last) {
+        session.working.bottomRecord = static_cast<std::int32_t>(last);
+        session.working.topRecord = static_cast<std::int32_t>(last - session.working.bottomRow);
         return true;
     }
     return false;
@@ -141,26 +139,27 @@ bool pageViewDown() {
 // skipped to, a waiting key is taken: the same page key (exactly) moves on by
 // one more page and starts the drawing again, so that a held key does not
 // draw every page in full; any other key is dropped. Returns as drawRows.
-int drawPage(bool down) {
+int drawPage(Session& session, bool down) {
     const KeyCode pageKey = down ? Key::PgDn : Key::PgUp;
     for (;;) {
         bool restart = false;
-        const RowRange range = visibleRange(working.topRecord, working.bottomRecord);
+        const RowRange range = visibleRange(session, session.working.topRecord, session.working.bottomRecord);
         for (std::int64_t i = range.first; i <= range.last; ++i) {
-            const bool canSkip = down ? working.bottomRecord != lastRecordIndex() : working.topRecord != 0;
-            if (canSkip && peekKey() != 0) {
-                if (readKey() == pageKey) {
-                    const bool clamped = down ? pageViewDown() : pageViewUp();
-                    if (clamped) working.cursorRow = down ? working.bottomRow : 0;
-                    deletedMarkOn = false;
-                    writeNumberPlace(static_cast<std::int64_t>(currentRecordIndex()) + 1, false);
-                    console().present(videoMemory());
+            const bool canSkip =
+                down ? session.working.bottomRecord != lastRecordIndex(session) : session.working.topRecord != 0;
+            if (canSkip && peekKey(session) != 0) {
+                if (readKey(session) == pageKey) {
+                    const bool clamped = down ? pageViewDown(session) : pageViewUp(session);
+                    if (clamped) session.working.cursorRow = down ? session.working.bottomRow : 0;
+                    session.deletedMarkOn = false;
+                    writeNumberPlace(session, static_cast<std::int64_t>(session.currentRecordIndex()) + 1, false);
+                    session.console.present(session.video());
                     restart = true;
                     break;
                 }
             }
-            if (!fetchIndex(i)) return 1;
-            writeRow(i);
+            if (!fetchIndex(session, i)) return 1;
+            writeRow(session, i);
         }
         if (!restart) return 0;
     }
@@ -180,104 +179,106 @@ std::string formatRecordLine(const TableFile& table, int firstField, int lastFie
     return line;
 }
 
-std::string formatRecordLine() {
-    const TableWindow& window = currentTableWindow();
+std::string formatRecordLine(Session& session) {
+    const TableWindow& window = session.currentTableWindow();
     return formatRecordLine(window.table, window.firstField, window.lastField);
 }
 
-int drawRows(std::int32_t from, std::int32_t to) {
-    const RowRange range = visibleRange(from, to);
+int drawRows(Session& session, std::int32_t from, std::int32_t to) {
+    const RowRange range = visibleRange(session, from, to);
     for (std::int64_t i = range.first; i <= range.last; ++i) {
-        if (!fetchIndex(i)) return 1;
-        writeRow(i);
+        if (!fetchIndex(session, i)) return 1;
+        writeRow(session, i);
     }
     return 0;
 }
 
-int recolourRows(std::int32_t from, std::int32_t to) {
-    const RowRange range = visibleRange(from, to);
+int recolourRows(Session& session, std::int32_t from, std::int32_t to) {
+    const RowRange range = visibleRange(session, from, to);
     for (std::int64_t i = range.first; i <= range.last; ++i) {
-        if (!fetchIndex(i)) return 1;
-        if (i == currentRecordIndex()) showDeletedMark(currentTableWindow().table.record[0] == '*');
-        paintRow(static_cast<int>(i - working.topRecord), rowAttribute(i));
+        if (!fetchIndex(session, i)) return 1;
+        if (i == session.currentRecordIndex()) {
+            showDeletedMark(session, session.currentTableWindow().table.record[0] == '*');
+        }
+        paintRow(session, static_cast<int>(i - session.working.topRecord), rowAttribute(session, i));
     }
     return 0;
 }
 
-void showDeletedMark(bool deleted) {
-    deletedMarkOn = deleted;
-    writeNumberPlace(static_cast<std::int64_t>(currentRecordIndex()) + 1, deleted);
+void showDeletedMark(Session& session, bool deleted) {
+    session.deletedMarkOn = deleted;
+    writeNumberPlace(session, static_cast<std::int64_t>(session.currentRecordIndex()) + 1, deleted);
 }
 
-void showStatus() {
-    writeNumberPlace(static_cast<std::int64_t>(currentRecordIndex()) + 1, deletedMarkOn);
-    writeStatusNumber(StatusColumn::total, recordTotal());
-    updatePositionMarker();
+void showStatus(Session& session) {
+    writeNumberPlace(session, static_cast<std::int64_t>(session.currentRecordIndex()) + 1, session.deletedMarkOn);
+    writeStatusNumber(session, StatusColumn::total, recordTotal(session));
+    updatePositionMarker(session);
 }
 
-void showFileName() { writeStatusFileName(currentTableWindow().table.fileName); }
+void showFileName(Session& session) { writeStatusFileName(session, session.currentTableWindow().table.fileName); }
 
-void updatePositionMarker() {
-    PopupWindow* window = currentTableWindow().window;
+void updatePositionMarker(Session& session) {
+    PopupWindow* window = session.currentTableWindow().window;
     if (window == nullptr || !window->hasScrollBar || window->height <= 4) return;
     // The thumb's place computed here in 64 bits, so that millions of records
     // cannot overflow the scroll bar's own arithmetic: t = p * (h - 5) / last + 1.
     const std::int64_t span = window->height - 5;
-    const std::int64_t last = lastRecordIndex();
+    const std::int64_t last = lastRecordIndex(session);
     if (last <= 0 || span <= 0) {
-        updateScrollBar(*window, 0, 0);
+        updateScrollBar(session, *window, 0, 0);
         return;
     }
-    const std::int64_t position = std::clamp<std::int64_t>(currentRecordIndex(), 0, last);
-    updateScrollBar(*window, static_cast<int>(position * span / last), static_cast<int>(span));
+    const std::int64_t position = std::clamp<std::int64_t>(session.currentRecordIndex(), 0, last);
+    updateScrollBar(session, *window, static_cast<int>(position * span / last), static_cast<int>(span));
 }
 
-void centreOnRecord(std::int32_t n) {
-    const std::int64_t last = lastRecordIndex();
-    if (last < working.bottomRow) {
-        working.topRecord = 0;
-        working.bottomRecord = working.bottomRow;
+void centreOnRecord(Session& session, std::int32_t n) {
+    const std::int64_t last = lastRecordIndex(session);
+    if (last < session.working.bottomRow) {
+        session.working.topRecord = 0;
+        session.working.bottomRecord = session.working.bottomRow;
     } else {
-        working.topRecord = std::max(n - working.bottomRow / 2, 0);
-        working.bottomRecord = working.topRecord + working.bottomRow;
-        if (working.bottomRecord > last) {
-            working.bottomRecord = static_cast<std::int32_t>(last);
-            working.topRecord = static_cast<std::int32_t>(last - working.bottomRow);
+        session.working.topRecord = std::max(n - session.working.bottomRow / 2, 0);
+        session.working.bottomRecord = session.working.topRecord + session.working.bottomRow;
+        if (session.working.bottomRecord > last) {
+            session.working.bottomRecord = static_cast<std::int32_t>(last);
+            session.working.topRecord = static_cast<std::int32_t>(last - session.working.bottomRow);
         }
     }
-    working.cursorRow = n - working.topRecord;
-    drawRows(working.topRecord, working.bottomRecord);
+    session.working.cursorRow = n - session.working.topRecord;
+    drawRows(session, session.working.topRecord, session.working.bottomRecord);
 }
 
-void cursorUp() {
-    if (working.cursorRow > 0) {
-        --working.cursorRow;
-        const std::int32_t current = currentRecordIndex();
-        recolourRows(current, current + 1);
-    } else if (working.topRecord > 0) {
-        --working.topRecord;
-        --working.bottomRecord;
-        paintRow(0, attr(colorScheme.normalText));
-        scrollWindow(currentTableWindow().window, -1);
-        drawRows(working.topRecord, working.topRecord);
-        recolourRows(working.topRecord + 1, working.topRecord + 1);
+void cursorUp(Session& session) {
+    if (session.working.cursorRow > 0) {
+        --session.working.cursorRow;
+        const std::int32_t current = session.currentRecordIndex();
+        recolourRows(session, current, current + 1);
+    } else if (session.working.topRecord > 0) {
+        --session.working.topRecord;
+        --session.working.bottomRecord;
+        paintRow(session, 0, attr(session.colors.normalText));
+        scrollWindow(session, session.currentTableWindow().window, -1);
+        drawRows(session, session.working.topRecord, session.working.topRecord);
+        recolourRows(session, session.working.topRecord + 1, session.working.topRecord + 1);
     }
 }
 
-void cursorDown() {
-    const std::int64_t last = lastRecordIndex();
-    if (working.cursorRow < working.bottomRow && currentRecordIndex() < last) {
-        ++working.cursorRow;
-        const std::int32_t current = currentRecordIndex();
-        recolourRows(current - 1, current);
-    } else if (working.bottomRecord >= last) {
+void cursorDown(Session& session) {
+    const std::int64_t last = lastRecordIndex(session);
+    if (session.working.cursorRow < session.working.bottomRow && session.currentRecordIndex() < last) {
+        ++session.working.cursorRow;
+        const std::int32_t current = session.currentRecordIndex();
+        recolourRows(session, current - 1, current);
+    } else if (session.working.bottomRecord >= last) {
         // The last record is on the window already.
     } else {
-        ++working.topRecord;
-        ++working.bottomRecord;
-        scrollWindow(currentTableWindow().window, 1);
-        recolourRows(working.bottomRecord - 1, working.bottomRecord - 1);
-        drawRows(working.bottomRecord, working.bottomRecord);
+        ++session.working.topRecord;
+        ++session.working.bottomRecord;
+        scrollWindow(session, session.currentTableWindow().window, 1);
+        recolourRows(session, session.working.bottomRecord - 1, session.working.bottomRecord - 1);
+        drawRows(session, session.working.bottomRecord, session.working.bottomRecord);
     }
 }
 
@@ -285,140 +286,141 @@ namespace {
 
 // After firstField or scrollColumn changed: fits the fields again, shows the
 // titles from scrollColumn and draws every row on a blank interior.
-void redrawColumns() {
-    TableWindow& window = currentTableWindow();
+void redrawColumns(Session& session) {
+    TableWindow& window = session.currentTableWindow();
     const FieldFit fit = fitVisibleFields(window.table, window.firstField, window.textWidth);
     window.lastField = fit.lastField;
-    working.shownWidth = fit.shownWidth;
-    const std::size_t from = std::min(static_cast<std::size_t>(std::max(working.scrollColumn, 0)),
+    session.working.shownWidth = fit.shownWidth;
+    const std::size_t from = std::min(static_cast<std::size_t>(std::max(session.working.scrollColumn, 0)),
                                       window.columnTitles.size());
-    setWindowTitle(window.window, std::string_view(window.columnTitles).substr(from), working.shownWidth);
-    scrollWindow(window.window, 0);
-    drawRows(working.topRecord, working.bottomRecord);
+    setWindowTitle(session, window.window, std::string_view(window.columnTitles).substr(from),
+                   session.working.shownWidth);
+    scrollWindow(session, window.window, 0);
+    drawRows(session, session.working.topRecord, session.working.bottomRecord);
 }
 
 }  // namespace
 
-void fieldLeft() {
-    TableWindow& window = currentTableWindow();
+void fieldLeft(Session& session) {
+    TableWindow& window = session.currentTableWindow();
     if (window.firstField <= 1) return;
     --window.firstField;
-    working.scrollColumn -= columnWidth(window.table.fields[static_cast<std::size_t>(window.firstField - 1)]);
-    redrawColumns();
+    session.working.scrollColumn -= columnWidth(window.table.fields[static_cast<std::size_t>(window.firstField - 1)]);
+    redrawColumns(session);
 }
 
-void fieldRight() {
-    TableWindow& window = currentTableWindow();
+void fieldRight(Session& session) {
+    TableWindow& window = session.currentTableWindow();
     if (window.firstField >= window.table.fieldCount || window.lastField >= window.table.fieldCount) return;
-    working.scrollColumn += columnWidth(window.table.fields[static_cast<std::size_t>(window.firstField - 1)]);
+    session.working.scrollColumn += columnWidth(window.table.fields[static_cast<std::size_t>(window.firstField - 1)]);
     ++window.firstField;
-    redrawColumns();
+    redrawColumns(session);
 }
 
-void pageUp() {
-    if (working.topRecord == 0) {
-        const std::int32_t old = currentRecordIndex();
-        working.cursorRow = 0;
-        recolourRows(working.topRecord, working.topRecord);
-        recolourRows(old, old);
+void pageUp(Session& session) {
+    if (session.working.topRecord == 0) {
+        const std::int32_t old = session.currentRecordIndex();
+        session.working.cursorRow = 0;
+        recolourRows(session, session.working.topRecord, session.working.topRecord);
+        recolourRows(session, old, old);
         return;
     }
-    pageViewUp();
-    drawPage(false);
+    pageViewUp(session);
+    drawPage(session, false);
 }
 
-void pageDown() {
-    const std::int64_t last = lastRecordIndex();
-    if (working.bottomRecord == last) {
-        const std::int32_t old = currentRecordIndex();
-        working.cursorRow = working.bottomRow;
-        recolourRows(old, old);
-        recolourRows(working.bottomRecord, working.bottomRecord);
+void pageDown(Session& session) {
+    const std::int64_t last = lastRecordIndex(session);
+    if (session.working.bottomRecord == last) {
+        const std::int32_t old = session.currentRecordIndex();
+        session.working.cursorRow = session.working.bottomRow;
+        recolourRows(session, old, old);
+        recolourRows(session, session.working.bottomRecord, session.working.bottomRecord);
         return;
     }
-    if (last < working.bottomRow) {
-        working.topRecord = 0;
-        working.bottomRecord = working.bottomRow;
-        working.cursorRow = static_cast<std::int32_t>(last);
-        recolourRows(working.topRecord, working.bottomRecord);
+    if (last < session.working.bottomRow) {
+        session.working.topRecord = 0;
+        session.working.bottomRecord = session.working.bottomRow;
+        session.working.cursorRow = static_cast<std::int32_t>(last);
+        recolourRows(session, session.working.topRecord, session.working.bottomRecord);
         return;
     }
-    pageViewDown();
-    if (drawPage(true) != 0) return;
-    recolourRows(working.topRecord, working.bottomRecord);
+    pageViewDown(session);
+    if (drawPage(session, true) != 0) return;
+    recolourRows(session, session.working.topRecord, session.working.bottomRecord);
 }
 
-void windowTop() {
-    working.cursorRow = 0;
-    recolourRows(working.topRecord, working.bottomRecord);
+void windowTop(Session& session) {
+    session.working.cursorRow = 0;
+    recolourRows(session, session.working.topRecord, session.working.bottomRecord);
 }
 
-void windowBottom() {
+void windowBottom(Session& session) {
     // The last row of the window, or the last record when the table ends
     // before the window does.
-    const std::int64_t lastRow = lastRecordIndex() - working.topRecord;
-    working.cursorRow = static_cast<std::int32_t>(std::min<std::int64_t>(working.bottomRow, lastRow));
-    recolourRows(working.topRecord, working.bottomRecord);
+    const std::int64_t lastRow = lastRecordIndex(session) - session.working.topRecord;
+    session.working.cursorRow = static_cast<std::int32_t>(std::min<std::int64_t>(session.working.bottomRow, lastRow));
+    recolourRows(session, session.working.topRecord, session.working.bottomRecord);
 }
 
-void fileTop() {
-    if (working.topRecord == 0 && working.cursorRow == 0) return;
-    if (working.topRecord == 0) {
-        working.cursorRow = 0;
-        recolourRows(working.topRecord, working.bottomRecord);
+void fileTop(Session& session) {
+    if (session.working.topRecord == 0 && session.working.cursorRow == 0) return;
+    if (session.working.topRecord == 0) {
+        session.working.cursorRow = 0;
+        recolourRows(session, session.working.topRecord, session.working.bottomRecord);
         return;
     }
-    working.topRecord = 0;
-    working.bottomRecord = working.bottomRow;
-    working.cursorRow = 0;
-    drawRows(working.topRecord, working.bottomRecord);
+    session.working.topRecord = 0;
+    session.working.bottomRecord = session.working.bottomRow;
+    session.working.cursorRow = 0;
+    drawRows(session, session.working.topRecord, session.working.bottomRecord);
 }
 
-void fileBottom() {
-    const std::int64_t last = lastRecordIndex();
-    if (last < working.bottomRow) {
-        working.bottomRecord = working.bottomRow;
-        working.topRecord = 0;
-        working.cursorRow = static_cast<std::int32_t>(last);
-        recolourRows(working.topRecord, working.bottomRecord);
-    } else if (working.bottomRecord == last) {
-        if (working.cursorRow == working.bottomRow) return;
-        working.cursorRow = working.bottomRow;
-        recolourRows(working.topRecord, working.bottomRecord);
+void fileBottom(Session& session) {
+    const std::int64_t last = lastRecordIndex(session);
+    if (last < session.working.bottomRow) {
+        session.working.bottomRecord = session.working.bottomRow;
+        session.working.topRecord = 0;
+        session.working.cursorRow = static_cast<std::int32_t>(last);
+        recolourRows(session, session.working.topRecord, session.working.bottomRecord);
+    } else if (session.working.bottomRecord == last) {
+        if (session.working.cursorRow == session.working.bottomRow) return;
+        session.working.cursorRow = session.working.bottomRow;
+        recolourRows(session, session.working.topRecord, session.working.bottomRecord);
     } else {
-        working.bottomRecord = static_cast<std::int32_t>(last);
-        working.topRecord = static_cast<std::int32_t>(last - working.bottomRow);
-        working.cursorRow = working.bottomRow;
-        drawRows(working.topRecord, working.bottomRecord);
+        session.working.bottomRecord = static_cast<std::int32_t>(last);
+        session.working.topRecord = static_cast<std::int32_t>(last - session.working.bottomRow);
+        session.working.cursorRow = session.working.bottomRow;
+        drawRows(session, session.working.topRecord, session.working.bottomRecord);
     }
 }
 
-void gotoRecord() {
-    const std::uint8_t promptLine = attr(colorScheme.promptLine);
-    const std::uint8_t promptFrame = attr(colorScheme.promptFrame);
-    const std::uint8_t entryLine = attr(colorScheme.entryLine);
+void gotoRecord(Session& session) {
+    const std::uint8_t promptLine = attr(session.colors.promptLine);
+    const std::uint8_t promptFrame = attr(session.colors.promptFrame);
+    const std::uint8_t entryLine = attr(session.colors.entryLine);
     // Four digits, or as many as the record count has: the prompt grows to
     // the right for tables of 10,000 records and more.
-    const int digits = std::max<int>(4, static_cast<int>(std::to_string(recordTotal()).size()));
-    PopupHandle popup = openPopup(12, 27, 16, 48 + digits, promptLine, promptFrame, promptFrame, 1, false);
+    const int digits = std::max<int>(4, static_cast<int>(std::to_string(recordTotal(session)).size()));
+    PopupHandle popup = openPopup(session, 12, 27, 16, 48 + digits, promptLine, promptFrame, promptFrame, 1, false);
     if (!popup) return;
-    setPopupTitle(*popup, " Goto Record ");
-    putWindowText(*popup, "Enter record no. : ", promptLine, 1, 1);
+    setPopupTitle(session, *popup, " Goto Record ");
+    putWindowText(session, *popup, "Enter record no. : ", promptLine, 1, 1);
     std::string field(static_cast<std::size_t>(digits) + 1, ' ');
     field.back() = '\0';
-    putWindowText(*popup, std::string_view(field.data(), static_cast<std::size_t>(digits)), entryLine, 1, 18);
+    putWindowText(session, *popup, std::string_view(field.data(), static_cast<std::size_t>(digits)), entryLine, 1, 18);
     std::int64_t n = 0;
     for (;;) {
-        const int result = inputLine(field.data(), entryLine, 14, 46, digits + 1);
+        const int result = inputLine(session, field.data(), entryLine, 14, 46, digits + 1);
         if (result == -1) return;
         if (result != 0) continue;
         n = static_cast<std::int64_t>(std::atol(field.c_str())) - 1;
-        if (n < 0 || n > lastRecordIndex()) {
-            showError(9, colorScheme.errorMessage);
+        if (n < 0 || n > lastRecordIndex(session)) {
+            showError(session, Error::invalidInput, session.colors.errorMessage);
             continue;
         }
         break;
     }
     closePopup(popup);
-    centreOnRecord(static_cast<std::int32_t>(n));
+    centreOnRecord(session, static_cast<std::int32_t>(n));
 }

@@ -11,60 +11,63 @@
 
 #include "table/table_file.h"
 
+struct Session;
+
 // The record line of the record buffer for fields firstField..lastField (from
 // 1): each field's stored text (trailing blanks kept), padded with blanks to
 // 10 characters when shorter, the fields joined by two blanks.
 std::string formatRecordLine(const TableFile& table, int firstField, int lastField);
 // The record line of the current window's record buffer for its visible fields.
-std::string formatRecordLine();
+std::string formatRecordLine(Session& session);
 
 // Draws records from..to (indexes from 0) of the current window: text and
 // colour, at most shownWidth characters a row; records past the table's end
 // are skipped. The current record also sets the deletion mark. Returns 0, or 1
 // when a record could not be read (ErrorCode 7 has been shown, the rows
 // before it are drawn).
-int drawRows(std::int32_t from, std::int32_t to);
+int drawRows(Session& session, std::int32_t from, std::int32_t to);
 // Gives rows from..to their colour without writing their text, reading each
 // record as drawRows does (the deletion mark included). Returns as drawRows.
-int recolourRows(std::int32_t from, std::int32_t to);
+int recolourRows(Session& session, std::int32_t from, std::int32_t to);
 
 // Writes the current record number (row 4, column 14) and the record count
 // (row 4, column 73) in "Header Line", and moves the window's scroll-bar thumb
 // to the current record's place in the table.
-void showStatus();
+void showStatus(Session& session);
 // Writes the current window's file name on the status row (row 4, column 25,
 // at most 38 characters, the rest of its 39 columns blank).
-void showFileName();
+void showFileName(Session& session);
 // Shows "Del" beside the current record number when the current record is
 // marked deleted, blanks otherwise. The mark stands at row 4, column 19; a
 // record number of six digits or more pushes it right, so that the number is
 // never covered. Commands that change the current record's deletion flag call
-// this rather than writing the mark themselves.
-void showDeletedMark(bool deleted);
+// this rather than writing the mark themselves. The mark is kept in
+// session.deletedMarkOn, which showStatus writes again.
+void showDeletedMark(Session& session, bool deleted);
 
 // Moves the scroll-bar thumb of the current window to the current record.
-void updatePositionMarker();
+void updatePositionMarker(Session& session);
 
 // Makes record index n current, placing it near the middle of the window
 // (the last page when n is near the end), and draws every row.
-void centreOnRecord(std::int32_t n);
+void centreOnRecord(Session& session, std::int32_t n);
 
 // The navigation commands.
-void cursorUp();        // Up: one record up, scrolling at the top row
-void cursorDown();      // Down: one record down, scrolling at the bottom row
-void fieldLeft();       // Left: the view one field to the left
-void fieldRight();      // Right: the view one field to the right
+void cursorUp(Session& session);        // Up: one record up, scrolling at the top row
+void cursorDown(Session& session);      // Down: one record down, scrolling at the bottom row
+void fieldLeft(Session& session);       // Left: the view one field to the left
+void fieldRight(Session& session);      // Right: the view one field to the right
 // PgUp (keypad 9) and PgDn (keypad 3). Keys typed while the page is drawn
 // are taken: a further PgUp or PgDn (exactly that key) skips on by a page
 // without drawing the one in between, and any other key is dropped.
-void pageUp();
-void pageDown();
-void windowTop();       // Home, keypad 7: the cursor to the window's first row
-void windowBottom();    // End, keypad 1: the cursor to the window's last record row
-void fileTop();         // Ctrl-PgUp: the first record
-void fileBottom();      // Ctrl-PgDn: the last record
+void pageUp(Session& session);
+void pageDown(Session& session);
+void windowTop(Session& session);       // Home, keypad 7: the cursor to the window's first row
+void windowBottom(Session& session);    // End, keypad 1: the cursor to the window's last record row
+void fileTop(Session& session);         // Ctrl-PgUp: the first record
+void fileBottom(Session& session);      // Ctrl-PgDn: the last record
 // Ctrl-J: asks for a record number in the " Goto Record " prompt and centres
 // on it; a number outside the table shows ErrorCode 9 and asks again; Esc
 // changes nothing. The entry takes four digits, or as many as the record
 // count has.
-void gotoRecord();
+void gotoRecord(Session& session);

@@ -9,20 +9,14 @@
 #include <string_view>
 #include <system_error>
 
-#include "screen/color_scheme.h"
-#include "app/messages.h"
 #include "browse/browse_view.h"
 #include "browse/field_order.h"
+#include "browse/session.h"
 #include "browse/table_window.h"
 #include "table/record_cache.h"
+#include "ui/messages.h"
 
 namespace {
-
-constexpr ErrorCode kValueNotValid = 9;
-constexpr ErrorCode kNothingCut = 25;
-constexpr ErrorCode kTypeMismatch = 26;
-
-CutBuffer buffer;
 
 char upperType(char type) { return static_cast<char>(std::toupper(static_cast<unsigned char>(type))); }
 
@@ -56,15 +50,7 @@ bool sameFile(const std::string& a, const std::string& b) {
     return !error && same;
 }
 
-void showTableError(int status, bool writing) {
-    showError(static_cast<ErrorCode>(tableErrorCode(status, writing)), colorScheme.errorMessage);
-}
-
 }  // namespace
-
-const CutBuffer& cutBuffer() { return buffer; }
-
-void clearCutBuffer() { buffer = CutBuffer{}; }
 
 bool pastedFieldValue(const FieldDescriptor& destination, const CutBuffer& cut, std::string& result) {
     const std::size_t length = destination.length;
@@ -81,14 +67,14 @@ bool pastedFieldValue(const FieldDescriptor& destination, const CutBuffer& cut, 
     return true;
 }
 
-int cutField() {
-    TableWindow& window = currentTableWindow();
-    const int field = chooseField(" Cut Field ");
+int cutField(Session& session) {
+    TableWindow& window = session.currentTableWindow();
+    const int field = chooseField(session, " Cut Field ");
     if (field < 0) return 1;
-    const int status =
-        fetchRecord(window.table, working.cache, static_cast<std::uint32_t>(currentRecordIndex()) + 1);
+    const auto number = static_cast<std::uint32_t>(session.currentRecordIndex()) + 1;
+    const int status = fetchRecord(window.table, window.cache, number);
     if (status != TableStatus::ok) {
-        showTableError(status, false);
+        showTableError(session, status, false);
         return 1;
     }
     const FieldDescriptor& descriptor = window.table.fields[static_cast<std::size_t>(field)];
@@ -98,52 +84,53 @@ int cutField() {
     cut.decimals = descriptor.decimals;
     cut.sourcePath = window.table.path;
     cut.filled = true;
-    buffer = std::move(cut);
+    session.cutBuffer = std::move(cut);
     return 0;
 }
 
-int pasteField() {
+int pasteField(Session& session) {
+    const CutBuffer& buffer = session.cutBuffer;
     if (!buffer.filled) {
-        showError(kNothingCut, colorScheme.errorMessage);
+        showError(session, Error::nothingCut, session.colors.errorMessage);
         return 1;
     }
-    TableWindow& window = currentTableWindow();
+    TableWindow& window = session.currentTableWindow();
     TableFile& table = window.table;
-    const int field = chooseField(" Paste Field ");
+    const int field = chooseField(session, " Paste Field ");
     if (field < 0) return 1;
     const FieldDescriptor& descriptor = table.fields[static_cast<std::size_t>(field)];
     const char type = upperType(descriptor.type);
     // A memo field holds a block number of its own table's memo file; in
     // another table it would name some other text, or none.
     if (type != buffer.type || (type == 'M' && !sameFile(buffer.sourcePath, table.path))) {
-        showError(kTypeMismatch, colorScheme.errorMessage);
+        showError(session, Error::cutPasteTypeMismatch, session.colors.errorMessage);
         return 1;
     }
     std::string value;
     if (!pastedFieldValue(descriptor, buffer, value)) {
-        showError(kValueNotValid, colorScheme.errorMessage);
+        showError(session, Error::invalidInput, session.colors.errorMessage);
         return 1;
     }
-    const std::int32_t current = currentRecordIndex();
+    const std::int32_t current = session.currentRecordIndex();
     const auto number = static_cast<std::uint32_t>(current) + 1;
-    int status = fetchRecord(table, working.cache, number);
+    int status = fetchRecord(table, window.cache, number);
     if (status != TableStatus::ok) {
-        showTableError(status, false);
+        showTableError(session, status, false);
         return 1;
     }
     putField(table, field + 1, value);
     status = writeRecord(table, number);
     if (status != TableStatus::ok) {
-        showTableError(status, true);
+        showTableError(session, status, true);
         // The row shows the record as the file holds it.
-        drawRows(current, current);
+        drawRows(session, current, current);
         return 1;
     }
-    updateCachedRecord(table, working.cache, number);
-    drawRows(current, current);
+    updateCachedRecord(table, window.cache, number);
+    drawRows(session, current, current);
     return 0;
 }
 
-void cutFieldCommand() { cutField(); }
+void cutFieldCommand(Session& session) { cutField(session); }
 
-void pasteFieldCommand() { pasteField(); }
+void pasteFieldCommand(Session& session) { pasteField(session); }

@@ -9,6 +9,10 @@
 
 #include "table/table_file.h"
 
+struct Session;
+
+// What Ctrl-X cut last (session.cutBuffer; filled is false before the first
+// cut).
 struct CutBuffer {
     bool filled = false;
     char type = 0;            // the field's type letter, upper case
@@ -19,11 +23,6 @@ struct CutBuffer {
     // in that table's own memo file.
     std::string sourcePath;
 };
-
-// What was cut last (filled is false before the first cut).
-const CutBuffer& cutBuffer();
-// Empties the cut buffer.
-void clearCutBuffer();
 
 // How a pasted value is stored in the field `destination`, whose type matches
 // the cut one. Characters and the other types are stored as putField does:
@@ -37,7 +36,7 @@ bool pastedFieldValue(const FieldDescriptor& destination, const CutBuffer& cut, 
 // keeps the current record's value of it. Returns 0 when a value was cut; 1
 // when the user left with Esc or the record could not be read (ErrorCode 7
 // shown), the cut buffer unchanged.
-int cutField();
+int cutField(Session& session);
 
 // Ctrl-V: asks for a field of the current window's table (" Paste Field "),
 // puts the cut value into the current record, writes the record and draws
@@ -46,9 +45,9 @@ int cutField();
 // memo field of another table than the one it was cut from (ErrorCode 26), a
 // number too long for the field (ErrorCode 9), or a record that cannot be
 // read (7) or written (6).
-int pasteField();
+int pasteField(Session& session);
 
 // The commands of the command table: cutField and pasteField, their results
 // already shown to the user.
-void cutFieldCommand();
-void pasteFieldCommand();
+void cutFieldCommand(Session& session);
+void pasteFieldCommand(Session& session);

@@ -5,16 +5,14 @@
 #include <cstring>
 #include <utility>
 
-#include "screen/color_scheme.h"
-#include "app/messages.h"
+#include "browse/session.h"
 #include "browse/table_window.h"
 #include "screen/screen.h"
+#include "ui/messages.h"
 #include "ui/popup_window.h"
+#include "ui/ui.h"
 
 namespace {
-
-constexpr ErrorCode kWrongFieldNumber = 27;
-constexpr ErrorCode kNoFieldSelected = 30;
 
 constexpr int kHintRow = 23;
 
@@ -31,18 +29,18 @@ std::vector<const char*> itemPointers(const std::vector<std::string>& lines) {
 
 // The field list of the field selection: every name in table order. Returns
 // the chosen index, or -1 when the user leaves it with Esc.
-int pickFieldFromList(const TableFile& table) {
-    PopupHandle list = openPopup(6, 33, 20, 46, attr(colorScheme.promptLine), attr(colorScheme.promptFrame),
-                                 attr(colorScheme.menuSelect), 0, false);
+int pickFieldFromList(Ui& ui, const TableFile& table) {
+    PopupHandle list = openPopup(ui, 6, 33, 20, 46, attr(ui.colors.promptLine), attr(ui.colors.promptFrame),
+                                 attr(ui.colors.menuSelect), 0, false);
     if (!list) return -1;
-    setPopupTitle(*list, " Fields ");
+    setPopupTitle(ui, *list, " Fields ");
     std::vector<std::string> names;
     for (int i = 0; i < table.fieldCount; ++i) names.push_back(fieldName(table.fields[static_cast<std::size_t>(i)]));
     const std::vector<const char*> items = itemPointers(names);
-    fillList(*list, items.data(), 0);
+    fillList(ui, *list, items.data(), 0);
     int selection = 0;
     for (;;) {
-        const int result = runList(*list, selection);
+        const int result = runList(ui, *list, selection);
         if (result >= 0) return result;
         if (result == ListExit::escape) return -1;
         // Left, Right and F10 mean nothing in this list.
@@ -51,51 +49,53 @@ int pickFieldFromList(const TableFile& table) {
 
 }  // namespace
 
-int chooseField(const TableFile& table, std::string_view title) {
-    const CursorPosition saved = getCursorPosition();
-    const std::uint8_t help = attr(colorScheme.helpLine);
-    const std::uint8_t entry = attr(colorScheme.entryLine);
-    PopupHandle window = openPopup(12, 27, 16, 52, attr(colorScheme.promptLine), attr(colorScheme.promptFrame),
-                                   attr(colorScheme.promptLine), 0, false);
+int chooseField(Ui& ui, const TableFile& table, std::string_view title) {
+    const CursorPosition saved = getCursorPosition(ui);
+    const std::uint8_t help = attr(ui.colors.helpLine);
+    const std::uint8_t entry = attr(ui.colors.entryLine);
+    PopupHandle window = openPopup(ui, 12, 27, 16, 52, attr(ui.colors.promptLine), attr(ui.colors.promptFrame),
+                                   attr(ui.colors.promptLine), 0, false);
     if (!window) return -1;
-    setPopupTitle(*window, title);
-    putWindowText(*window, "Enter Field no. : ", attr(colorScheme.promptLine), 1, 1);
+    setPopupTitle(ui, *window, title);
+    putWindowText(ui, *window, "Enter Field no. : ", attr(ui.colors.promptLine), 1, 1);
 
     char number[5];
     auto blankEntry = [&] {
         std::memset(number, ' ', 4);
         number[4] = '\0';
-        putString(number, entry, 14, 46);
+        putString(ui, number, entry, 14, 46);
     };
     auto leave = [&](int result) {
-        putString(std::string(80, ' '), help, kHintRow, 0);
+        putString(ui, std::string(80, ' '), help, kHintRow, 0);
         closePopup(window);
-        setCursorPosition(saved.row, saved.column);
+        setCursorPosition(ui, saved.row, saved.column);
         return result;
     };
 
     blankEntry();
     for (;;) {
-        putString("Press <Up Arrow> or <Down Arrow> to choose the field", help, kHintRow, 14);
-        const int exit = inputLine(number, entry, 14, 46, 5);
+        putString(ui, "Press <Up Arrow> or <Down Arrow> to choose the field", help, kHintRow, 14);
+        const int exit = inputLine(ui, number, entry, 14, 46, 5);
         if (exit == -1) return leave(-1);
         if (exit == 0) {
             const long n = std::strtol(number, nullptr, 10);
             if (n >= 1 && n <= table.fieldCount) return leave(static_cast<int>(n - 1));
-            showError(kWrongFieldNumber, colorScheme.errorMessage);
+            showError(ui, Error::fieldCount, ui.colors.errorMessage);
             // A new number is typed into an empty entry, not over the digits
             // of the refused one.
             blankEntry();
         } else if (exit == 3 || exit == 4) {
-            putString(std::string(80, ' '), help, kHintRow, 0);
-            const int chosen = pickFieldFromList(table);
+            putString(ui, std::string(80, ' '), help, kHintRow, 0);
+            const int chosen = pickFieldFromList(ui, table);
             if (chosen >= 0) return leave(chosen);
             blankEntry();
         }
     }
 }
 
-int chooseField(std::string_view title) { return chooseField(currentTableWindow().table, title); }
+int chooseField(Session& session, std::string_view title) {
+    return chooseField(session, session.currentTableWindow().table, title);
+}
 
 std::string fieldOrderLine(int mark, const FieldDescriptor& field) {
     char prefix[16];
@@ -107,7 +107,7 @@ std::string fieldOrderLine(int mark, const FieldDescriptor& field) {
     return prefix + fieldName(field);
 }
 
-int chooseFieldOrder(const TableFile& table, bool required, std::vector<std::int16_t>& list) {
+int chooseFieldOrder(Ui& ui, const TableFile& table, bool required, std::vector<std::int16_t>& list) {
     const int fieldCount = table.fieldCount;
     std::vector<int> marks(static_cast<std::size_t>(fieldCount), 0);
     int chosen = 0;
@@ -117,18 +117,18 @@ int chooseFieldOrder(const TableFile& table, bool required, std::vector<std::int
         marks[static_cast<std::size_t>(field)] = ++chosen;
     }
 
-    const std::uint8_t help = attr(colorScheme.helpLine);
-    auto blankHint = [&] { putString(std::string(67, ' '), help, kHintRow, 0); };
-    putString("Press <F10> to confirm or press <ESC> to abort", help, kHintRow, -1);
+    const std::uint8_t help = attr(ui.colors.helpLine);
+    auto blankHint = [&] { putString(ui, std::string(67, ' '), help, kHintRow, 0); };
+    putString(ui, "Press <F10> to confirm or press <ESC> to abort", help, kHintRow, -1);
 
     const int bottom = fieldCount + 7 <= 23 ? fieldCount + 7 : 20;
-    PopupHandle window = openPopup(6, 31, bottom, 49, attr(colorScheme.promptLine), attr(colorScheme.promptFrame),
-                                   attr(colorScheme.menuSelect), 0, false);
+    PopupHandle window = openPopup(ui, 6, 31, bottom, 49, attr(ui.colors.promptLine), attr(ui.colors.promptFrame),
+                                   attr(ui.colors.menuSelect), 0, false);
     if (!window) {
         blankHint();
         return 1;
     }
-    setPopupTitle(*window, " Fields ");
+    setPopupTitle(ui, *window, " Fields ");
 
     std::vector<std::string> lines;
     std::vector<const char*> items;
@@ -138,14 +138,14 @@ int chooseFieldOrder(const TableFile& table, bool required, std::vector<std::int
             lines.push_back(fieldOrderLine(marks[static_cast<std::size_t>(i)], table.fields[static_cast<std::size_t>(i)]));
         }
         items = itemPointers(lines);
-        fillList(*window, items.data(), first);
+        fillList(ui, *window, items.data(), first);
     };
     rebuild(0);
 
     const int visible = window->height - 2;
     int selection = 0;
     for (;;) {
-        const int result = runList(*window, selection);
+        const int result = runList(ui, *window, selection);
         if (result >= 0) {
             int& mark = marks[static_cast<std::size_t>(result)];
             if (mark == 0) {
@@ -166,7 +166,7 @@ int chooseFieldOrder(const TableFile& table, bool required, std::vector<std::int
             rebuild(first);
         } else if (result == ListExit::f10) {
             if (required && chosen == 0) {
-                showError(kNoFieldSelected, colorScheme.errorMessage);
+                showError(ui, Error::noFieldSelected, ui.colors.errorMessage);
                 continue;
             }
             std::vector<std::int16_t> order(static_cast<std::size_t>(chosen));
@@ -187,8 +187,8 @@ int chooseFieldOrder(const TableFile& table, bool required, std::vector<std::int
     }
 }
 
-int chooseFieldOrder(bool required, std::vector<std::int16_t>& list) {
-    return chooseFieldOrder(currentTableWindow().table, required, list);
+int chooseFieldOrder(Session& session, bool required, std::vector<std::int16_t>& list) {
+    return chooseFieldOrder(session, session.currentTableWindow().table, required, list);
 }
 
-void changeFieldOrder() { chooseFieldOrder(true, currentTableWindow().fieldOrder); }
+void changeFieldOrder(Session& session) { chooseFieldOrder(session, true, session.currentTableWindow().fieldOrder); }

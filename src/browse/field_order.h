@@ -11,14 +11,17 @@
 
 #include "table/table_file.h"
 
+struct Session;
+struct Ui;
+
 // Asks for one field in a small window titled `title` (" Filter ",
 // " Statistics "): its number typed in, or, on Up or Down, a pick from the
 // list of field names. A number outside 1..fieldCount shows "Wrong number of
 // fields" and asks again. Returns the field's index from 0, or -1 when the
 // user leaves with Esc or the window cannot be opened.
-int chooseField(const TableFile& table, std::string_view title);
+int chooseField(Ui& ui, const TableFile& table, std::string_view title);
 // The same on the current window's table.
-int chooseField(std::string_view title);
+int chooseField(Session& session, std::string_view title);
 
 // Lets the user number fields in a list: Enter on a field gives it the next
 // number or takes its number away (the higher ones close up), F10 confirms,
@@ -28,13 +31,13 @@ int chooseField(std::string_view title);
 // an empty choice shows "No field is selected" and the list stays open.
 // Returns 0 when confirmed, 1 when abandoned or when the window cannot be
 // opened (the list is unchanged then).
-int chooseFieldOrder(const TableFile& table, bool required, std::vector<std::int16_t>& list);
+int chooseFieldOrder(Ui& ui, const TableFile& table, bool required, std::vector<std::int16_t>& list);
 // The same on the current window's table.
-int chooseFieldOrder(bool required, std::vector<std::int16_t>& list);
+int chooseFieldOrder(Session& session, bool required, std::vector<std::int16_t>& list);
 
 // The "change order" command: the field order of the current window's record
 // form, chosen with a choice required.
-void changeFieldOrder();
+void changeFieldOrder(Session& session);
 
 // One line of the field order list: the mark as " %-3d" (four blanks when the
 // field is not chosen, mark 0) followed by the field's name.

@@ -7,22 +7,20 @@
 #include <cstring>
 #include <vector>
 
-#include "screen/color_scheme.h"
-#include "app/messages.h"
-#include "app/title_screen.h"
 #include "browse/browse_view.h"
+#include "browse/session.h"
 #include "browse/table_window.h"
 #include "screen/screen.h"
 #include "screen/text_util.h"
 #include "table/clock.h"
 #include "ui/dialogs.h"
+#include "ui/messages.h"
 #include "ui/popup_window.h"
-
-std::int16_t insertMode = 0;
+#include "ui/status_row.h"
 
 namespace {
 
-constexpr KeyCode kCtrlT = 0x1414;
+constexpr KeyCode kCtrlT = ctrlKey('T');
 constexpr int kLongestField = 70;
 constexpr int kStatusRow = 4;
 
@@ -67,8 +65,8 @@ std::string rightAligned(const std::string& text, int width) {
 
 // The two century digits for a two-digit year typed into a date that had no
 // century: the century that puts the year at most 20 years after today.
-std::string centuryFor(char y1, char y2) {
-    const int thisYear = currentClock().today().year;
+std::string centuryFor(const Clock& clock, char y1, char y2) {
+    const int thisYear = clock.today().year;
     const int yy = (y1 - '0') * 10 + (y2 - '0');
     int year = thisYear / 100 * 100 + yy;
     if (year > thisYear + 20) year -= 100;
@@ -81,29 +79,29 @@ std::string fieldName(const FieldDescriptor& field) {
     return std::string(field.name, strnlen(field.name, sizeof field.name));
 }
 
-void applyCursorShape(bool insert) {
+void applyCursorShape(Screen& screen, bool insert) {
     if (insert) {
-        setCursorShape(1, 6);
+        setCursorShape(screen, 1, 6);
     } else {
-        setCursorShape(6, 7);
+        setCursorShape(screen, 6, 7);
     }
 }
 
-void drawEntry(const RecordForm& form, int entry, std::uint8_t attribute) {
+void drawEntry(Screen& screen, const RecordForm& form, int entry, std::uint8_t attribute) {
     const TableFile& table = *form.table;
     const int field = form.fields[static_cast<std::size_t>(entry)];
     const FieldDescriptor& descriptor = table.fields[static_cast<std::size_t>(field)];
     const int row = form.firstFieldRow + entry;
     const int nameWidth = form.valueColumn - form.left - 3;
-    putString(fieldName(descriptor).substr(0, static_cast<std::size_t>(std::max(nameWidth, 0))), attribute, row,
-              form.left + 2);
+    putString(screen, fieldName(descriptor).substr(0, static_cast<std::size_t>(std::max(nameWidth, 0))), attribute,
+              row, form.left + 2);
     std::string stored;
     getField(table, field + 1, stored);
-    putString(maskedText(editableValue(descriptor, stored)), attribute, row, form.valueColumn);
+    putString(screen, maskedText(editableValue(descriptor, stored)), attribute, row, form.valueColumn);
 }
 
-void drawEntries(const RecordForm& form, int first, int last) {
-    for (int entry = std::max(first, 0); entry <= last; ++entry) drawEntry(form, entry, form.colours.text);
+void drawEntries(Screen& screen, const RecordForm& form, int first, int last) {
+    for (int entry = std::max(first, 0); entry <= last; ++entry) drawEntry(screen, form, entry, form.colours.text);
 }
 
 int entryCount(const RecordForm& form) { return static_cast<int>(form.fields.size()); }
@@ -112,30 +110,30 @@ bool holdsAllFields(const RecordForm& form) { return form.startLastVisibleEntry 
 
 // The inner area of the window: the rows the fields stand on and the blank
 // row below them.
-void scrollInner(const RecordForm& form, int lines) {
-    scrollRect(form.top + 2, form.left + 1, form.bottom - 2, form.right - 1, lines, form.colours.text);
+void scrollInner(Screen& screen, const RecordForm& form, int lines) {
+    scrollRect(screen, form.top + 2, form.left + 1, form.bottom - 2, form.right - 1, lines, form.colours.text);
 }
 
-void clearInner(const RecordForm& form) {
-    clearRect(form.top + 2, form.left + 1, form.bottom - 2, form.right - 1, form.colours.text);
+void clearInner(Screen& screen, const RecordForm& form) {
+    clearRect(screen, form.top + 2, form.left + 1, form.bottom - 2, form.right - 1, form.colours.text);
 }
 
-void showFromStart(RecordForm& form) {
-    clearInner(form);
+void showFromStart(Screen& screen, RecordForm& form) {
+    clearInner(screen, form);
     form.firstFieldRow = form.startFirstFieldRow;
     form.lastVisibleEntry = form.startLastVisibleEntry;
-    drawEntries(form, 0, std::min(form.lastVisibleEntry, entryCount(form) - 1));
+    drawEntries(screen, form, 0, std::min(form.lastVisibleEntry, entryCount(form) - 1));
 }
 
 // Writes the record on the form and moves to the record `step` away, when
 // there is one. A write or read that fails is shown and keeps the form on the
 // record it shows.
-void pageRecord(RecordForm& form, int step) {
+void pageRecord(Ui& ui, RecordForm& form, int step) {
     TableFile& table = *form.table;
     const auto number = static_cast<std::uint32_t>(form.recordNumber);
     const int written = writeRecord(table, number);
     if (written != TableStatus::ok) {
-        showError(static_cast<ErrorCode>(tableErrorCode(written, true)), colorScheme.errorMessage);
+        showTableError(ui, written, true);
         return;
     }
     updateCachedRecord(table, *form.cache, number);
@@ -144,18 +142,18 @@ void pageRecord(RecordForm& form, int step) {
     const std::uint32_t target = step < 0 ? number - 1 : number + 1;
     const int read = fetchRecord(table, *form.cache, target);
     if (read != TableStatus::ok) {
-        showError(static_cast<ErrorCode>(tableErrorCode(read, false)), colorScheme.errorMessage);
+        showTableError(ui, read, false);
         return;
     }
     char previous[16];
     std::snprintf(previous, sizeof previous, "%-4d", form.recordNumber);
     form.recordNumber = static_cast<std::int32_t>(target);
-    showFromStart(form);
+    showFromStart(ui, form);
     form.currentEntry = 0;
     // Blanks over what is left of a longer number (10000 to 9999).
     char text[16];
     std::snprintf(text, sizeof text, "%-*d", static_cast<int>(std::strlen(previous)), form.recordNumber);
-    putString(text, form.colours.header, kStatusRow, StatusColumn::current);
+    putString(ui, text, form.colours.header, kStatusRow, StatusColumn::current);
 }
 
 struct HelpLine {
@@ -256,7 +254,8 @@ bool acceptsCharacter(char type, unsigned char character) {
     }
 }
 
-std::string storedValue(const FieldDescriptor& field, const FieldEdit& edit, std::string_view stored) {
+std::string storedValue(const Clock& clock, const FieldDescriptor& field, const FieldEdit& edit,
+                        std::string_view stored) {
     const int length = field.length;
     std::string out(stored.substr(0, std::min(stored.size(), static_cast<std::size_t>(length))));
     out.resize(static_cast<std::size_t>(length), ' ');
@@ -279,7 +278,7 @@ std::string storedValue(const FieldDescriptor& field, const FieldEdit& edit, std
             // A date typed into an empty field has no century to keep: a
             // blank one would leave a date no program can read.
             if (!(isDigit(century[0]) && isDigit(century[1])) && isDigit(v[4]) && isDigit(v[5])) {
-                century = centuryFor(v[4], v[5]);
+                century = centuryFor(clock, v[4], v[5]);
             }
             const std::string date = century + v.substr(4, 2) + v.substr(0, 2) + v.substr(2, 2);
             out.replace(0, std::min<std::size_t>(date.size(), out.size()), date.substr(0, out.size()));
@@ -315,48 +314,48 @@ std::string storedValue(const FieldDescriptor& field, const FieldEdit& edit, std
     return out;
 }
 
-RecordFormColours recordFormColours() {
+RecordFormColours recordFormColours(const Ui& ui) {
     RecordFormColours colours;
-    colours.text = attr(colorScheme.promptLine);
-    colours.frame = attr(colorScheme.promptFrame);
-    colours.entry = attr(colorScheme.entryLine);
-    colours.message = attr(colorScheme.promptLine);
-    colours.header = attr(colorScheme.headerLine);
+    colours.text = attr(ui.colors.promptLine);
+    colours.frame = attr(ui.colors.promptFrame);
+    colours.entry = attr(ui.colors.entryLine);
+    colours.message = attr(ui.colors.promptLine);
+    colours.header = attr(ui.colors.headerLine);
     return colours;
 }
 
-void showRecordFormHelp(const RecordFormColours& colours) {
-    const CursorPosition saved = getCursorPosition();
-    PopupHandle window = openPopup(7, 10, 21, 69, colours.text, colours.frame, colours.text, 0, false);
+void showRecordFormHelp(Ui& ui, const RecordFormColours& colours) {
+    const CursorPosition saved = getCursorPosition(ui);
+    PopupHandle window = openPopup(ui, 7, 10, 21, 69, colours.text, colours.frame, colours.text, 0, false);
     if (!window) return;
-    hideCursor();
-    setPopupTitle(*window, "Tabulon Help Screen");
-    putString("Tabulon", colours.text, 9, 13);
-    putString(std::string(53, '-'), colours.text, 10, 13);
+    hideCursor(ui);
+    setPopupTitle(ui, *window, "Tabulon Help Screen");
+    putString(ui, "Tabulon", colours.text, 9, 13);
+    putString(ui, std::string(53, '-'), colours.text, 10, 13);
     int page = 0;
     for (;;) {
         const int first = page * kHelpLinesPerPage;
         for (int i = 0; i < kHelpLinesPerPage && first + i < static_cast<int>(kHelpLines.size()); ++i) {
-            putString(helpLineText(kHelpLines[static_cast<std::size_t>(first + i)]), colours.text, 11 + i, 13);
+            putString(ui, helpLineText(kHelpLines[static_cast<std::size_t>(first + i)]), colours.text, 11 + i, 13);
         }
         const char* hint = page == 0                ? "         Press <PgDn> for next page           "
                            : page == kHelpPages - 1 ? "         Press <PgUp> for Prior page          "
                                                     : "<PgUp> for prior page, or <PgDn> for next page";
-        putString(hint, colours.frame, 20, 15);
+        putString(ui, hint, colours.frame, 20, 15);
         for (;;) {
-            const KeyCode key = readKey();
+            const KeyCode key = readKey(ui);
             if (key == Key::Esc) {
                 closePopup(window);
-                setCursorPosition(saved.row, saved.column);
+                setCursorPosition(ui, saved.row, saved.column);
                 return;
             }
             if (key == Key::PgUp || key == Key::Up) {
-                clearRect(11, 11, 19, 68, colours.text);
+                clearRect(ui, 11, 11, 19, 68, colours.text);
                 if (page > 0) --page;
                 break;
             }
             if (key == Key::PgDn || key == Key::Down) {
-                clearRect(11, 11, 19, 68, colours.text);
+                clearRect(ui, 11, 11, 19, 68, colours.text);
                 if (page < kHelpPages - 1) ++page;
                 break;
             }
@@ -364,181 +363,218 @@ void showRecordFormHelp(const RecordFormColours& colours) {
     }
 }
 
-KeyCode editField(RecordForm& form, int field, int entry) {
+bool closesField(KeyCode key) {
+    switch (key) {
+        case Key::Esc:
+        case Key::Tab:
+        case Key::Enter:
+        case Key::F2:
+        case Key::F3:
+        case Key::F4:
+        case Key::F5:
+        case Key::F6:
+        case Key::F7:
+        case Key::F8:
+        case Key::F9:
+        case Key::F10:
+        case Key::Up:
+        case Key::Down:
+        case Key::PgUp:
+        case Key::PgDn:
+        case Key::CtrlPgUp:
+        case Key::CtrlPgDn: return true;
+        default: return false;
+    }
+}
+
+FieldCursor::FieldCursor(FieldEdit edit) : edit_(std::move(edit)) { home(); }
+
+void FieldCursor::home() {
+    v_ = 0;
+    m_ = 0;
+    while (m_ < edit_.mask.size() && edit_.mask[m_] != '_') ++m_;
+}
+
+void FieldCursor::advance() {
+    ++m_;
+    while (m_ < edit_.mask.size() && edit_.mask[m_] != '_') ++m_;
+    ++v_;
+}
+
+bool FieldCursor::stepBack() {
+    if (v_ == 0) return false;
+    --v_;
+    do {
+        --m_;
+    } while (m_ > 0 && edit_.mask[m_] != '_');
+    return true;
+}
+
+// The rest of the value moves one place left; a blank enters at its end.
+void FieldCursor::deleteAtCursor() {
+    edit_.value.erase(v_, 1);
+    edit_.value.push_back(' ');
+}
+
+FieldKeyEffect FieldCursor::press(KeyCode key, bool insert) {
+    FieldKeyEffect effect;
+    // Past the end there is nothing the keys could work on.
+    if (pastEnd()) return effect;
+    std::string& value = edit_.value;
+    switch (key) {
+        case Key::Right:
+            advance();
+            effect.leaves = pastEnd();
+            break;
+        case Key::Left: stepBack(); break;
+        case Key::Home: home(); break;
+        case Key::End:
+            // The last non-blank position, or the first when all are blank.
+            v_ = value.size() - 1;
+            m_ = edit_.mask.size() - 1;
+            while (blankAt() && stepBack()) {
+            }
+            break;
+        case Key::Backspace:
+            if (stepBack()) {
+                deleteAtCursor();
+                effect.redraw = true;
+            }
+            break;
+        case Key::Del:
+            deleteAtCursor();
+            effect.redraw = true;
+            break;
+        case kCtrlT: {
+            // A word goes with the blanks after it; a run of blanks alone.
+            const bool blank = blankAt();
+            const std::size_t most = value.size() - v_;
+            for (std::size_t count = 0; count < most && blankAt() == blank; ++count) deleteAtCursor();
+            if (!blank) deleteAtCursor();
+            effect.redraw = true;
+            break;
+        }
+        case Key::CtrlRight: {
+            const bool blank = blankAt();
+            while (!pastEnd() && blankAt() == blank) advance();
+            if (!blank) {
+                while (!pastEnd() && blankAt()) advance();
+            }
+            effect.leaves = pastEnd();
+            break;
+        }
+        case Key::CtrlLeft: {
+            if (v_ == 0) {
+                effect.leaves = true;
+                break;
+            }
+            if (value[v_ - 1] == ' ') stepBack();
+            const bool blank = blankAt();
+            while (blankAt() == blank && stepBack()) {
+            }
+            if (blank) {
+                while (!blankAt() && stepBack()) {
+                }
+            }
+            if (blankAt()) advance();
+            break;
+        }
+        default: {
+            const auto character = static_cast<unsigned char>(key & 0xFF);
+            if (!acceptsCharacter(edit_.type, character)) break;
+            if (insert) {
+                value.insert(v_, 1, ' ');
+                value.pop_back();
+                effect.redraw = true;
+            }
+            value[v_] = static_cast<char>(character);
+            effect.typed = true;
+            effect.character = static_cast<char>(character);
+            effect.typedColumn = static_cast<int>(m_);
+            advance();
+            effect.leaves = pastEnd();
+            break;
+        }
+    }
+    return effect;
+}
+
+KeyCode editField(Session& session, RecordForm& form, int field, int entry) {
     TableFile& table = *form.table;
     const FieldDescriptor& descriptor = table.fields[static_cast<std::size_t>(field)];
     std::string stored;
     getField(table, field + 1, stored);
-    FieldEdit edit = editableValue(descriptor, stored);
-    std::string& value = edit.value;
-    const std::string& mask = edit.mask;
-    const std::size_t end = mask.size();
+    FieldCursor cursor(editableValue(descriptor, stored));
     const int row = form.firstFieldRow + entry;
     const std::uint8_t attribute = form.colours.entry;
 
-    std::size_t v = 0;  // value cursor
-    std::size_t m = 0;  // mask cursor, on a '_' or at the end
-    auto home = [&] {
-        v = 0;
-        m = 0;
-        while (m < end && mask[m] != '_') ++m;
-    };
-    auto advance = [&] {
-        ++m;
-        while (m < end && mask[m] != '_') ++m;
-        ++v;
-    };
-    auto stepBack = [&] {
-        if (v == 0) return false;
-        --v;
-        do {
-            --m;
-        } while (m > 0 && mask[m] != '_');
-        return true;
-    };
-    auto blankAt = [&] { return value[v] == ' '; };
-    auto redraw = [&] { putString(maskedText(edit), attribute, row, form.valueColumn); };
-    // The rest of the value moves one place left; a blank enters at its end.
-    auto deleteAtCursor = [&] {
-        value.erase(v, 1);
-        value.push_back(' ');
-    };
-
-    home();
     KeyCode key = 0;
-    bool done = false;
-    if (m >= end) {
+    if (cursor.pastEnd()) {
         // Nothing to edit: the field is left with the next key.
-        setCursorPosition(row, form.valueColumn);
-        key = readKey();
-        done = true;
-    }
-    while (!done) {
-        setCursorPosition(row, form.valueColumn + static_cast<int>(m));
-        key = readKey();
-        switch (key) {
-            case Key::Right:
-                advance();
-                done = m >= end;
-                break;
-            case Key::Left: stepBack(); break;
-            case Key::Home: home(); break;
-            case Key::End:
-                v = value.size() - 1;
-                m = end - 1;
-                while (blankAt() && stepBack()) {
-                }
-                break;
-            case Key::Backspace:
-                if (stepBack()) {
-                    deleteAtCursor();
-                    redraw();
-                }
-                break;
-            case Key::Del:
-                deleteAtCursor();
-                redraw();
-                break;
-            case kCtrlT: {
-                const bool blank = blankAt();
-                const std::size_t most = value.size() - v;
-                for (std::size_t count = 0; count < most && blankAt() == blank; ++count) deleteAtCursor();
-                if (!blank) deleteAtCursor();
-                redraw();
-                break;
-            }
-            case Key::Ins:
+        setCursorPosition(session, row, form.valueColumn);
+        key = readKey(session);
+    } else {
+        for (;;) {
+            setCursorPosition(session, row, form.valueColumn + static_cast<int>(cursor.column()));
+            key = readKey(session);
+            if (closesField(key)) break;
+            if (key == Key::Ins) {
                 form.insert = !form.insert;
-                applyCursorShape(form.insert);
-                break;
-            case Key::F1: showRecordFormHelp(form.colours); break;
-            case Key::CtrlRight: {
-                const bool blank = blankAt();
-                while (m < end && blankAt() == blank) advance();
-                if (!blank) {
-                    while (m < end && blankAt()) advance();
-                }
-                done = m >= end;
-                break;
+                applyCursorShape(session, form.insert);
+                continue;
             }
-            case Key::CtrlLeft: {
-                if (v == 0) {
-                    done = true;
-                    break;
-                }
-                if (value[v - 1] == ' ') stepBack();
-                const bool blank = blankAt();
-                while (blankAt() == blank && stepBack()) {
-                }
-                if (blank) {
-                    while (!blankAt() && stepBack()) {
-                    }
-                }
-                if (blankAt()) advance();
-                break;
+            if (key == Key::F1) {
+                showRecordFormHelp(session, form.colours);
+                continue;
             }
-            case Key::Esc:
-            case Key::Tab:
-            case Key::Enter:
-            case Key::F2:
-            case Key::F3:
-            case Key::F4:
-            case Key::F5:
-            case Key::F6:
-            case Key::F7:
-            case Key::F8:
-            case Key::F9:
-            case Key::F10:
-            case Key::Up:
-            case Key::Down:
-            case Key::PgUp:
-            case Key::PgDn:
-            case Key::CtrlPgUp:
-            case Key::CtrlPgDn: done = true; break;
-            default: {
-                const auto character = static_cast<unsigned char>(key & 0xFF);
-                if (!acceptsCharacter(edit.type, character)) break;
-                if (form.insert) {
-                    value.insert(v, 1, ' ');
-                    value.pop_back();
-                    redraw();
-                }
-                value[v] = static_cast<char>(character);
-                putString(std::string(1, static_cast<char>(character)), attribute, row,
-                          form.valueColumn + static_cast<int>(m));
-                advance();
-                done = m >= end;
-                break;
+            const FieldKeyEffect effect = cursor.press(key, form.insert);
+            if (effect.redraw) putString(session, maskedText(cursor.edit()), attribute, row, form.valueColumn);
+            if (effect.typed) {
+                putString(session, std::string(1, effect.character), attribute, row,
+                          form.valueColumn + effect.typedColumn);
             }
+            if (effect.leaves) break;
         }
     }
-
-    putField(table, field + 1, storedValue(descriptor, edit, stored));
+    putField(table, field + 1, storedValue(session.clock(), descriptor, cursor.edit(), stored));
     return key;
 }
 
-KeyCode runRecordForm(TableFile& table, RecordCache& cache, int top, const RecordFormColours& colours,
-                      std::int16_t& insertModeFlag, std::span<const std::int16_t> fields,
-                      std::int32_t recordNumber) {
+namespace {
+
+// The keys that close the form: Esc and F2-F10.
+bool closesForm(KeyCode key) {
+    switch (key) {
+        case Key::Esc:
+        case Key::F2:
+        case Key::F3:
+        case Key::F4:
+        case Key::F5:
+        case Key::F6:
+        case Key::F7:
+        case Key::F8:
+        case Key::F9:
+        case Key::F10: return true;
+        default: return false;
+    }
+}
+
+// The fields of `fields` that the table has, in their order, and the length
+// of the longest of them.
+std::vector<std::int16_t> listedFields(const TableFile& table, std::span<const std::int16_t> fields, int& longest) {
     std::vector<std::int16_t> listed;
-    int longest = 0;
+    longest = 0;
     for (const std::int16_t field : fields) {
         if (field < 0 || field >= table.fieldCount) continue;
         listed.push_back(field);
         longest = std::max<int>(longest, table.fields[static_cast<std::size_t>(field)].length);
     }
-    if (listed.empty()) return 0;
-    if (longest > kLongestField) {
-        showMessage("Cannot use with field length greater than 70", colours.message);
-        return 0;
-    }
+    return listed;
+}
 
-    RecordForm form;
-    form.table = &table;
-    form.cache = &cache;
-    form.colours = colours;
-    form.fields = listed;
-    form.recordNumber = recordNumber;
+// Places the window of the form's fields, the longest `longest` characters,
+// with its top frame line on row top.
+void layOutForm(RecordForm& form, int top, int longest) {
     form.top = top;
     form.left = (63 - longest) / 2;
     form.valueColumn = form.left + 13;
@@ -549,158 +585,176 @@ KeyCode runRecordForm(TableFile& table, RecordCache& cache, int top, const Recor
         form.valueColumn = std::min(13, 79 - longest);
     }
     form.right = 79 - form.left;
-    const int count = static_cast<int>(listed.size());
-    form.bottom = std::min(top + 2 + count + 1, 24 - top);
+    form.bottom = std::min(top + 2 + entryCount(form) + 1, 24 - top);
     form.firstFieldRow = form.startFirstFieldRow = top + 2;
     form.lastVisibleEntry = form.startLastVisibleEntry = form.bottom - top - 4;
+}
 
-    PopupHandle window =
-        openPopup(top, form.left, form.bottom, form.right, colours.text, colours.frame, colours.text, 0, false);
+// The entry the key that left `entry` leads to, the fields scrolled to show
+// it; PgUp and PgDn write the record and move to the previous or next one.
+// A character typed into the last position leads to the same field again,
+// from its start.
+int nextEntry(Session& session, RecordForm& form, KeyCode key, int entry) {
+    const int count = entryCount(form);
+    switch (key) {
+        case Key::Right:
+        case Key::Enter:
+        case Key::Tab:
+        case Key::Down:
+        case Key::CtrlRight:
+            if (entry < count - 1) {
+                ++entry;
+                if (entry > form.lastVisibleEntry) {
+                    scrollInner(session, form, 1);
+                    --form.firstFieldRow;
+                    ++form.lastVisibleEntry;
+                }
+            }
+            break;
+        case Key::Up:
+        case Key::CtrlLeft:
+            if (entry > 0) {
+                --entry;
+                if (form.lastVisibleEntry != form.startLastVisibleEntry && form.firstFieldRow + entry == form.top + 1) {
+                    scrollInner(session, form, -1);
+                    ++form.firstFieldRow;
+                    --form.lastVisibleEntry;
+                }
+            }
+            break;
+        case Key::CtrlPgUp:
+            if (entry > 0) {
+                if (!holdsAllFields(form)) showFromStart(session, form);
+                entry = 0;
+            }
+            break;
+        case Key::CtrlPgDn:
+            if (entry < count - 1) {
+                if (!holdsAllFields(form)) {
+                    clearInner(session, form);
+                    const int visible = form.startLastVisibleEntry + 1;
+                    form.firstFieldRow = form.bottom - 2 - (count - 1);
+                    form.lastVisibleEntry = count - 1;
+                    drawEntries(session, form, count - visible, count - 1);
+                }
+                entry = count - 1;
+            }
+            break;
+        case Key::PgUp:
+        case Key::PgDn:
+            if (form.recordNumber != 0) {
+                form.currentEntry = entry;
+                pageRecord(session, form, key == Key::PgUp ? -1 : 1);
+                entry = form.currentEntry;
+            }
+            break;
+        default: break;
+    }
+    return entry;
+}
+
+// Writes the form's record (F10); a failed write is shown.
+void writeFormRecord(Ui& ui, RecordForm& form) {
+    const auto number = static_cast<std::uint32_t>(form.recordNumber);
+    const int written = writeRecord(*form.table, number);
+    if (written != TableStatus::ok) {
+        showTableError(ui, written, true);
+    } else {
+        updateCachedRecord(*form.table, *form.cache, number);
+    }
+}
+
+}  // namespace
+
+KeyCode runRecordForm(Session& session, TableFile& table, RecordCache& cache, int top,
+                      const RecordFormColours& colours, std::int16_t& insertModeFlag,
+                      std::span<const std::int16_t> fields, std::int32_t recordNumber) {
+    int longest = 0;
+    const std::vector<std::int16_t> listed = listedFields(table, fields, longest);
+    if (listed.empty()) return 0;
+    if (longest > kLongestField) {
+        showMessage(session, "Cannot use with field length greater than 70", colours.message);
+        return 0;
+    }
+
+    RecordForm form;
+    form.table = &table;
+    form.cache = &cache;
+    form.colours = colours;
+    form.fields = listed;
+    form.recordNumber = recordNumber;
+    layOutForm(form, top, longest);
+    PopupHandle window = openPopup(session, top, form.left, form.bottom, form.right, colours.text, colours.frame,
+                                   colours.text, 0, false);
     if (!window) return 0;
-    setPopupTitle(*window, " TABULON ");
+    setPopupTitle(session, *window, " TABULON ");
 
-    const CursorPosition savedPosition = getCursorPosition();
-    const CursorShape savedShape = getCursorShape();
+    const CursorPosition savedPosition = getCursorPosition(session);
+    const CursorShape savedShape = getCursorShape(session);
     form.insert = insertModeFlag != 0;
-    applyCursorShape(form.insert);
-    drawEntries(form, 0, std::min(form.lastVisibleEntry, count - 1));
+    applyCursorShape(session, form.insert);
+    drawEntries(session, form, 0, std::min(form.lastVisibleEntry, entryCount(form) - 1));
 
     KeyCode key = 0;
-    for (;;) {
-        int entry = form.currentEntry;
-        drawEntry(form, entry, colours.entry);
-        key = editField(form, listed[static_cast<std::size_t>(entry)], entry);
-        drawEntry(form, entry, colours.text);
-
-        bool closing = false;
-        switch (key) {
-            case Key::Right:
-            case Key::Enter:
-            case Key::Tab:
-            case Key::Down:
-            case Key::CtrlRight:
-                if (entry < count - 1) {
-                    ++entry;
-                    if (entry > form.lastVisibleEntry) {
-                        scrollInner(form, 1);
-                        --form.firstFieldRow;
-                        ++form.lastVisibleEntry;
-                    }
-                }
-                break;
-            case Key::Up:
-            case Key::CtrlLeft:
-                if (entry > 0) {
-                    --entry;
-                    if (form.lastVisibleEntry != form.startLastVisibleEntry && form.firstFieldRow + entry == top + 1) {
-                        scrollInner(form, -1);
-                        ++form.firstFieldRow;
-                        --form.lastVisibleEntry;
-                    }
-                }
-                break;
-            case Key::CtrlPgUp:
-                if (entry > 0) {
-                    if (!holdsAllFields(form)) showFromStart(form);
-                    entry = 0;
-                }
-                break;
-            case Key::CtrlPgDn:
-                if (entry < count - 1) {
-                    if (!holdsAllFields(form)) {
-                        clearInner(form);
-                        const int visible = form.startLastVisibleEntry + 1;
-                        form.firstFieldRow = form.bottom - 2 - (count - 1);
-                        form.lastVisibleEntry = count - 1;
-                        drawEntries(form, count - visible, count - 1);
-                    }
-                    entry = count - 1;
-                }
-                break;
-            case Key::PgUp:
-            case Key::PgDn:
-                if (form.recordNumber != 0) {
-                    form.currentEntry = entry;
-                    pageRecord(form, key == Key::PgUp ? -1 : 1);
-                    entry = form.currentEntry;
-                }
-                break;
-            case Key::Esc:
-            case Key::F2:
-            case Key::F3:
-            case Key::F4:
-            case Key::F5:
-            case Key::F6:
-            case Key::F7:
-            case Key::F8:
-            case Key::F9:
-            case Key::F10: closing = true; break;
-            default:
-                // A character typed into the last position: the same field
-                // again from its start.
-                break;
-        }
-        form.currentEntry = entry;
-        if (closing) break;
-    }
+    do {
+        const int entry = form.currentEntry;
+        drawEntry(session, form, entry, colours.entry);
+        key = editField(session, form, listed[static_cast<std::size_t>(entry)], entry);
+        drawEntry(session, form, entry, colours.text);
+        form.currentEntry = nextEntry(session, form, key, entry);
+    } while (!closesForm(key));
 
     insertModeFlag = form.insert ? 1 : 0;
     closePopup(window);
-    setCursorShape(savedShape.start, savedShape.end);
-    setCursorPosition(savedPosition.row, savedPosition.column);
-    if (key == Key::F10 && form.recordNumber != 0) {
-        const auto number = static_cast<std::uint32_t>(form.recordNumber);
-        const int written = writeRecord(table, number);
-        if (written != TableStatus::ok) {
-            showError(static_cast<ErrorCode>(tableErrorCode(written, true)), colorScheme.errorMessage);
-        } else {
-            updateCachedRecord(table, cache, number);
-        }
-    }
+    setCursorShape(session, savedShape.start, savedShape.end);
+    setCursorPosition(session, savedPosition.row, savedPosition.column);
+    if (key == Key::F10 && form.recordNumber != 0) writeFormRecord(session, form);
     return key;
 }
 
-void editCurrentRecord() {
-    TableWindow& window = currentTableWindow();
-    showKeyHelp(keyHelpEditing);
-    const std::int32_t number = currentRecordIndex() + 1;
-    const int read = fetchRecord(window.table, working.cache, static_cast<std::uint32_t>(number));
+void editCurrentRecord(Session& session) {
+    TableWindow& window = session.currentTableWindow();
+    showKeyHelp(session, keyHelpEditing);
+    const std::int32_t number = session.currentRecordIndex() + 1;
+    const int read = fetchRecord(window.table, window.cache, static_cast<std::uint32_t>(number));
     if (read != TableStatus::ok) {
         // The record buffer does not hold this record: editing it would
         // write another record's values over it.
-        showError(static_cast<ErrorCode>(tableErrorCode(read, false)), colorScheme.errorMessage);
+        showTableError(session, read, false);
     } else {
-        runRecordForm(window.table, working.cache, 6, recordFormColours(), insertMode, window.fieldOrder, number);
+        runRecordForm(session, window.table, window.cache, 6, recordFormColours(session), session.insertMode,
+                      window.fieldOrder, number);
     }
-    showKeyHelp(keyHelpNormal);
-    showStatus();
-    hideCursor();
-    drawRows(working.topRecord, working.bottomRecord);
+    showKeyHelp(session, keyHelpNormal);
+    showStatus(session);
+    hideCursor(session);
+    drawRows(session, session.working.topRecord, session.working.bottomRecord);
 }
 
-void appendRecords() {
-    TableWindow& window = currentTableWindow();
+void appendRecords(Session& session) {
+    TableWindow& window = session.currentTableWindow();
     TableFile& table = window.table;
     const std::uint32_t countBefore = table.header.recordCount;
     blankRecord(table);
     std::vector<std::int16_t> allFields(table.fieldCount);
     for (std::size_t i = 0; i < allFields.size(); ++i) allFields[i] = static_cast<std::int16_t>(i);
-    showKeyHelp(keyHelpAppending);
+    showKeyHelp(session, keyHelpAppending);
     for (;;) {
-        const KeyCode key = runRecordForm(table, working.cache, 6, recordFormColours(), insertMode, allFields, 0);
+        const KeyCode key = runRecordForm(session, table, window.cache, 6, recordFormColours(session),
+                                          session.insertMode, allFields, 0);
         if (key != Key::F10) break;
         const int appended = appendRecord(table);
         if (appended != TableStatus::ok) {
-            showError(static_cast<ErrorCode>(tableErrorCode(appended, true)), colorScheme.errorMessage);
+            showTableError(session, appended, true);
             break;
         }
-        updateCachedRecord(table, working.cache, table.header.recordCount);
+        updateCachedRecord(table, window.cache, table.header.recordCount);
         blankRecord(table);
     }
-    showKeyHelp(keyHelpNormal);
+    showKeyHelp(session, keyHelpNormal);
     const std::int32_t last = static_cast<std::int32_t>(table.header.recordCount) - 1;
-    if (table.header.recordCount > countBefore && last <= working.bottomRecord) {
-        drawRows(std::max(static_cast<std::int32_t>(countBefore), working.topRecord), last);
+    if (table.header.recordCount > countBefore && last <= session.working.bottomRecord) {
+        drawRows(session, std::max(static_cast<std::int32_t>(countBefore), session.working.topRecord), last);
     }
-    hideCursor();
+    hideCursor(session);
 }

@@ -11,12 +11,12 @@
 #include <string_view>
 
 #include "screen/key_codes.h"
+#include "table/clock.h"
 #include "table/record_cache.h"
 #include "table/table_file.h"
 
-// Insert mode of the form, kept for the whole run of the program (off at
-// start) and shared by every use of the form.
-extern std::int16_t insertMode;
+struct Session;
+struct Ui;
 
 // A field's editable characters and the mask they are shown under: one '_'
 // per editable position and literal characters ('/' in dates, '.' in
@@ -49,8 +49,61 @@ bool acceptsCharacter(char type, unsigned char character);
 // (month at most 12, day at most 31) and the kept century in front; numbers
 // right-aligned, with "0" before an empty integer part and the fraction
 // filled with zeros from its first blank. `stored` is what the field held,
-// for the characters the value does not cover.
-std::string storedValue(const FieldDescriptor& field, const FieldEdit& edit, std::string_view stored);
+// for the characters the value does not cover. A two-digit year typed into a
+// date without a century takes the century that puts the year at most 20
+// years after the clock's today.
+std::string storedValue(const Clock& clock, const FieldDescriptor& field, const FieldEdit& edit,
+                        std::string_view stored);
+
+// Whether the key leaves the field being edited without changing it: Esc,
+// Tab, Enter, F2-F10, Up, Down, PgUp, PgDn, Ctrl-PgUp and Ctrl-PgDn.
+bool closesField(KeyCode key);
+
+// What a key did to the field under a FieldCursor.
+struct FieldKeyEffect {
+    // The value changed from the cursor's place on: the whole field is shown
+    // again (before the typed character, when there is one).
+    bool redraw = false;
+    // A character was typed at mask position `typedColumn`.
+    bool typed = false;
+    char character = 0;
+    int typedColumn = 0;
+    // The cursor left the field: past its last position, or Ctrl-Left on its
+    // first.
+    bool leaves = false;
+};
+
+// The cursor of a field being edited: its place in the value and on the
+// mask (always on a '_', or past the end), and the editing keys that work on
+// the editable positions: Right, Left, Home, End, Ctrl-Right and Ctrl-Left
+// (words of non-blanks), Backspace, Del and Ctrl-T (delete a word or a run of
+// blanks; the rest moves left and blanks enter at the end) and typed
+// characters (typed over, or inserted pushing the rest right, the last
+// character falling off). Keys it does not know change nothing.
+class FieldCursor {
+public:
+    explicit FieldCursor(FieldEdit edit);
+
+    const FieldEdit& edit() const { return edit_; }
+    // Position in the value and on the mask.
+    std::size_t index() const { return v_; }
+    std::size_t column() const { return m_; }
+    // Past the last editable position (at once when the mask has none).
+    bool pastEnd() const { return m_ >= edit_.mask.size(); }
+
+    FieldKeyEffect press(KeyCode key, bool insert);
+
+private:
+    void home();
+    void advance();
+    bool stepBack();
+    bool blankAt() const { return edit_.value[v_] == ' '; }
+    void deleteAtCursor();
+
+    FieldEdit edit_;
+    std::size_t v_ = 0;
+    std::size_t m_ = 0;
+};
 
 // The colours of the form.
 struct RecordFormColours {
@@ -61,7 +114,7 @@ struct RecordFormColours {
     std::uint8_t header = 0x07;   // the record number on the status row
 };
 // The colours from the program's colour roles.
-RecordFormColours recordFormColours();
+RecordFormColours recordFormColours(const Ui& ui);
 
 // State of an open form.
 struct RecordForm {
@@ -92,22 +145,24 @@ struct RecordForm {
 // shown to the user. Returns the key that closed the form, or 0 when it did
 // not open: a listed field longer than 70 characters ("Cannot use with field
 // length greater than 70"), no fields, or no room for the window.
-KeyCode runRecordForm(TableFile& table, RecordCache& cache, int top, const RecordFormColours& colours,
+KeyCode runRecordForm(Session& session, TableFile& table, RecordCache& cache, int top,
+                      const RecordFormColours& colours,
                       std::int16_t& insertModeFlag, std::span<const std::int16_t> fields,
                       std::int32_t recordNumber);
 
 // Edits field `field` (index from 0), shown as entry `entry` of the open
 // form, in the record buffer, and stores it back normalised. Returns the key
 // that left the field.
-KeyCode editField(RecordForm& form, int field, int entry);
+KeyCode editField(Session& session, RecordForm& form, int field, int entry);
 
 // The form's help window (F1), paged with PgUp/PgDn or Up/Down, closed with Esc.
-void showRecordFormHelp(const RecordFormColours& colours);
+void showRecordFormHelp(Ui& ui, const RecordFormColours& colours);
 
 // The command "edit current record" (Enter) on the current window: the record
-// under the browse cursor in the window's field order.
-void editCurrentRecord();
+// under the browse cursor in the window's field order, in the session's
+// insert mode.
+void editCurrentRecord(Session& session);
 // The command "append record" (Alt-A) on the current window: a blank record
 // in table order, appended on F10 and followed by the next one, until another
 // key ends the form.
-void appendRecords();
+void appendRecords(Session& session);

@@ -44,6 +44,8 @@ struct Session : Printing {
     using Printing::Printing;
 
     TableWindow& currentTableWindow() { return tableWindows[static_cast<std::size_t>(currentWindow)]; }
+    // The current window's record cache, kept in its slot.
+    RecordCache& currentCache() { return currentTableWindow().cache; }
     // The current record's index (from 0): topRecord + cursorRow of the working copy.
     std::int32_t currentRecordIndex() const { return working.topRecord + working.cursorRow; }
     // Asks the command loop to end after the running command, with the status.

@@ -1,11 +1,6 @@
 #include "browse/table_window.h"
 
-#include <utility>
-
-std::array<TableWindow, maxTableWindows> tableWindows;
-int currentWindow = 0;
-int lastWindow = 0;
-WorkingCopy working;
+#include "browse/session.h"
 
 namespace {
 
@@ -22,19 +17,10 @@ void copyViewNumbers(const From& from, To& to) {
 
 }  // namespace
 
-void saveWorkingCopy(int slot) {
-    storeViewNumbers(slot);
-    tableWindows[static_cast<std::size_t>(slot)].cache = std::move(working.cache);
-    working.cache = RecordCache{};
+void saveWorkingCopy(Session& session, int slot) {
+    copyViewNumbers(session.working, session.tableWindows[static_cast<std::size_t>(slot)]);
 }
 
-void loadWorkingCopy(int slot) {
-    TableWindow& window = tableWindows[static_cast<std::size_t>(slot)];
-    copyViewNumbers(window, working);
-    working.cache = std::move(window.cache);
-    window.cache = RecordCache{};
-}
-
-void storeViewNumbers(int slot) {
-    copyViewNumbers(working, tableWindows[static_cast<std::size_t>(slot)]);
+void loadWorkingCopy(Session& session, int slot) {
+    copyViewNumbers(session.tableWindows[static_cast<std::size_t>(slot)], session.working);
 }

@@ -1,5 +1,6 @@
-// The open tables and their browse windows: up to 20 slots, the current one,
-// and the working copy of the current window's view.
+// A table window's slot: the open table, its browse window, its view and
+// record cache; and the working copy of the current window's view numbers.
+// The slots themselves are kept by the session.
 #pragma once
 
 #include <array>
@@ -20,6 +21,7 @@ struct TableWindow {
     // Every field's name at the start of its column, the rest 0xCD:
     // lineWidth - 1 characters.
     std::string columnTitles;
+    // The read cache of the window's records; the only one the window has.
     RecordCache cache;
     std::int32_t scrollColumn = 0;  // offset in the record line of the first visible column
     std::int32_t lineWidth = 0;     // sum of all column widths
@@ -44,7 +46,9 @@ struct TableWindow {
     int fieldOrderCount() const { return static_cast<int>(fieldOrder.size()); }
 };
 
-// The eight view values that live outside the slot while a window is current.
+// The six view numbers that live outside the slot while a window is current.
+// The window's record cache stays in its slot: the slot is the one owner of
+// it, current or not.
 struct WorkingCopy {
     std::int32_t topRecord = 0;
     std::int32_t bottomRecord = 0;
@@ -52,28 +56,13 @@ struct WorkingCopy {
     std::int32_t bottomRow = 0;
     std::int32_t shownWidth = 0;
     std::int32_t scrollColumn = 0;
-    RecordCache cache;  // cacheFirst lives in it
 };
 
 inline constexpr int maxTableWindows = 20;
 
-// Slots 0..lastWindow are in use, in the order the tables were opened.
-extern std::array<TableWindow, maxTableWindows> tableWindows;
-extern int currentWindow;
-extern int lastWindow;
-extern WorkingCopy working;
+struct Session;
 
-inline TableWindow& currentTableWindow() { return tableWindows[static_cast<std::size_t>(currentWindow)]; }
-// The current record's index (from 0): topRecord + cursorRow of the working copy.
-inline std::int32_t currentRecordIndex() { return working.topRecord + working.cursorRow; }
-
-// Brings the slot's eight view values up to date from the working copy. The
-// record cache is handed over, not copied: until the next loadWorkingCopy the
-// working copy holds none.
-void saveWorkingCopy(int slot);
-// Makes the slot's eight view values the working copy, taking over its record
-// cache (the slot keeps an empty one while it is current).
-void loadWorkingCopy(int slot);
-// Copies the six view numbers of the working copy into the slot, leaving the
-// cache where it is: for the changes that go to both at once.
-void storeViewNumbers(int slot);
+// Brings the slot's six view numbers up to date from the working copy.
+void saveWorkingCopy(Session& session, int slot);
+// Makes the slot's six view numbers the working copy.
+void loadWorkingCopy(Session& session, int slot);

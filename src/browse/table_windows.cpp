@@ -5,20 +5,17 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/color_scheme.h"
-#include "app/messages.h"
-#include "app/startup.h"
 #include "browse/browse_view.h"
+#include "browse/session.h"
 #include "screen/screen.h"
 #include "screen/text_util.h"
 #include "table/record_cache.h"
 #include "table/table_name.h"
 #include "ui/dialogs.h"
 #include "ui/file_picker.h"
+#include "ui/messages.h"
 #include "ui/popup_window.h"
 #include "ui/stacked_window.h"
-
-WindowRect newWindowRect{windowAreaTop, 0, windowAreaBottom, 79};
 
 namespace {
 
@@ -26,27 +23,28 @@ constexpr std::uint8_t kDoubleLine = 0xCD;
 constexpr std::uint8_t kThumb = 0xB0;
 constexpr FrameStyle kDoubleFrame = 1;
 
-TableWindow& slotAt(int slot) { return tableWindows[static_cast<std::size_t>(slot)]; }
+TableWindow& slotAt(Session& session, int slot) { return session.tableWindows[static_cast<std::size_t>(slot)]; }
 
-void blankHintRow() { putString(std::string(80, ' '), attr(colorScheme.helpLine), 23, 0); }
+void blankHintRow(Session& session) { putString(session, std::string(80, ' '), attr(session.colors.helpLine), 23, 0); }
 
 // Redraws the window's frame in its text attribute, as a window that is not
 // current, keeping its scroll-bar thumb where it was.
-void drawInactive(PopupWindow* window) {
+void drawInactive(Session& session, PopupWindow* window) {
     if (window == nullptr) return;
-    drawInactiveFrame(window);
+    drawInactiveFrame(session, window);
     if (window->hasScrollBar && window->height > 4) {
-        putCell(window, kThumb, window->textAttr, window->thumbRow, window->width - 2);
+        putCell(session, window, kThumb, window->textAttr, window->thumbRow, window->width - 2);
     }
 }
 
 // The column titles of the current window from scrollColumn on, shownWidth
 // characters, in the top frame line.
-void showColumnTitles() {
-    TableWindow& window = currentTableWindow();
+void showColumnTitles(Session& session) {
+    TableWindow& window = session.currentTableWindow();
     const std::size_t from =
-        std::min(static_cast<std::size_t>(std::max(working.scrollColumn, 0)), window.columnTitles.size());
-    setWindowTitle(window.window, std::string_view(window.columnTitles).substr(from), working.shownWidth);
+        std::min(static_cast<std::size_t>(std::max(session.working.scrollColumn, 0)), window.columnTitles.size());
+    setWindowTitle(session, window.window, std::string_view(window.columnTitles).substr(from),
+                   session.working.shownWidth);
 }
 
 // Brings the current window's view in line with its rectangle after it was
@@ -56,28 +54,29 @@ void showColumnTitles() {
 // table longer than the window is moved up to end on the last record, and a
 // table that now fits whole is shown from its first record, the current
 // record staying current: the commands rely on it.
-void fitViewToWindow() {
-    TableWindow& window = currentTableWindow();
+void fitViewToWindow(Session& session) {
+    TableWindow& window = session.currentTableWindow();
     const PopupWindow& frame = *window.window;
-    working.bottomRow = frame.bottom - frame.top - 2;
+    session.working.bottomRow = frame.bottom - frame.top - 2;
     window.textWidth = frame.right - frame.left - 2;
     const FieldFit fit = fitVisibleFields(window.table, window.firstField, window.textWidth);
     window.lastField = fit.lastField;
-    working.shownWidth = fit.shownWidth;
-    if (working.cursorRow > working.bottomRow) working.cursorRow = working.bottomRow;
-    working.bottomRecord = working.topRecord + working.bottomRow;
+    session.working.shownWidth = fit.shownWidth;
+    WorkingCopy& view = session.working;
+    if (view.cursorRow > view.bottomRow) view.cursorRow = view.bottomRow;
+    view.bottomRecord = view.topRecord + view.bottomRow;
 
     const std::int64_t last = static_cast<std::int64_t>(window.table.header.recordCount) - 1;
-    if (working.bottomRecord > last && working.topRecord > 0) {
-        const std::int32_t current = currentRecordIndex();
-        working.topRecord = static_cast<std::int32_t>(std::max<std::int64_t>(last - working.bottomRow, 0));
-        working.bottomRecord = working.topRecord + working.bottomRow;
-        working.cursorRow = current - working.topRecord;
+    if (view.bottomRecord > last && view.topRecord > 0) {
+        const std::int32_t current = session.currentRecordIndex();
+        view.topRecord = static_cast<std::int32_t>(std::max<std::int64_t>(last - view.bottomRow, 0));
+        view.bottomRecord = view.topRecord + view.bottomRow;
+        view.cursorRow = current - view.topRecord;
     }
-    storeViewNumbers(currentWindow);
-    showColumnTitles();
-    drawRows(working.topRecord, working.bottomRecord);
-    updatePositionMarker();
+    saveWorkingCopy(session, session.currentWindow);
+    showColumnTitles(session);
+    drawRows(session, session.working.topRecord, session.working.bottomRecord);
+    updatePositionMarker(session);
 }
 
 // What the current window looked like before it made room for a new one.
@@ -92,93 +91,101 @@ struct ViewSnapshot {
     std::int32_t lastField;
 };
 
-ViewSnapshot takeSnapshot() {
-    const TableWindow& window = currentTableWindow();
+ViewSnapshot takeSnapshot(Session& session) {
+    const TableWindow& window = session.currentTableWindow();
     const PopupWindow& frame = *window.window;
     return {{frame.top, frame.left, frame.bottom, frame.right},
-            working.topRecord,
-            working.bottomRecord,
-            working.cursorRow,
-            working.bottomRow,
-            working.shownWidth,
+            session.working.topRecord,
+            session.working.bottomRecord,
+            session.working.cursorRow,
+            session.working.bottomRow,
+            session.working.shownWidth,
             window.textWidth,
             window.lastField};
 }
 
 // Gives the current window back the rectangle and view it had.
-void restoreSnapshot(const ViewSnapshot& snapshot) {
-    TableWindow& window = currentTableWindow();
-    setWindowRect(window.window, snapshot.rect.top, snapshot.rect.left, snapshot.rect.bottom, snapshot.rect.right);
-    working.topRecord = snapshot.topRecord;
-    working.bottomRecord = snapshot.bottomRecord;
-    working.cursorRow = snapshot.cursorRow;
-    working.bottomRow = snapshot.bottomRow;
-    working.shownWidth = snapshot.shownWidth;
+void restoreSnapshot(Session& session, const ViewSnapshot& snapshot) {
+    TableWindow& window = session.currentTableWindow();
+    setWindowRect(session, window.window, snapshot.rect.top, snapshot.rect.left, snapshot.rect.bottom,
+                  snapshot.rect.right);
+    session.working.topRecord = snapshot.topRecord;
+    session.working.bottomRecord = snapshot.bottomRecord;
+    session.working.cursorRow = snapshot.cursorRow;
+    session.working.bottomRow = snapshot.bottomRow;
+    session.working.shownWidth = snapshot.shownWidth;
     window.textWidth = snapshot.textWidth;
     window.lastField = snapshot.lastField;
-    storeViewNumbers(currentWindow);
-    showColumnTitles();
-    drawRows(working.topRecord, working.bottomRecord);
+    saveWorkingCopy(session, session.currentWindow);
+    showColumnTitles(session);
+    drawRows(session, session.working.topRecord, session.working.bottomRecord);
 }
 
 // Empties a slot whose window is closed: its table closed, its blocks freed.
 // False when a changed table's header could not be written (shown).
-bool releaseSlot(TableWindow& window) {
-    const int status = closeTable(window.table);
+bool releaseSlot(Session& session, TableWindow& window) {
+    const int status = closeTable(window.table, session.clock());
     window = TableWindow{};
     if (status != TableStatus::ok) {
-        showError(tableErrorCode(status, true), colorScheme.errorMessage);
+        showTableError(session, status, true);
         return false;
     }
     return true;
 }
 
+// The "Get File" prompt the session asks with.
+int askForTable(Session& session, std::string& name) {
+    return session.askTableName ? session.askTableName(session, name) : getFileName(session, name);
+}
+
+// Asks the command loop to end with the status, which it returns.
+int endWith(Session& session, int status) {
+    session.requestEnd(status);
+    return status;
+}
+
 // After the only window was closed: asks for a table until one is open in a
-// window in slot 0, or the program ends.
-void openNextTable() {
-    currentWindow = 0;
-    TableWindow& window = slotAt(0);
+// window in slot 0. Returns ExitStatus::normal then, or the status the end
+// of the program was asked with.
+int openNextTable(Session& session) {
+    session.currentWindow = 0;
+    TableWindow& window = slotAt(session, 0);
     for (;;) {
         std::string name;
-        if (getFileName(name) != 0) {
-            if (askYesNo("Escape is pressed.", "Do you want to quit the program?", attr(colorScheme.errorMessage)) ==
-                1) {
-                endProgram(ExitStatus::quitAtPrompt);
-                return;
+        if (askForTable(session, name) != 0) {
+            if (askYesNo(session, "Escape is pressed.", "Do you want to quit the program?",
+                         attr(session.colors.errorMessage)) == 1) {
+                return endWith(session, ExitStatus::quitAtPrompt);
             }
             continue;
         }
         window.table.fileName = name;
         const int status = openTable(window.table);
         if (status != TableStatus::ok) {
-            showError(tableErrorCode(status, false), colorScheme.errorMessage);
-            if (status == TableStatus::noMemory) {
-                endProgram(ExitStatus::noMemory);
-                return;
-            }
+            showTableError(session, status, false);
+            if (status == TableStatus::noMemory) return endWith(session, ExitStatus::noMemory);
             continue;
         }
-        newWindowRect.top = windowAreaTop;
-        window.window = createTableWindowFrame();
+        session.newWindowRect.top = windowAreaTop;
+        window.window = createTableWindowFrame(session);
         if (window.window == nullptr) {
-            showError(5, colorScheme.errorMessage);
-            releaseSlot(window);
-            endProgram(ExitStatus::noMemory);
-            return;
+            showError(session, Error::noMemory, session.colors.errorMessage);
+            releaseSlot(session, window);
+            return endWith(session, ExitStatus::noMemory);
         }
-        if (setUpWindow(0) != 0) {
+        if (setUpWindow(session, 0) != 0) {
             // A table without records, or no memory for it: the program cannot
             // go on without a window, so the user names another table.
-            closeWindow(window.window);
+            closeWindow(session, window.window);
             window.window = nullptr;
-            releaseSlot(window);
-            working = WorkingCopy{};
+            releaseSlot(session, window);
+            session.working = WorkingCopy{};
             continue;
         }
-        showWindow(window.window, true);
-        drawRows(working.topRecord, working.bottomRecord);
-        updatePositionMarker();
-        return;
+        showWindow(session, window.window, true);
+        drawRows(session, session.working.topRecord, session.working.bottomRecord);
+        updatePositionMarker(session);
+        return ExitStatus::normal;
     }
 }
 
@@ -226,17 +233,17 @@ FieldFit fitVisibleFields(const TableFile& table, int firstField, int textWidth)
     return fit;
 }
 
-PopupWindow* createTableWindowFrame() {
-    return createWindow(newWindowRect.top, newWindowRect.left, newWindowRect.bottom, newWindowRect.right,
-                        attr(colorScheme.normalText), attr(colorScheme.promptFrame), attr(colorScheme.currentLine),
-                        kDoubleFrame, true);
+PopupWindow* createTableWindowFrame(Session& session) {
+    const WindowRect& rect = session.newWindowRect;
+    return createWindow(session, rect.top, rect.left, rect.bottom, rect.right, attr(session.colors.normalText),
+                        attr(session.colors.promptFrame), attr(session.colors.currentLine), kDoubleFrame, true);
 }
 
-int setUpWindow(int slot) {
-    TableWindow& window = slotAt(slot);
-    const std::int32_t bottomRow = newWindowRect.bottom - newWindowRect.top - 2;
-    window.textWidth = newWindowRect.right - newWindowRect.left - 2;
-    newWindowRect.top = laterWindowTop;
+int setUpWindow(Session& session, int slot) {
+    TableWindow& window = slotAt(session, slot);
+    const std::int32_t bottomRow = session.newWindowRect.bottom - session.newWindowRect.top - 2;
+    window.textWidth = session.newWindowRect.right - session.newWindowRect.left - 2;
+    session.newWindowRect.top = laterWindowTop;
 
     window.searchPosition = -1;
     window.filterPosition = -1;
@@ -247,248 +254,255 @@ int setUpWindow(int slot) {
     window.blockValid = 0;
     window.blockShown = 0;
     window.searchText = std::string(41, ' ');
-    releaseRecordCache(working.cache);
-    working.topRecord = 0;
-    working.cursorRow = 0;
-    working.bottomRow = bottomRow;
-    working.bottomRecord = bottomRow;
-    working.scrollColumn = 0;
-    working.shownWidth = 0;
-    storeViewNumbers(slot);
+    releaseRecordCache(window.cache);
+    session.working.topRecord = 0;
+    session.working.cursorRow = 0;
+    session.working.bottomRow = bottomRow;
+    session.working.bottomRecord = bottomRow;
+    session.working.scrollColumn = 0;
+    session.working.shownWidth = 0;
+    saveWorkingCopy(session, slot);
 
     if (window.table.header.recordCount == 0) {
-        showError(8, colorScheme.errorMessage);
+        showError(session, Error::noRecord, session.colors.errorMessage);
         return 1;
     }
 
     const FieldFit fit = fitVisibleFields(window.table, 1, window.textWidth);
     window.lastField = fit.lastField;
-    working.shownWidth = fit.shownWidth;
+    session.working.shownWidth = fit.shownWidth;
     window.shownWidth = fit.shownWidth;
     window.lineWidth = lineWidthOf(window.table);
 
     try {
         // A read that fails here is reported when the rows are drawn: the
         // cache tries again then.
-        if (setUpRecordCache(working.cache, window.table) == TableStatus::noMemory) throw std::bad_alloc();
+        if (setUpRecordCache(window.cache, window.table) == TableStatus::noMemory) throw std::bad_alloc();
         window.fieldOrder.resize(window.table.fieldCount);
         for (std::size_t k = 0; k < window.fieldOrder.size(); ++k) {
             window.fieldOrder[k] = static_cast<std::int16_t>(k);
         }
         window.columnTitles = buildColumnTitles(window.table);
     } catch (const std::bad_alloc&) {
-        releaseRecordCache(working.cache);
+        releaseRecordCache(window.cache);
         window.fieldOrder = {};
         window.columnTitles = {};
-        showError(5, colorScheme.errorMessage);
+        showError(session, Error::noMemory, session.colors.errorMessage);
         return 1;
     }
     // A null handle would name the topmost window, which is not this one.
-    if (window.window != nullptr) setWindowTitle(window.window, window.columnTitles, working.shownWidth);
+    if (window.window != nullptr) {
+        setWindowTitle(session, window.window, window.columnTitles, session.working.shownWidth);
+    }
     return 0;
 }
 
-int getFileName(std::string& destination) {
-    const std::uint8_t promptLine = attr(colorScheme.promptLine);
-    const std::uint8_t promptFrame = attr(colorScheme.promptFrame);
-    const std::uint8_t entryLine = attr(colorScheme.entryLine);
-    const std::uint8_t helpLine = attr(colorScheme.helpLine);
-    const CursorPosition cursor = getCursorPosition();
-    PopupHandle popup = openPopup(12, 4, 16, 75, promptLine, promptFrame, promptFrame, kDoubleFrame, false);
+int getFileName(Session& session, std::string& destination) {
+    const std::uint8_t promptLine = attr(session.colors.promptLine);
+    const std::uint8_t promptFrame = attr(session.colors.promptFrame);
+    const std::uint8_t entryLine = attr(session.colors.entryLine);
+    const std::uint8_t helpLine = attr(session.colors.helpLine);
+    const CursorPosition cursor = getCursorPosition(session);
+    PopupHandle popup = openPopup(session, 12, 4, 16, 75, promptLine, promptFrame, promptFrame, kDoubleFrame, false);
     if (popup) {
-        setPopupTitle(*popup, " Get File ");
-        putWindowText(*popup, "Name of file to READ :                  ", promptLine, 1, 3);
+        setPopupTitle(session, *popup, " Get File ");
+        putWindowText(session, *popup, "Name of file to READ :                  ", promptLine, 1, 3);
     }
     char field[42];
     fillBlanks(field, 42);
-    putString(field, entryLine, 14, 32);
+    putString(session, field, entryLine, 14, 32);
 
     std::string name;
     for (;;) {
-        putString("Press <Up Arrow> or <Down Arrow> to choose the file", helpLine, 23, 14);
-        const int result = inputLine(field, entryLine, 14, 32, 42);
+        putString(session, "Press <Up Arrow> or <Down Arrow> to choose the file", helpLine, 23, 14);
+        const int result = inputLine(session, field, entryLine, 14, 32, 42);
         if (result == 0) {
             name = field;
             break;
         }
         if (result == 3 || result == 4) {
-            putString(std::string(46, ' '), helpLine, 23, 14);
+            putString(session, std::string(46, ' '), helpLine, 23, 14);
             std::string picked;
-            if (pickFile(picked, "*.dbf", startDrive, startDirectory, 23, promptLine, promptFrame,
-                         attr(colorScheme.menuSelect), helpLine) == 0) {
+            if (pickFile(session, picked, "*.dbf", session.startDrive, session.startDirectory, 23, promptLine,
+                         promptFrame, attr(session.colors.menuSelect), helpLine) == 0) {
                 name = picked;
                 break;
             }
             fillBlanks(field, 42);
-            putString(field, entryLine, 14, 32);
+            putString(session, field, entryLine, 14, 32);
             // The picker leaves its folder on the hint row.
-            blankHintRow();
+            blankHintRow(session);
             continue;
         }
         if (result == -1) {
-            blankHintRow();
+            blankHintRow(session);
             closePopup(popup);
-            setCursorPosition(cursor.row, cursor.column);
+            setCursorPosition(session, cursor.row, cursor.column);
             return 1;
         }
     }
     destination = formTableName(name);
     closePopup(popup);
-    blankHintRow();
-    setCursorPosition(cursor.row, cursor.column);
+    blankHintRow(session);
+    setCursorPosition(session, cursor.row, cursor.column);
     return 0;
 }
 
-int openTableWindow() {
-    if (lastWindow >= maxTableWindows - 1) {
-        showError(10, colorScheme.errorMessage);
+int openTableWindow(Session& session) {
+    if (session.lastWindow >= maxTableWindows - 1) {
+        showError(session, Error::tooManyWindows, session.colors.errorMessage);
         return 1;
     }
-    const int slot = lastWindow + 1;
-    const int previous = currentWindow;
-    TableWindow& fresh = slotAt(slot);
+    const int slot = session.lastWindow + 1;
+    const int previous = session.currentWindow;
+    TableWindow& fresh = slotAt(session, slot);
     for (;;) {
         std::string name;
-        if (getFileName(name) != 0) return 1;
+        if (getFileName(session, name) != 0) return 1;
         fresh.table.fileName = name;
         const int status = openTable(fresh.table);
         if (status == TableStatus::ok) break;
-        showError(tableErrorCode(status, false), colorScheme.errorMessage);
+        showTableError(session, status, false);
     }
 
-    TableWindow& old = slotAt(previous);
-    const bool madeRoom = lastWindow == 0;
-    const ViewSnapshot before = takeSnapshot();
+    TableWindow& old = slotAt(session, previous);
+    const bool madeRoom = session.lastWindow == 0;
+    const ViewSnapshot before = takeSnapshot(session);
     if (madeRoom) {
-        setWindowRect(old.window, windowAreaTop, newWindowRect.left, newWindowRect.top - 1, newWindowRect.right);
-        fitViewToWindow();
+        const WindowRect& rect = session.newWindowRect;
+        setWindowRect(session, old.window, windowAreaTop, rect.left, rect.top - 1, rect.right);
+        fitViewToWindow(session);
     }
-    drawInactive(old.window);
+    drawInactive(session, old.window);
 
     // Puts the previous window back exactly as it was.
     auto giveUp = [&](bool workingSaved) {
-        lastWindow = slot - 1;
-        releaseSlot(fresh);
-        drawWindowFrame(old.window);
-        if (workingSaved) loadWorkingCopy(previous);
-        if (madeRoom) restoreSnapshot(before);
-        updatePositionMarker();
+        session.lastWindow = slot - 1;
+        releaseSlot(session, fresh);
+        drawWindowFrame(session, old.window);
+        if (workingSaved) loadWorkingCopy(session, previous);
+        if (madeRoom) restoreSnapshot(session, before);
+        updatePositionMarker(session);
         return 1;
     };
 
-    lastWindow = slot;
-    fresh.window = createTableWindowFrame();
+    session.lastWindow = slot;
+    fresh.window = createTableWindowFrame(session);
     if (fresh.window == nullptr) {
-        showError(5, colorScheme.errorMessage);
+        showError(session, Error::noMemory, session.colors.errorMessage);
         return giveUp(false);
     }
-    saveWorkingCopy(previous);
-    if (setUpWindow(slot) != 0) {
-        closeWindow(fresh.window);
+    saveWorkingCopy(session, previous);
+    if (setUpWindow(session, slot) != 0) {
+        closeWindow(session, fresh.window);
         fresh.window = nullptr;
         return giveUp(true);
     }
-    currentWindow = slot;
-    showWindow(fresh.window, true);
-    drawRows(working.topRecord, working.bottomRecord);
-    updatePositionMarker();
-    hideCursor();
+    session.currentWindow = slot;
+    showWindow(session, fresh.window, true);
+    drawRows(session, session.working.topRecord, session.working.bottomRecord);
+    updatePositionMarker(session);
+    hideCursor(session);
     return 0;
 }
 
-void closeTableWindow() {
-    TableWindow& closing = currentTableWindow();
-    closeWindow(closing.window);
+int closeTableWindow(Session& session) {
+    TableWindow& closing = session.currentTableWindow();
+    closeWindow(session, closing.window);
     closing.window = nullptr;
-    working = WorkingCopy{};
-    releaseSlot(closing);
+    session.working = WorkingCopy{};
+    releaseSlot(session, closing);
 
-    if (lastWindow == 0) {
-        openNextTable();
-        return;
+    if (session.lastWindow == 0) return openNextTable(session);
+    for (int i = session.currentWindow; i < session.lastWindow; ++i) {
+        slotAt(session, i) = std::move(slotAt(session, i + 1));
     }
-    for (int i = currentWindow; i < lastWindow; ++i) slotAt(i) = std::move(slotAt(i + 1));
-    slotAt(lastWindow) = TableWindow{};
-    --lastWindow;
-    if (currentWindow > lastWindow) currentWindow = lastWindow;
+    slotAt(session, session.lastWindow) = TableWindow{};
+    --session.lastWindow;
+    if (session.currentWindow > session.lastWindow) session.currentWindow = session.lastWindow;
 
-    TableWindow& current = currentTableWindow();
-    PopupWindow* formerTop = topWindow;
-    bringToFront(current.window);
-    if (formerTop != current.window) drawInactive(formerTop);
-    loadWorkingCopy(currentWindow);
-    if (lastWindow == 0) {
-        setWindowRect(current.window, windowAreaTop, newWindowRect.left, newWindowRect.bottom, newWindowRect.right);
-        fitViewToWindow();
+    TableWindow& current = session.currentTableWindow();
+    PopupWindow* formerTop = session.topWindow;
+    bringToFront(session, current.window);
+    if (formerTop != current.window) drawInactive(session, formerTop);
+    loadWorkingCopy(session, session.currentWindow);
+    if (session.lastWindow == 0) {
+        const WindowRect& rect = session.newWindowRect;
+        setWindowRect(session, current.window, windowAreaTop, rect.left, rect.bottom, rect.right);
+        fitViewToWindow(session);
     }
-    recolourRows(working.topRecord, working.bottomRecord);
-    updatePositionMarker();
+    recolourRows(session, session.working.topRecord, session.working.bottomRecord);
+    updatePositionMarker(session);
+    return ExitStatus::normal;
 }
 
-void closeAllWindows() {
+void closeAllWindows(Session& session) {
     for (int slot = maxTableWindows - 1; slot >= 0; --slot) {
-        TableWindow& window = slotAt(slot);
-        if (window.window != nullptr) closeWindow(window.window);
+        TableWindow& window = slotAt(session, slot);
+        if (window.window != nullptr) closeWindow(session, window.window);
         window.window = nullptr;
-        releaseSlot(window);
+        releaseSlot(session, window);
     }
-    working = WorkingCopy{};
-    currentWindow = 0;
-    lastWindow = 0;
-    newWindowRect = WindowRect{windowAreaTop, 0, windowAreaBottom, 79};
+    session.working = WorkingCopy{};
+    session.currentWindow = 0;
+    session.lastWindow = 0;
+    session.newWindowRect = WindowRect{windowAreaTop, 0, windowAreaBottom, 79};
 }
 
-void switchWindow(int slot) {
-    if (slot < 0 || slot > lastWindow) return;
-    PopupWindow* previous = currentTableWindow().window;
-    bringToFront(slotAt(slot).window);
-    if (slot != currentWindow) drawInactive(previous);
-    saveWorkingCopy(currentWindow);
-    currentWindow = slot;
-    loadWorkingCopy(slot);
+void switchWindow(Session& session, int slot) {
+    if (slot < 0 || slot > session.lastWindow) return;
+    PopupWindow* previous = session.currentTableWindow().window;
+    bringToFront(session, slotAt(session, slot).window);
+    if (slot != session.currentWindow) drawInactive(session, previous);
+    saveWorkingCopy(session, session.currentWindow);
+    session.currentWindow = slot;
+    loadWorkingCopy(session, slot);
     // Another window on the same file may have added or rewritten records
     // meanwhile; then the rows are drawn afresh instead of only recoloured.
-    TableFile& table = slotAt(slot).table;
+    TableFile& table = slotAt(session, slot).table;
     const std::uint32_t shownCount = table.header.recordCount;
     const bool changedElsewhere =
-        refreshTable(table) != shownCount || writesByOthers(table) != working.cache.othersWritesSeen;
+        refreshTable(table) != shownCount || writesByOthers(table) != slotAt(session, slot).cache.othersWritesSeen;
     if (changedElsewhere) {
-        drawRows(working.topRecord, working.bottomRecord);
+        drawRows(session, session.working.topRecord, session.working.bottomRecord);
     } else {
-        recolourRows(working.topRecord, working.bottomRecord);
+        recolourRows(session, session.working.topRecord, session.working.bottomRecord);
     }
-    updatePositionMarker();
+    updatePositionMarker(session);
 }
 
-void previousWindow() {
-    if (currentWindow > 0) switchWindow(currentWindow - 1);
+void previousWindow(Session& session) {
+    if (session.currentWindow > 0) switchWindow(session, session.currentWindow - 1);
 }
 
-void nextWindow() {
-    if (currentWindow < lastWindow) switchWindow(currentWindow + 1);
+void nextWindow(Session& session) {
+    if (session.currentWindow < session.lastWindow) switchWindow(session, session.currentWindow + 1);
 }
 
-void gotoWindow() {
+void gotoWindow(Session& session) {
     std::vector<const char*> items;
-    for (int slot = 0; slot <= lastWindow; ++slot) items.push_back(slotAt(slot).table.fileName.c_str());
+    for (int slot = 0; slot <= session.lastWindow; ++slot) {
+        items.push_back(slotAt(session, slot).table.fileName.c_str());
+    }
     items.push_back(nullptr);
-    PopupHandle popup = openPopup(10, 10, 15, 69, attr(colorScheme.promptLine), attr(colorScheme.promptFrame),
-                                  attr(colorScheme.menuSelect), kDoubleFrame, true);
+    PopupHandle popup =
+        openPopup(session, 10, 10, 15, 69, attr(session.colors.promptLine), attr(session.colors.promptFrame),
+                  attr(session.colors.menuSelect), kDoubleFrame, true);
     if (!popup) return;
-    setPopupTitle(*popup, " Goto Window ");
-    fillList(*popup, items.data(), 0);
-    int selection = currentWindow;
-    const int chosen = runList(*popup, selection);
+    setPopupTitle(session, *popup, " Goto Window ");
+    fillList(session, *popup, items.data(), 0);
+    int selection = session.currentWindow;
+    const int chosen = runList(session, *popup, selection);
     closePopup(popup);
-    if (chosen >= 0 && chosen <= lastWindow) switchWindow(chosen);
+    if (chosen >= 0 && chosen <= session.lastWindow) switchWindow(session, chosen);
 }
 
-void resizeTableWindow() {
-    resizeWindow(currentTableWindow().window, windowAreaTop, windowAreaBottom);
-    fitViewToWindow();
+void resizeTableWindow(Session& session) {
+    resizeWindow(session, session.currentTableWindow().window, windowAreaTop, windowAreaBottom);
+    fitViewToWindow(session);
 }
 
-void moveTableWindow() {
-    moveWindow(currentTableWindow().window, windowAreaTop, windowAreaBottom);
-    updatePositionMarker();
+void moveTableWindow(Session& session) {
+    moveWindow(session, session.currentTableWindow().window, windowAreaTop, windowAreaBottom);
+    updatePositionMarker(session);
 }

@@ -11,14 +11,7 @@
 #include "table/table_file.h"
 
 struct PopupWindow;
-
-// A rectangle of the screen, frame included.
-struct WindowRect {
-    int top = 0;
-    int left = 0;
-    int bottom = 0;
-    int right = 0;
-};
+struct Session;
 
 // Rows 5-22 hold the table windows.
 inline constexpr int windowAreaTop = 5;
@@ -26,9 +19,9 @@ inline constexpr int windowAreaBottom = 22;
 // Every set-up after the first places the next window over rows 14-22.
 inline constexpr int laterWindowTop = 14;
 
-// Where the next window is created: rows 5-22, columns 0-79 at first; every
-// window set-up moves its top to row 14, closing the last window back to 5.
-extern WindowRect newWindowRect;
+// Where the next window is created (session.newWindowRect): rows 5-22,
+// columns 0-79 at first; every window set-up moves its top to row 14, closing
+// the last window back to 5.
 
 // Column layout: a field's column is its length + 2 wide when the length is
 // 10 or more, 12 otherwise.
@@ -50,48 +43,51 @@ FieldFit fitVisibleFields(const TableFile& table, int firstField, int textWidth)
 
 // A hidden stacked window over newWindowRect in the table windows' colours
 // (double frame, scroll bar). Null when it cannot be created.
-PopupWindow* createTableWindowFrame();
+PopupWindow* createTableWindowFrame(Session& session);
 
 // Prepares the slot whose table has just been opened and whose window has just
 // been created over newWindowRect: view values, visible fields, record cache,
 // field order and column titles, shown in the frame. Its values become the
 // working copy. Returns 0, or 1 when the table has no records (ErrorCode 8)
 // or memory runs out (ErrorCode 5); the error has been shown.
-int setUpWindow(int slot);
+int setUpWindow(Session& session, int slot);
 
-// The "Get File" prompt; Up or Down opens the file picker on "*.dbf". Returns
-// 0 with the formed (upper-case, ".DBF" added) name in destination, or 1 when
-// the user left with Esc.
-int getFileName(std::string& destination);
+// The "Get File" prompt; Up or Down opens the file picker on "*.dbf" in the
+// session's start drive and directory. Returns 0 with the formed (upper-case,
+// ".DBF" added) name in destination, or 1 when the user left with Esc.
+int getFileName(Session& session, std::string& destination);
 
 // F3, Alt-R: asks for a table and opens it in a new window, which becomes
 // current. Returns 0 when a new window became current, 1 otherwise (20
 // windows open: ErrorCode 10; Esc at the prompt; a table without records or a
 // lack of memory, which leave the previous window exactly as it was).
-int openTableWindow();
+int openTableWindow(Session& session);
 
 // F2: closes the current window and its table (a changed table's header is
-// rewritten). Closing the only window asks for the next table; Esc there and
-// Yes to quitting ends the program with status 2, a lack of memory with
-// status 3, through endProgram.
-void closeTableWindow();
+// rewritten). Closing the only window asks for the next table (through
+// session.askTableName when set, else getFileName). Esc there and Yes to
+// quitting asks the program to end with ExitStatus::quitAtPrompt, a lack of
+// memory with ExitStatus::noMemory (session.requestEnd); no window is then
+// open and nothing more may be drawn. Returns ExitStatus::normal when a
+// window is current afterwards, else the status the end was asked with.
+int closeTableWindow(Session& session);
 
 // Closes every window and its table, the headers of changed tables rewritten;
 // the list is left empty. A header that cannot be rewritten shows ErrorCode 6.
-void closeAllWindows();
+void closeAllWindows(Session& session);
 
 // Makes the slot current: raises its window, saves the working copy into the
 // old slot and loads the slot's, and recolours its rows. Reads no records
 // other than those of the rows on the screen (through the cache).
-void switchWindow(int slot);
+void switchWindow(Session& session, int slot);
 // F7 and F8: the previous and the next window; nothing at either end.
-void previousWindow();
-void nextWindow();
+void previousWindow(Session& session);
+void nextWindow(Session& session);
 // Ctrl-G: the " Goto Window " list of the open tables; Esc changes nothing.
-void gotoWindow();
+void gotoWindow(Session& session);
 
 // Ctrl-S: the interactive resize within rows 5-22; afterwards (applied or
 // cancelled) the view is fitted to the window and every row drawn again.
-void resizeTableWindow();
+void resizeTableWindow(Session& session);
 // Ctrl-M: the interactive move within rows 5-22.
-void moveTableWindow();
+void moveTableWindow(Session& session);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config_file.h"
+#include "ui/environment.h"
 #include "ui/drive_map.h"
 
 // Whether the folder is the root of a mounted file system. False when it does

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string_view>
 
-#include "screen/color_scheme.h"
-#include "app/messages.h"
-#include "browse/table_window.h"
 #include "print/printer.h"
+#include "print/printing.h"
+#include "table/record_cache.h"
+#include "ui/messages.h"
 
 namespace {
 
@@ -59,39 +59,34 @@ std::string blockRecordLine(const TableFile& table, std::int32_t n) {
     return line;
 }
 
-int printBlock(TableFile& table, RecordCache& cache, std::int32_t blockBegin, std::int32_t blockEnd,
-               int blockValid, int blockShown) {
+int printBlock(Printing& printing, TableFile& table, RecordCache& cache, std::int32_t blockBegin,
+               std::int32_t blockEnd, int blockValid, int blockShown) {
     if (blockValid != 1 || blockShown != 1 || blockBegin < 0 || blockBegin > blockEnd) return BlockPrint::noBlock;
-    const std::uint8_t attribute = attr(colorScheme.errorMessage);
-    PrintJob job;
+    const std::uint8_t attribute = attr(printing.colors.errorMessage);
+    PrintJob job(printing);
     int page = 1;
     int line = 1;
     const std::string titles = blockTitleLine(table) + "\n";
     for (std::int32_t n = blockBegin; n <= blockEnd; ++n) {
         if (line == 1) {
-            if (printString(pageHeader(page), attribute) != 0 || printString(titles, attribute) != 0) {
+            if (printString(printing, pageHeader(page), attribute) != 0 ||
+                printString(printing, titles, attribute) != 0) {
                 return BlockPrint::aborted;
             }
         }
         if (fetchRecord(table, cache, static_cast<std::uint32_t>(n) + 1) != TableStatus::ok) {
-            showError(7, colorScheme.errorMessage);
+            showError(printing, Error::tableRead, printing.colors.errorMessage);
             // What was printed up to here still goes to the printer.
             return job.finish(attribute) != 0 ? BlockPrint::aborted : BlockPrint::readError;
         }
-        if (printString(blockRecordLine(table, n) + "\n", attribute) != 0) return BlockPrint::aborted;
+        if (printString(printing, blockRecordLine(table, n) + "\n", attribute) != 0) return BlockPrint::aborted;
         if (line == BlockPrint::pageLines) {
-            if (printString("\n\n\n\n\n\n\n\n\n", attribute) != 0) return BlockPrint::aborted;
+            if (printString(printing, "\n\n\n\n\n\n\n\n\n", attribute) != 0) return BlockPrint::aborted;
             ++page;
             line = 0;
         }
         ++line;
     }
-    if (printString("\f", attribute) != 0) return BlockPrint::aborted;
+    if (printString(printing, "\f", attribute) != 0) return BlockPrint::aborted;
     return job.finish(attribute) != 0 ? BlockPrint::aborted : BlockPrint::printed;
-}
-
-int printCurrentBlock() {
-    TableWindow& window = currentTableWindow();
-    return printBlock(window.table, working.cache, window.blockBegin, window.blockEnd, window.blockValid,
-                      window.blockShown);
 }

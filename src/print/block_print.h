@@ -9,6 +9,8 @@
 #include "table/record_cache.h"
 #include "table/table_file.h"
 
+struct Printing;
+
 namespace BlockPrint {
 inline constexpr int printed = 0;
 inline constexpr int aborted = 1;    // the user chose Abort at a printer error
@@ -35,9 +37,5 @@ std::string blockRecordLine(const TableFile& table, std::int32_t n);
 // about in the "Error Message" colour. Does nothing unless blockValid and
 // blockShown are both set. Returns a BlockPrint result: printed, aborted
 // (what was sent stays), readError or noBlock.
-int printBlock(TableFile& table, RecordCache& cache, std::int32_t blockBegin, std::int32_t blockEnd,
-               int blockValid, int blockShown);
-
-// Ctrl-K P: prints the current window's block, reading through the working
-// copy's record cache. Returns as printBlock.
-int printCurrentBlock();
+int printBlock(Printing& printing, TableFile& table, RecordCache& cache, std::int32_t blockBegin,
+               std::int32_t blockEnd, int blockValid, int blockShown);

@@ -1,5 +1,6 @@
 #include "print/printer.h"
 
+#include "print/printing.h"
 #include "screen/screen.h"
 #include "screen/text_util.h"
 #include "ui/popup_window.h"
@@ -16,91 +17,88 @@ public:
     void cancelJob() override {}
 };
 
-DisconnectedPrinter disconnected;
-PrinterPort* installed = nullptr;
-std::uint8_t timeoutByte = 20;
-// Open PrintJobs; the outermost one owns the port's job.
-int openJobs = 0;
-
 // Sends one byte until the printer takes it or the user aborts. 0 or 1.
-int sendChecked(std::uint8_t byte, std::uint8_t attribute) {
-    while (printerFailed(printerPort().send(byte))) {
-        if (askPrinterError(attribute) != 0) return 1;
+int sendChecked(Printing& printing, std::uint8_t byte, std::uint8_t attribute) {
+    while (printerFailed(printerPort(printing).send(byte))) {
+        if (askPrinterError(printing, attribute) != 0) return 1;
     }
     return 0;
 }
 
 }  // namespace
 
-PrinterPort* installPrinterPort(PrinterPort* port) {
-    PrinterPort* previous = installed;
-    installed = port;
-    if (installed != nullptr) installed->setTimeout(timeoutByte);
+PrinterPort* installPrinterPort(Printing& printing, PrinterPort* port) {
+    PrinterPort* previous = printing.printer;
+    printing.printer = port;
+    if (port != nullptr) port->setTimeout(printing.printerTimeout);
     return previous;
 }
 
-PrinterPort& printerPort() { return installed != nullptr ? *installed : disconnected; }
-
-void setPrinterTimeout(int n) {
-    timeoutByte = static_cast<std::uint8_t>(n + 1);
-    printerPort().setTimeout(timeoutByte);
+PrinterPort& printerPort(Printing& printing) {
+    // It keeps nothing: one serves every session.
+    static DisconnectedPrinter disconnected;
+    return printing.printer != nullptr ? *printing.printer : disconnected;
 }
 
-std::uint8_t printerTimeout() { return timeoutByte; }
+void setPrinterTimeout(Printing& printing, int n) {
+    printing.printerTimeout = static_cast<std::uint8_t>(n + 1);
+    printerPort(printing).setTimeout(printing.printerTimeout);
+}
 
-PrintJob::PrintJob() : owner_(openJobs == 0) {
-    ++openJobs;
-    if (owner_) printerPort().beginJob();
+// The outermost open job owns the port's job.
+PrintJob::PrintJob(Printing& printing) : printing_(printing), owner_(printing.openJobs == 0) {
+    ++printing_.openJobs;
+    if (owner_) printerPort(printing_).beginJob();
 }
 
 PrintJob::~PrintJob() {
-    if (!done_ && owner_) printerPort().cancelJob();
-    --openJobs;
+    if (!done_ && owner_) printerPort(printing_).cancelJob();
+    --printing_.openJobs;
 }
 
 int PrintJob::finish(std::uint8_t attribute) {
     if (done_) return 0;
     done_ = true;
     if (!owner_) return 0;
-    while (printerFailed(printerPort().endJob())) {
-        if (askPrinterError(attribute) != 0) {
-            printerPort().cancelJob();
+    while (printerFailed(printerPort(printing_).endJob())) {
+        if (askPrinterError(printing_, attribute) != 0) {
+            printerPort(printing_).cancelJob();
             return 1;
         }
     }
     return 0;
 }
 
-int printString(std::string_view text, std::uint8_t attribute) {
-    PrintJob job;
+int printString(Printing& printing, std::string_view text, std::uint8_t attribute) {
+    PrintJob job(printing);
     for (const char c : text) {
         const auto byte = static_cast<std::uint8_t>(c);
         // The status of the line end's two bytes is checked like any other:
         // a refused line end would otherwise run two lines together unseen.
         if (byte == '\n') {
-            if (sendChecked('\r', attribute) != 0 || sendChecked('\n', attribute) != 0) return 1;
-        } else if (sendChecked(byte, attribute) != 0) {
+            if (sendChecked(printing, '\r', attribute) != 0 || sendChecked(printing, '\n', attribute) != 0) return 1;
+        } else if (sendChecked(printing, byte, attribute) != 0) {
             return 1;
         }
     }
     return job.finish(attribute);
 }
 
-int askPrinterError(std::uint8_t attribute) {
-    const CursorPosition saved = getCursorPosition(0);
-    PopupHandle window = openPopup(16, 40, 21, 75, attribute, attribute, attribute, 3, false);
+int askPrinterError(Ui& ui, std::uint8_t attribute) {
+    const CursorPosition saved = getCursorPosition(ui, 0);
+    PopupHandle window = openPopup(ui, 16, 40, 21, 75, attribute, attribute, attribute, 3, false);
     if (!window) return 1;
-    setPopupTitle(*window, " Error ");
-    tone(250, 100);
-    tone(600, 100);
-    putWindowText(*window, "Error Writing to Printer", attribute, 0, -1);
-    putWindowText(*window, "A Abort", attribute, 1, 1);
-    putWindowText(*window, "R Retry operation", attribute, 2, 1);
-    putWindowText(*window, "Enter R or A :", attribute, 3, 1);
-    setCursorPosition(20, 56, 0);
+    setPopupTitle(ui, *window, " Error ");
+    tone(ui, 250, 100);
+    tone(ui, 600, 100);
+    putWindowText(ui, *window, "Error Writing to Printer", attribute, 0, -1);
+    putWindowText(ui, *window, "A Abort", attribute, 1, 1);
+    putWindowText(ui, *window, "R Retry operation", attribute, 2, 1);
+    putWindowText(ui, *window, "Enter R or A :", attribute, 3, 1);
+    setCursorPosition(ui, 20, 56, 0);
     int answer = -1;
     while (answer < 0) {
-        switch (readKey() & 0xFF) {
+        switch (readKey(ui) & 0xFF) {
             case 'A':
             case 'a': answer = 1; break;
             case 'R':
@@ -108,7 +106,7 @@ int askPrinterError(std::uint8_t attribute) {
             default: break;
         }
     }
-    setCursorPosition(saved.row, saved.column, 0);
+    setCursorPosition(ui, saved.row, saved.column, 0);
     closePopup(window);
     return answer;
 }

@@ -2,8 +2,9 @@
 // end as carriage return and line feed, with the error dialog that lets the
 // user retry a character or abort the printing.
 //
-// The printer itself is a small door, PrinterPort: the real program installs
-// the print spool of the platform, tests a recording printer. Every print
+// The printer itself is a small door, PrinterPort, held by the session's
+// printing part: the real program sets the print spool of the platform, tests
+// a recording printer. Every print
 // command is one print job (PrintJob), so that a spool sees one job per
 // command.
 #pragma once
@@ -51,25 +52,28 @@ public:
     virtual void setTimeout(int rounds) { (void)rounds; }
 };
 
-// Installs the printer (not owned; it must outlive its installation); nullptr
-// leaves no printer, and every character is then answered with time-out and
-// I/O error, as a printer that is not connected. Returns the previous one.
-PrinterPort* installPrinterPort(PrinterPort* port);
-PrinterPort& printerPort();
+struct Printing;
+struct Ui;
 
-// Writes n + 1 into the printer time-out (the command loop calls it with 5)
-// and hands it to the installed printer. Cannot fail.
-void setPrinterTimeout(int n);
-// The printer time-out as it was last set (20 before it is set at all).
-std::uint8_t printerTimeout();
+// Makes port the session's printer (not owned; it must outlive its use) and
+// hands it the printer time-out; nullptr leaves no printer, and every
+// character is then answered with time-out and I/O error, as a printer that
+// is not connected. Returns the previous one.
+PrinterPort* installPrinterPort(Printing& printing, PrinterPort* port);
+// The session's printer, or the one not connected when there is none.
+PrinterPort& printerPort(Printing& printing);
 
-// One print job on the installed printer, from construction to finish(). Text
-// printed while it exists goes into this job. A job that goes out of scope
-// without finish() (the user aborted) is cancelled: what was sent stays.
-// A job made while another one is open joins it.
+// Writes n + 1 into the printer time-out (printing.printerTimeout; the
+// command loop calls it with 5) and hands it to the printer. Cannot fail.
+void setPrinterTimeout(Printing& printing, int n);
+
+// One print job on the session's printer, from construction to finish().
+// Text printed while it exists goes into this job. A job that goes out of
+// scope without finish() (the user aborted) is cancelled: what was sent
+// stays. A job made while another one is open joins it.
 class PrintJob {
 public:
-    PrintJob();
+    explicit PrintJob(Printing& printing);
     ~PrintJob();
     PrintJob(const PrintJob&) = delete;
     PrintJob& operator=(const PrintJob&) = delete;
@@ -82,6 +86,7 @@ public:
     int finish(std::uint8_t attribute);
 
 private:
+    Printing& printing_;
     bool owner_;
     bool done_ = false;
 };
@@ -91,12 +96,12 @@ private:
 // dialog in attribute: Retry sends that byte again, Abort stops. Returns 0
 // when the whole text was printed, 1 when the user aborted (the rest of the
 // text is not sent). Outside a PrintJob the text is a job of its own.
-int printString(std::string_view text, std::uint8_t attribute);
+int printString(Printing& printing, std::string_view text, std::uint8_t attribute);
 
 // The dialog shown when the printer reports an error: " Error ", "Error
 // Writing to Printer" and the choice of A (abort) or R (retry), sounding two
 // tones. Returns 0 for retry, 1 for abort; 1 when the dialog cannot be opened.
-int askPrinterError(std::uint8_t attribute);
+int askPrinterError(Ui& ui, std::uint8_t attribute);
 
 // A printer for tests: records the bytes it takes, job by job, and refuses
 // bytes or job ends as planned.

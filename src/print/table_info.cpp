@@ -3,16 +3,14 @@
 #include <cstdio>
 #include <string_view>
 
-#include "screen/color_scheme.h"
 #include "print/printer.h"
+#include "print/printing.h"
 #include "screen/key_codes.h"
 #include "screen/screen.h"
 #include "screen/text_util.h"
 #include "ui/popup_window.h"
 
 namespace {
-
-FreeMemoryProbe freeMemoryProbe = nullptr;
 
 template <typename... Args>
 std::string format(const char* pattern, Args... args) {
@@ -46,20 +44,21 @@ constexpr int kPageFields = 5;
 
 // Writes at an absolute screen position inside the window, cut at its right
 // frame line.
-void putInside(const PopupWindow& window, std::string_view text, std::uint8_t attribute, int row, int column) {
-    putWindowTextLimited(window, text, attribute, row - kTop - 1, column - kLeft - 1, kRight - column);
+void putInside(Screen& screen, const PopupWindow& window, std::string_view text, std::uint8_t attribute, int row,
+               int column) {
+    putWindowTextLimited(screen, window, text, attribute, row - kTop - 1, column - kLeft - 1, kRight - column);
 }
 
-void showFieldPage(const PopupWindow& window, const TableFile& table, int first, std::uint8_t lineAttr,
+void showFieldPage(Screen& screen, const PopupWindow& window, const TableFile& table, int first, std::uint8_t lineAttr,
                    std::uint8_t frameAttr) {
     for (int i = first; i < first + kPageFields && i < table.fieldCount; ++i) {
         const FieldDescriptor& field = table.fields[static_cast<std::size_t>(i)];
         const int row = kFirstFieldRow + i - first;
-        putInside(window, format("%3u", unsigned(i + 1)), lineAttr, row, 13);
-        putInside(window, fieldName(field), lineAttr, row, 25);
-        putInside(window, std::string(1, field.type), lineAttr, row, 38);
-        putInside(window, format("%3u", unsigned{field.length}), lineAttr, row, 46);
-        putInside(window, format("%3u", unsigned{field.decimals}), lineAttr, row, 53);
+        putInside(screen, window, format("%3u", unsigned(i + 1)), lineAttr, row, 13);
+        putInside(screen, window, fieldName(field), lineAttr, row, 25);
+        putInside(screen, window, std::string(1, field.type), lineAttr, row, 38);
+        putInside(screen, window, format("%3u", unsigned{field.length}), lineAttr, row, 46);
+        putInside(screen, window, format("%3u", unsigned{field.decimals}), lineAttr, row, 53);
     }
     const char* footer = nullptr;
     if (first == 0) {
@@ -69,30 +68,24 @@ void showFieldPage(const PopupWindow& window, const TableFile& table, int first,
     } else {
         footer = "<PgUp> for prior page, or <PgDn> for next page";
     }
-    putWindowText(window, footer, frameAttr, 21 - kTop - 1, -1);
+    putWindowText(screen, window, footer, frameAttr, 21 - kTop - 1, -1);
 }
 
 }  // namespace
-
-FreeMemoryProbe installFreeMemoryProbe(FreeMemoryProbe probe) {
-    const FreeMemoryProbe previous = freeMemoryProbe;
-    freeMemoryProbe = probe;
-    return previous;
-}
 
 std::string freeMemoryText(std::int64_t bytes) {
     return format("%-7lldbytes (%-4lldK)", static_cast<long long>(bytes), static_cast<long long>(bytes >> 10));
 }
 
-void showTableInfo(const TableFile& table) {
-    const std::int64_t freeMemory = freeMemoryProbe != nullptr ? freeMemoryProbe() : 0;
-    const std::uint8_t lineAttr = attr(colorScheme.promptLine);
-    const std::uint8_t frameAttr = attr(colorScheme.promptFrame);
-    const CursorPosition saved = getCursorPosition(0);
-    PopupHandle window = openPopup(kTop, kLeft, kBottom, kRight, lineAttr, frameAttr, frameAttr, 1, false);
+void showTableInfo(Printing& printing, const TableFile& table) {
+    const std::int64_t freeMemory = printing.freeMemory != nullptr ? printing.freeMemory() : 0;
+    const std::uint8_t lineAttr = attr(printing.colors.promptLine);
+    const std::uint8_t frameAttr = attr(printing.colors.promptFrame);
+    const CursorPosition saved = getCursorPosition(printing, 0);
+    PopupHandle window = openPopup(printing, kTop, kLeft, kBottom, kRight, lineAttr, frameAttr, frameAttr, 1, false);
     if (!window) return;
-    hideCursor();
-    setPopupTitle(*window, " Tabulon Information Screen ");
+    hideCursor(printing);
+    setPopupTitle(printing, *window, " Tabulon Information Screen ");
 
     const std::string values[6] = {
         table.fileName,
@@ -107,31 +100,31 @@ void showTableInfo(const TableFile& table) {
         "Records        :", "Last Update    :", "Free memory    :",
     };
     for (int i = 0; i < 6; ++i) {
-        putInside(*window, labels[i], lineAttr, 7 + i, 13);
-        putInside(*window, values[i], lineAttr, 7 + i, 30);
+        putInside(printing, *window, labels[i], lineAttr, 7 + i, 13);
+        putInside(printing, *window, values[i], lineAttr, 7 + i, 30);
     }
-    putInside(*window, std::string(58, '-'), lineAttr, 13, 11);
-    putInside(*window, "# FIELD     NAME         TYPE    LEN    DEC", lineAttr, 14, 13);
+    putInside(printing, *window, std::string(58, '-'), lineAttr, 13, 11);
+    putInside(printing, *window, "# FIELD     NAME         TYPE    LEN    DEC", lineAttr, 14, 13);
 
     int first = 0;
     for (;;) {
-        showFieldPage(*window, table, first, lineAttr, frameAttr);
-        const KeyCode key = readKey();
+        showFieldPage(printing, *window, table, first, lineAttr, frameAttr);
+        const KeyCode key = readKey(printing);
         if (key == Key::Esc) break;
         if (key == Key::PgUp || key == Key::Up) {
-            clearRect(kFirstFieldRow, 11, 20, 68, lineAttr);
+            clearRect(printing, kFirstFieldRow, 11, 20, 68, lineAttr);
             if (first != 0) first -= kPageFields;
         } else if (key == Key::PgDn || key == Key::Down) {
-            clearRect(kFirstFieldRow, 11, 20, 68, lineAttr);
+            clearRect(printing, kFirstFieldRow, 11, 20, 68, lineAttr);
             if (first + kPageFields < table.fieldCount) first += kPageFields;
         }
     }
-    setCursorPosition(saved.row, saved.column, 0);
+    setCursorPosition(printing, saved.row, saved.column, 0);
     closePopup(window);
 }
 
-int printTableInfo(const TableFile& table) {
-    const std::uint8_t attribute = attr(colorScheme.errorMessage);
+int printTableInfo(Printing& printing, const TableFile& table) {
+    const std::uint8_t attribute = attr(printing.colors.errorMessage);
     const std::string rule = std::string(79, '-') + "\n";
     std::string header = "Tabulon File Information";
     header.resize(67, ' ');
@@ -156,9 +149,9 @@ int printTableInfo(const TableFile& table) {
     }
     lines.emplace_back("\f");
 
-    PrintJob job;
+    PrintJob job(printing);
     for (const std::string& line : lines) {
-        if (printString(line, attribute) != 0) return 1;
+        if (printString(printing, line, attribute) != 0) return 1;
     }
     return job.finish(attribute);
 }

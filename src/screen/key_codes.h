@@ -51,17 +51,63 @@ inline constexpr KeyCode CtrlM = 0x320D;
 inline constexpr KeyCode CtrlJ = 0x240A;
 }  // namespace Key
 
+// Scan codes of the US layout, indexed by character 0x20-0x7E; shifted and
+// unshifted characters of one key share its code.
+inline constexpr std::uint8_t usScanCodes[95] = {
+    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28,  // space ! " # $ % & '
+    0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,  // ( ) * + , - . /
+    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,  // 0-7
+    0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,  // 8 9 : ; < = > ?
+    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // @ A-G
+    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // H-O
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // P-W
+    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,  // X Y Z [ \ ] ^ _
+    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // ` a-g
+    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // h-o
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // p-w
+    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // x y z { | } ~
+};
+
 // US-layout scan code of a printable character, 0 when the character has none.
-std::uint8_t scanCodeOf(unsigned char character);
+constexpr std::uint8_t scanCodeOf(unsigned char character) {
+    if (character < 0x20 || character > 0x7E) return 0;
+    return usScanCodes[character - 0x20];
+}
+
+// Ctrl-letter and Alt-letter: 'a'..'z' in either case; 0 for anything else.
+constexpr KeyCode ctrlKey(char letter) {
+    const int upper = letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter;
+    if (upper < 'A' || upper > 'Z') return 0;
+    return static_cast<KeyCode>(scanCodeOf(static_cast<unsigned char>(upper)) << 8 | (upper - 0x40));
+}
+constexpr KeyCode altKey(char letter) {
+    const int upper = letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter;
+    if (upper < 'A' || upper > 'Z') return 0;
+    return static_cast<KeyCode>(scanCodeOf(static_cast<unsigned char>(upper)) << 8);
+}
 
 // The KeyCode a plain key press of this character gives (scan code and
 // character; control characters 0x01-0x1A as Ctrl-letters, Enter, Tab, Esc,
 // Backspace included). 0 when no key gives the character.
-KeyCode keyForChar(unsigned char character);
-
-// Ctrl-letter and Alt-letter: 'a'..'z' in either case.
-KeyCode ctrlKey(char letter);
-KeyCode altKey(char letter);
+constexpr KeyCode keyForChar(unsigned char character) {
+    switch (character) {
+        case 0x0D: return Key::Enter;
+        case 0x09: return Key::Tab;
+        case 0x1B: return Key::Esc;
+        case 0x08:
+        case 0x7F: return Key::Backspace;  // terminals send either for Backspace
+        case 0x00: return 0x0300;          // Ctrl-@
+        case 0x1C: return 0x2B1C;
+        case 0x1D: return 0x1B1D;
+        case 0x1E: return 0x071E;
+        case 0x1F: return 0x0C1F;
+        default: break;
+    }
+    if (character >= 0x01 && character <= 0x1A) return ctrlKey(static_cast<char>('A' + character - 1));
+    const std::uint8_t scan = scanCodeOf(character);
+    if (scan == 0) return 0;
+    return static_cast<KeyCode>(scan << 8 | character);
+}
 
 // Parses the test key notation into KeyCodes: plain characters stand for
 // themselves; <Esc> <Enter> <Tab> <BS> <Space> <Up> <Down> <Left> <Right> <Home>

@@ -3,12 +3,11 @@
 #include <string>
 
 #include "screen/color_scheme.h"
-#include "app/config_file.h"
 #include "screen/screen.h"
 #include "screen/text_util.h"
 #include "ui/menu_bar.h"
 #include "ui/popup_window.h"
-
+#include "ui/ui.h"
 
 namespace {
 
@@ -33,34 +32,35 @@ constexpr int helpLine = 14;
 constexpr std::uint8_t dot = 0xF9;
 constexpr std::uint8_t checkMark = 0xFB;
 
-void putCell(std::uint8_t character, std::uint8_t attribute, int row, int column) {
-    putString(std::string(1, static_cast<char>(character)), attribute, row, column);
+void putCell(Screen& screen, std::uint8_t character, std::uint8_t attribute, int row, int column) {
+    putString(screen, std::string(1, static_cast<char>(character)), attribute, row, column);
 }
 
 // Shows the role's new colour where the screen has a fixed place for it;
 // the attributes change, the characters stay.
-void preview(int item, std::uint8_t dialogTextAttr) {
+void preview(Ui& ui, int item, std::uint8_t dialogTextAttr) {
+    const ColorScheme& colors = ui.colors;
     switch (item) {
         case Item::promptFrame:
-            fillAttributes(attr(colorScheme.promptFrame), 5, 15, 21, 31);
+            fillAttributes(ui, attr(colors.promptFrame), 5, 15, 21, 31);
             // The list was drawn in the prompt colour of the dialog's start.
-            fillAttributes(dialogTextAttr, 6, 16, 20, 30);
+            fillAttributes(ui, dialogTextAttr, 6, 16, 20, 30);
             break;
         case Item::logoText:
-            fillAttributes(attr(colorScheme.logoText), 1, 1, 2, 78);
+            fillAttributes(ui, attr(colors.logoText), 1, 1, 2, 78);
             break;
         case Item::logoFrame:
-            fillAttributes(attr(colorScheme.logoFrame), 0, 0, 3, 79);
-            fillAttributes(attr(colorScheme.logoText), 1, 1, 2, 78);
+            fillAttributes(ui, attr(colors.logoFrame), 0, 0, 3, 79);
+            fillAttributes(ui, attr(colors.logoText), 1, 1, 2, 78);
             break;
         case Item::headerLine:
-            fillAttributes(attr(colorScheme.headerLine), 4, 0, 4, 79);
+            fillAttributes(ui, attr(colors.headerLine), 4, 0, 4, 79);
             break;
         case Item::footerLine:
-            fillAttributes(attr(colorScheme.footerLine), 24, 0, 24, 79);
+            fillAttributes(ui, attr(colors.footerLine), 24, 0, 24, 79);
             break;
         case Item::helpLine:
-            fillAttributes(attr(colorScheme.helpLine), 23, 0, 23, 79);
+            fillAttributes(ui, attr(colors.helpLine), 23, 0, 23, 79);
             break;
         default:
             break;  // shown when the dialog closes
@@ -69,35 +69,36 @@ void preview(int item, std::uint8_t dialogTextAttr) {
 
 }  // namespace
 
-int pickColour(std::uint16_t& attribute, int top, int left, std::uint8_t dialogAttr) {
-    PopupHandle window = openPopup(top, left, top + 9, left + 17, dialogAttr, dialogAttr, dialogAttr, 0, false);
+int pickColour(Ui& ui, std::uint16_t& attribute, int top, int left, std::uint8_t dialogAttr) {
+    PopupHandle window = openPopup(ui, top, left, top + 9, left + 17, messageStyle(dialogAttr));
     if (!window) return 1;
-    setPopupTitle(*window, "Colors");
+    setPopupTitle(ui, *window, "Colors");
 
     const int firstRow = top + 1;
     const int firstColumn = left + 1;
     for (int background = 0; background < 8; ++background) {
         for (int foreground = 0; foreground < 16; ++foreground) {
-            putCell(dot, static_cast<std::uint8_t>(foreground + 16 * background), firstRow + background,
+            putCell(ui, dot, static_cast<std::uint8_t>(foreground + 16 * background), firstRow + background,
                     firstColumn + foreground);
         }
     }
     int background = (attribute >> 4) & 0x07;
     int foreground = attribute & 0x0F;
     // The first mark carries the whole attribute, so a blinking role blinks.
-    putCell(checkMark, static_cast<std::uint8_t>(attribute & 0xFF), firstRow + background, firstColumn + foreground);
+    putCell(ui, checkMark, static_cast<std::uint8_t>(attribute & 0xFF), firstRow + background,
+            firstColumn + foreground);
 
     auto moveTo = [&](int newBackground, int newForeground) {
-        putCell(dot, static_cast<std::uint8_t>(foreground + 16 * background), firstRow + background,
+        putCell(ui, dot, static_cast<std::uint8_t>(foreground + 16 * background), firstRow + background,
                 firstColumn + foreground);
         background = newBackground;
         foreground = newForeground;
-        putCell(checkMark, static_cast<std::uint8_t>(foreground + 16 * background), firstRow + background,
+        putCell(ui, checkMark, static_cast<std::uint8_t>(foreground + 16 * background), firstRow + background,
                 firstColumn + foreground);
     };
 
     for (;;) {
-        switch (readKey()) {
+        switch (readKey(ui)) {
             case Key::Up:
                 moveTo((background + 7) % 8, foreground);
                 break;
@@ -121,22 +122,21 @@ int pickColour(std::uint16_t& attribute, int top, int left, std::uint8_t dialogA
     }
 }
 
-void runColourDialog() {
-    const std::uint8_t dialogTextAttr = attr(colorScheme.promptLine);
-    PopupHandle window = openPopup(5, 15, 21, 31, dialogTextAttr, attr(colorScheme.promptFrame),
-                                   attr(colorScheme.menuSelect), 0, false);
+void runColourDialog(Ui& ui, const std::function<void()>& repaint) {
+    const std::uint8_t dialogTextAttr = attr(ui.colors.promptLine);
+    PopupHandle window = openPopup(ui, 5, 15, 21, 31, listStyle(ui.colors));
     if (!window) return;
-    setPopupTitle(*window, " Colors ");
-    fillList(*window, roleLabels, 0);
+    setPopupTitle(ui, *window, " Colors ");
+    fillList(ui, *window, roleLabels, 0);
 
     int selection = 0;
     // Enter, and also Left, Right and F10, act on the highlighted role.
-    while (runList(*window, selection) != ListExit::escape) {
-        pickColour(colorScheme.word(roleWords[selection]), 12, 42, attr(colorScheme.promptLine));
-        preview(selection, dialogTextAttr);
+    while (runList(ui, *window, selection) != ListExit::escape) {
+        pickColour(ui, ui.colors.word(roleWords[selection]), 12, 42, attr(ui.colors.promptLine));
+        preview(ui, selection, dialogTextAttr);
     }
     closePopup(window);
 
-    setMenuStyle(5, attr(colorScheme.menuText), attr(colorScheme.menuSelect), attr(colorScheme.menuFrame));
-    if (recolourTableWindows) recolourTableWindows();
+    setMenuStyle(ui, 5, attr(ui.colors.menuText), attr(ui.colors.menuSelect), attr(ui.colors.menuFrame));
+    if (repaint) repaint();
 }

@@ -5,13 +5,14 @@
 #include "screen/key_codes.h"
 #include "screen/text_util.h"
 #include "ui/popup_window.h"
+#include "ui/ui.h"
 
 namespace {
 
 // The two-tone beep of questions and messages.
-void beep() {
-    tone(250, 100);
-    tone(600, 100);
+void beep(Screen& screen) {
+    tone(screen, 250, 100);
+    tone(screen, 600, 100);
 }
 
 struct Button {
@@ -30,40 +31,40 @@ constexpr int kButtonTop = 18;
 constexpr int kButtonBottom = 20;
 constexpr int kButtonRow = 19;
 
-void drawButton(int index, bool focused) {
+void drawButton(Screen& screen, int index, bool focused) {
     const Button& button = kButtons[index];
-    drawFrame(kButtonTop, button.left, kButtonBottom, button.right, focused ? 1 : 0);
+    drawFrame(screen, kButtonTop, button.left, kButtonBottom, button.right, focused ? 1 : 0);
 }
 
 int letterOf(KeyCode key) { return key & 0xFF; }
 
 }  // namespace
 
-int askYesNo(std::string_view line1, std::string_view line2, std::uint8_t attribute) {
-    const CursorPosition saved = getCursorPosition(0);
-    hideCursor();
+int askYesNo(Ui& ui, std::string_view line1, std::string_view line2, std::uint8_t attribute) {
+    const CursorPosition saved = getCursorPosition(ui, 0);
+    hideCursor(ui);
     const int w = static_cast<int>(std::max(line1.size(), line2.size()));
     auto leave = [&](int result) {
-        setCursorPosition(saved.row, saved.column, 0);
+        setCursorPosition(ui, saved.row, saved.column, 0);
         return result;
     };
     if (w < 28) return leave(0);
 
-    beep();
-    PopupHandle window = openPopup(14, 38 - w / 2, 21, 44 + w / 2, attribute, attribute, attribute, 0, false);
+    beep(ui);
+    PopupHandle window = openPopup(ui, 14, 38 - w / 2, 21, 44 + w / 2, messageStyle(attribute));
     if (!window) return leave(0);
-    putWindowText(*window, line1, attribute, 0, -1);
-    putWindowText(*window, line2, attribute, 1, -1);
+    putWindowText(ui, *window, line1, attribute, 0, -1);
+    putWindowText(ui, *window, line2, attribute, 1, -1);
     int focus = 0;
     for (int i = 0; i < 3; ++i) {
-        drawButton(i, i == focus);
-        putString(kButtons[i].label, attribute, kButtonRow, kButtons[i].labelColumn);
+        drawButton(ui, i, i == focus);
+        putString(ui, kButtons[i].label, attribute, kButtonRow, kButtons[i].labelColumn);
     }
 
     int result = -1;
     while (result < 0) {
-        setCursorPosition(kButtonRow, kButtons[focus].labelColumn, 0);
-        const KeyCode key = readKey();
+        setCursorPosition(ui, kButtonRow, kButtons[focus].labelColumn, 0);
+        const KeyCode key = readKey(ui);
         int next = focus;
         switch (key) {
             case Key::Esc: result = 0; break;
@@ -87,8 +88,8 @@ int askYesNo(std::string_view line1, std::string_view line2, std::uint8_t attrib
                 break;
         }
         if (next != focus) {
-            drawButton(focus, false);
-            drawButton(next, true);
+            drawButton(ui, focus, false);
+            drawButton(ui, next, true);
             focus = next;
         }
     }
@@ -96,31 +97,31 @@ int askYesNo(std::string_view line1, std::string_view line2, std::uint8_t attrib
     return leave(result);
 }
 
-void showMessage(std::string_view text, std::uint8_t attribute) {
-    const CursorPosition saved = getCursorPosition(0);
-    hideCursor();
+void showMessage(Ui& ui, std::string_view text, std::uint8_t attribute) {
+    const CursorPosition saved = getCursorPosition(ui, 0);
+    hideCursor(ui);
     const int n = static_cast<int>(text.size());
-    beep();
-    PopupHandle window = openPopup(16, 38 - n / 2, 21, 42 + n / 2, attribute, attribute, attribute, 0, false);
+    beep(ui);
+    PopupHandle window = openPopup(ui, 16, 38 - n / 2, 21, 42 + n / 2, messageStyle(attribute));
     if (!window) {
-        setCursorPosition(saved.row, saved.column, 0);
+        setCursorPosition(ui, saved.row, saved.column, 0);
         return;
     }
-    setPopupTitle(*window, " Message ");
-    putWindowText(*window, text, attribute, 0, 1);
-    drawFrame(18, 38, 20, 43, 1);
-    putString("OK", attribute, 19, 40);
-    readKey();
-    setCursorPosition(saved.row, saved.column, 0);
+    setPopupTitle(ui, *window, " Message ");
+    putWindowText(ui, *window, text, attribute, 0, 1);
+    drawFrame(ui, 18, 38, 20, 43, 1);
+    putString(ui, "OK", attribute, 19, 40);
+    readKey(ui);
+    setCursorPosition(ui, saved.row, saved.column, 0);
     closePopup(window);
 }
 
-int editForm(std::span<const std::string> labels, std::span<std::string> values, int top, std::string_view title,
-             std::uint8_t textAttr, std::uint8_t frameAttr, std::uint8_t highlightAttr, std::uint8_t valueAttr,
-             FrameStyle frameStyle) {
+int editForm(Ui& ui, std::span<const std::string> labels, std::span<std::string> values, int top,
+             std::string_view title, std::uint8_t textAttr, std::uint8_t frameAttr, std::uint8_t highlightAttr,
+             std::uint8_t valueAttr, FrameStyle frameStyle) {
     const int count = static_cast<int>(std::min(labels.size(), values.size()));
     if (count == 0) return 1;
-    const CursorPosition saved = getCursorPosition(0);
+    const CursorPosition saved = getCursorPosition(ui, 0);
     std::size_t longestLabel = 0;
     std::size_t longestValue = 0;
     for (int i = 0; i < count; ++i) {
@@ -129,24 +130,24 @@ int editForm(std::span<const std::string> labels, std::span<std::string> values,
     }
     const int labelWidth = static_cast<int>(longestLabel);
     const int half = (labelWidth + static_cast<int>(longestValue) + 7) / 2;
-    PopupHandle window = openPopup(top, 40 - half, top + count + 3, 42 + half, textAttr, frameAttr, highlightAttr,
-                                   frameStyle, false);
+    PopupHandle window =
+        openPopup(ui, top, 40 - half, top + count + 3, 42 + half, {textAttr, frameAttr, highlightAttr, frameStyle});
     if (!window) return 1;
 
-    setPopupTitle(*window, title);
-    putWindowText(*window, "Press F10 to return, ESC to abort", textAttr, 0, -1);
+    setPopupTitle(ui, *window, title);
+    putWindowText(ui, *window, "Press F10 to return, ESC to abort", textAttr, 0, -1);
     const int valueColumn = labelWidth + 5;
     for (int i = 0; i < count; ++i) {
-        putWindowText(*window, labels[static_cast<std::size_t>(i)], textAttr, i + 2, 2);
-        putWindowText(*window, ":", textAttr, i + 2, labelWidth + 3);
-        putWindowText(*window, values[static_cast<std::size_t>(i)], valueAttr, i + 2, valueColumn);
+        putWindowText(ui, *window, labels[static_cast<std::size_t>(i)], textAttr, i + 2, 2);
+        putWindowText(ui, *window, ":", textAttr, i + 2, labelWidth + 3);
+        putWindowText(ui, *window, values[static_cast<std::size_t>(i)], valueAttr, i + 2, valueColumn);
     }
 
     int k = 0;
     for (;;) {
         std::string& value = values[static_cast<std::size_t>(k)];
         const int exit =
-            inputLineInWindow(*window, value.data(), valueAttr, k + 2, valueColumn, static_cast<int>(value.size()));
+            inputLineInWindow(ui, *window, value.data(), valueAttr, k + 2, valueColumn, static_cast<int>(value.size()));
         switch (exit) {
             case 0:
             case 4: k = (k + 1) % count; break;
@@ -154,7 +155,7 @@ int editForm(std::span<const std::string> labels, std::span<std::string> values,
             case 1:
             case -1:
                 closePopup(window);
-                setCursorPosition(saved.row, saved.column, 0);
+                setCursorPosition(ui, saved.row, saved.column, 0);
                 return exit == 1 ? 0 : 1;
             default: break;
         }

@@ -10,16 +10,18 @@
 
 #include "screen/screen.h"
 
+struct Ui;
+
 // Asks the two lines (shown centred one above the other) with Yes, No and
 // Cancel buttons. Returns 1 for Yes; 0 for No, Cancel or Esc. Returns 0
 // without showing anything (no beep either) when both lines are shorter than
 // 28 characters, and 0 when the popup cannot be opened.
-int askYesNo(std::string_view line1, std::string_view line2, std::uint8_t attribute);
+int askYesNo(Ui& ui, std::string_view line1, std::string_view line2, std::uint8_t attribute);
 
 // Shows text on one line in a box titled " Message " with an OK button,
 // sounding two tones first, and returns after any key. When the box cannot be
 // opened it returns at once, having shown nothing.
-void showMessage(std::string_view text, std::uint8_t attribute);
+void showMessage(Ui& ui, std::string_view text, std::uint8_t attribute);
 
 // Edits values in place in a form of labelled fields whose top frame line is
 // on screen row top; each value's field is as wide as the value's current
@@ -27,6 +29,6 @@ void showMessage(std::string_view text, std::uint8_t attribute);
 // the user accepts with F10, 1 when the user leaves with Esc (changed
 // characters stay in the values). Returns 1, with the values unchanged, when
 // the form cannot be opened or has no fields.
-int editForm(std::span<const std::string> labels, std::span<std::string> values, int top, std::string_view title,
-             std::uint8_t textAttr, std::uint8_t frameAttr, std::uint8_t highlightAttr, std::uint8_t valueAttr,
-             FrameStyle frameStyle);
+int editForm(Ui& ui, std::span<const std::string> labels, std::span<std::string> values, int top,
+             std::string_view title, std::uint8_t textAttr, std::uint8_t frameAttr, std::uint8_t highlightAttr,
+             std::uint8_t valueAttr, FrameStyle frameStyle);

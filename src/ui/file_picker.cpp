@@ -11,6 +11,7 @@
 #include "ui/dialogs.h"
 #include "ui/drive_map.h"
 #include "ui/popup_window.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -68,14 +69,14 @@ std::string parentDirectory(const std::string& directory) {
 
 // The folder centred on the path row over a blanked row. A path too long for
 // the row shows its end, where the folders nearest the user are.
-void showPath(std::string path, int pathRow, std::uint8_t pathAttr) {
-    putString(std::string(80, ' '), pathAttr, pathRow, 0);
+void showPath(Screen& screen, std::string path, int pathRow, std::uint8_t pathAttr) {
+    putString(screen, std::string(80, ' '), pathAttr, pathRow, 0);
     if (path.size() > 80) path.erase(0, path.size() - 80);
-    putString(path, pathAttr, pathRow, static_cast<int>(80 - path.size()) / 2);
+    putString(screen, path, pathAttr, pathRow, static_cast<int>(80 - path.size()) / 2);
 }
 
-void drawDriveBox(int top, int drive, FrameStyle style) {
-    drawFrame(top + 4, 22 + 6 * drive, top + 6, 26 + 6 * drive, style);
+void drawDriveBox(Screen& screen, int top, int drive, FrameStyle style) {
+    drawFrame(screen, top + 4, 22 + 6 * drive, top + 6, 26 + 6 * drive, style);
 }
 
 }  // namespace
@@ -130,18 +131,19 @@ std::vector<PickerEntry> readPickerEntries(const std::string& folder, std::strin
     return entries;
 }
 
-int pickFile(std::string& result, std::string_view mask, std::string& drive, std::string& directory, int pathRow,
-             std::uint8_t textAttr, std::uint8_t frameAttr, std::uint8_t highlightAttr, std::uint8_t pathAttr) {
+int pickFile(Ui& ui, std::string& result, std::string_view mask, std::string& drive, std::string& directory,
+             int pathRow, std::uint8_t textAttr, std::uint8_t frameAttr, std::uint8_t highlightAttr,
+             std::uint8_t pathAttr) {
     try {
         std::string working = asDirectory(directory);
-        PopupHandle window = openPopup(5, 35, 21, 50, textAttr, frameAttr, highlightAttr, 0, true);
+        PopupHandle window = openPopup(ui, 5, 35, 21, 50, {textAttr, frameAttr, highlightAttr, 0, true});
         if (!window) return 1;
-        setPopupTitle(*window, " Files ");
+        setPopupTitle(ui, *window, " Files ");
 
         for (;;) {
             const int number = driveNumber(drive);
-            const std::string folder = driveFolder(driveMap(), number, working);
-            showPath(folder.empty() ? drive + working : folder, pathRow, pathAttr);
+            const std::string folder = driveFolder(ui.driveMap(), number, working);
+            showPath(ui, folder.empty() ? drive + working : folder, pathRow, pathAttr);
 
             const std::vector<PickerEntry> entries = readPickerEntries(folder, mask, working == "/");
             std::vector<const char*> items;
@@ -149,15 +151,15 @@ int pickFile(std::string& result, std::string_view mask, std::string& drive, std
             for (const PickerEntry& entry : entries) items.push_back(entry.shown.c_str());
             items.push_back(nullptr);
 
-            fillList(*window, items.data(), 0);
+            fillList(ui, *window, items.data(), 0);
             int selection = 0;
             // Enter, and also Left, Right and F10, act on the highlighted entry.
-            if (runList(*window, selection) == ListExit::escape) return 1;
+            if (runList(ui, *window, selection) == ListExit::escape) return 1;
 
             const PickerEntry& chosen = entries[static_cast<std::size_t>(selection)];
             switch (chosen.kind) {
                 case PickerEntry::Kind::drive: {
-                    const int picked = selectDrive(number, 10, textAttr, frameAttr, highlightAttr, 0);
+                    const int picked = selectDrive(ui, number, 10, textAttr, frameAttr, highlightAttr, 0);
                     if (picked >= 0) {
                         drive = std::string(1, static_cast<char>('A' + picked)) + ":";
                         working = "/";
@@ -182,38 +184,38 @@ int pickFile(std::string& result, std::string_view mask, std::string& drive, std
     }
 }
 
-int selectDrive(int current, int top, std::uint8_t textAttr, std::uint8_t frameAttr, std::uint8_t highlightAttr,
-                FrameStyle frameStyle) {
-    const CursorPosition cursor = getCursorPosition();
-    hideCursor();
-    PopupHandle window = openPopup(top, 20, top + 8, 60, textAttr, frameAttr, highlightAttr, frameStyle, false);
+int selectDrive(Ui& ui, int current, int top, std::uint8_t textAttr, std::uint8_t frameAttr,
+                std::uint8_t highlightAttr, FrameStyle frameStyle) {
+    const CursorPosition cursor = getCursorPosition(ui);
+    hideCursor(ui);
+    PopupHandle window = openPopup(ui, top, 20, top + 8, 60, {textAttr, frameAttr, highlightAttr, frameStyle});
     if (!window) {
-        setCursorPosition(cursor.row, cursor.column);
+        setCursorPosition(ui, cursor.row, cursor.column);
         return -1;
     }
-    putWindowText(*window, "Press <Enter> to accept", textAttr, 0, -1);
-    putWindowText(*window, "Press <ESC>   to abort", textAttr, 1, -1);
-    putWindowText(*window, "Select Drive using arrows", textAttr, 6, -1);
+    putWindowText(ui, *window, "Press <Enter> to accept", textAttr, 0, -1);
+    putWindowText(ui, *window, "Press <ESC>   to abort", textAttr, 1, -1);
+    putWindowText(ui, *window, "Select Drive using arrows", textAttr, 6, -1);
 
     int selected = (current >= 0 && current < driveCount) ? current : 0;
     for (int drive = 0; drive < driveCount; ++drive) {
-        drawDriveBox(top, drive, drive == selected ? 1 : 0);
-        putString(std::string(1, static_cast<char>('A' + drive)), textAttr, top + 5, 24 + 6 * drive);
+        drawDriveBox(ui, top, drive, drive == selected ? 1 : 0);
+        putString(ui, std::string(1, static_cast<char>('A' + drive)), textAttr, top + 5, 24 + 6 * drive);
     }
 
     auto leave = [&](int result) {
         closePopup(window);
-        setCursorPosition(cursor.row, cursor.column);
+        setCursorPosition(ui, cursor.row, cursor.column);
         return result;
     };
     auto select = [&](int drive) {
-        drawDriveBox(top, selected, 0);
+        drawDriveBox(ui, top, selected, 0);
         selected = drive;
-        drawDriveBox(top, selected, 1);
+        drawDriveBox(ui, top, selected, 1);
     };
 
     for (;;) {
-        switch (readKey()) {
+        switch (readKey(ui)) {
             case Key::Tab:
             case Key::Space:
             case Key::Right:
@@ -229,10 +231,10 @@ int selectDrive(int current, int top, std::uint8_t textAttr, std::uint8_t frameA
             case Key::Enter:
                 if (selected == current) return leave(-1);
                 // Only the two removable drives can lack their medium.
-                if (selected <= 1 && !driveMap().isReady(selected)) {
+                if (selected <= 1 && !ui.driveMap().isReady(selected)) {
                     std::string message = "Drive A is not ready. Choose another drive please.";
                     message[6] = static_cast<char>('A' + selected);
-                    showMessage(message, frameAttr);
+                    showMessage(ui, message, frameAttr);
                     break;
                 }
                 return leave(selected);

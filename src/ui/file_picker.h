@@ -15,21 +15,25 @@
 
 #include "screen/screen.h"
 
+struct Ui;
+
 // Lets the user choose a file matching mask (such as "*.dbf"; letters match
 // in either case) starting in drive + directory, showing the folder on screen
-// row pathRow. Returns 0 when a file was chosen: result holds the file's full
-// path and directory the directory it was chosen in. Returns 1 when the user
+// row pathRow; ui.driveMap() gives the drives' folders. Returns 0 when a file
+// was chosen: result holds the file's full path and directory the directory
+// it was chosen in. Returns 1 when the user
 // left with Esc, when memory was lacking or when the popup could not be
 // opened. A drive chosen in the drive selector changes drive at once, whether
 // a file is then chosen or not. The path row is left as written.
-int pickFile(std::string& result, std::string_view mask, std::string& drive, std::string& directory, int pathRow,
-             std::uint8_t textAttr, std::uint8_t frameAttr, std::uint8_t highlightAttr, std::uint8_t pathAttr);
+int pickFile(Ui& ui, std::string& result, std::string_view mask, std::string& drive, std::string& directory,
+             int pathRow, std::uint8_t textAttr, std::uint8_t frameAttr, std::uint8_t highlightAttr,
+             std::uint8_t pathAttr);
 
 // The drive selector: six boxes A to F in a popup whose top frame line is on
 // row top, current (0-5) selected first. Returns the chosen drive number, or
 // -1 when the user left with Esc, chose the current drive again, or the popup
 // could not be opened. A or B that is not ready is reported and not chosen.
-int selectDrive(int current, int top, std::uint8_t textAttr, std::uint8_t frameAttr, std::uint8_t highlightAttr,
+int selectDrive(Ui& ui, int current, int top, std::uint8_t textAttr, std::uint8_t frameAttr, std::uint8_t highlightAttr,
                 FrameStyle frameStyle);
 
 // 1 when the file can be opened for reading and writing, 0 otherwise (so a

@@ -1,34 +1,16 @@
 #include "ui/menu_bar.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "screen/screen.h"
 #include "screen/text_screen.h"
 #include "ui/popup_window.h"
+#include "ui/ui.h"
 
 namespace {
-
-struct Menu {
-    const char* menuTitle = nullptr;
-    char* const* menuItems = nullptr;
-    const std::int16_t* hotKeyPositions = nullptr;
-    int menuItemCount = 0;
-    int menuWidth = 0;  // longest item + 3
-    int lastSelected = 0;
-};
-
-std::array<Menu, maxMenus> menus;
-int menuCount = 0;
-int currentMenu = 0;
-
-int barRow = 5;
-std::uint8_t barAttr = 0x07;
-std::uint8_t barHighlightAttr = 0x70;
-std::uint8_t pullDownAttr = 0x07;
 
 constexpr int kBarColumn = 7;
 constexpr const char* kTitleGap = "   ";
@@ -38,33 +20,40 @@ unsigned char upper(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast
 
 // The hot-key character of item i, or 0 when it has none.
 unsigned char hotCharacter(const Menu& menu, int i) {
-    const char* item = menu.menuItems[i];
-    const int position = menu.hotKeyPositions[i];
-    if (position < 0 || static_cast<std::size_t>(position) >= std::strlen(item)) return 0;
-    return upper(static_cast<unsigned char>(item[position]));
+    const std::string& item = menu.menuItems[static_cast<std::size_t>(i)];
+    const int position = menu.hotKeyPositions[static_cast<std::size_t>(i)];
+    if (position < 0 || static_cast<std::size_t>(position) >= item.size()) return 0;
+    return upper(static_cast<unsigned char>(item[static_cast<std::size_t>(position)]));
 }
 
+int menuCount(const MenuBar& bar) { return static_cast<int>(bar.menus.size()); }
+
 // Column of menu k's title in the bar, counted from the bar's start.
-int titleOffset(int k) {
+int titleOffset(const MenuBar& bar, int k) {
     int offset = 0;
-    for (int j = 0; j < k; ++j) offset += static_cast<int>(std::strlen(menus[j].menuTitle)) + kTitleGapLength;
+    for (int j = 0; j < k; ++j) {
+        offset += static_cast<int>(bar.menus[static_cast<std::size_t>(j)].menuTitle.size()) + kTitleGapLength;
+    }
     return offset;
 }
 
-void drawBar(bool highlight) {
+void drawBar(Ui& ui, bool highlight) {
+    const MenuBar& bar = ui.menuBar;
     std::string line;
-    for (int k = 0; k < menuCount; ++k) {
+    for (int k = 0; k < menuCount(bar); ++k) {
         if (k > 0) line += kTitleGap;
-        line += menus[k].menuTitle;
+        line += bar.menus[static_cast<std::size_t>(k)].menuTitle;
     }
     // A bar longer than the row is cut at its end rather than run on.
     const int room = TextScreen::columns - kBarColumn;
     if (static_cast<int>(line.size()) > room) line.resize(static_cast<std::size_t>(room));
-    putString(line, barAttr, barRow, kBarColumn);
-    const int start = kBarColumn + titleOffset(currentMenu);
-    const int end = std::min(start + static_cast<int>(std::strlen(menus[currentMenu].menuTitle)) - 1,
-                             TextScreen::columns - 1);
-    if (start <= end) fillAttributes(highlight ? barHighlightAttr : barAttr, barRow, start, barRow, end);
+    putString(ui, line, bar.barAttr, bar.barRow, kBarColumn);
+    const int start = kBarColumn + titleOffset(bar, bar.currentMenu);
+    const int titleLength = static_cast<int>(bar.menus[static_cast<std::size_t>(bar.currentMenu)].menuTitle.size());
+    const int end = std::min(start + titleLength - 1, TextScreen::columns - 1);
+    if (start <= end) {
+        fillAttributes(ui, highlight ? bar.barHighlightAttr : bar.barAttr, bar.barRow, start, bar.barRow, end);
+    }
 }
 
 // Index of the first item whose hot character is the key's character in
@@ -72,38 +61,46 @@ void drawBar(bool highlight) {
 int matchHotKey(const Menu& menu, KeyCode key) {
     const unsigned char character = upper(static_cast<unsigned char>(key & 0xFF));
     if (character == 0) return -1;
-    for (int i = 0; i < menu.menuItemCount; ++i) {
+    for (int i = 0; i < menu.menuItemCount(); ++i) {
         if (hotCharacter(menu, i) == character) return i;
     }
     return -1;
 }
 
-// Opens the pull-downs in turn until an item is chosen (its index in
-// currentMenu) or the menu is left (-1).
-int pullDownLoop() {
+// Opens the pull-downs in turn until an item is chosen (its index in the
+// current menu) or the menu is left (-1).
+int pullDownLoop(Ui& ui) {
+    MenuBar& bar = ui.menuBar;
     for (;;) {
-        drawBar(true);
-        Menu& menu = menus[currentMenu];
-        int x = 5 + titleOffset(currentMenu);
+        drawBar(ui, true);
+        Menu& menu = bar.menus[static_cast<std::size_t>(bar.currentMenu)];
+        int x = 5 + titleOffset(bar, bar.currentMenu);
         while (x + menu.menuWidth + 1 > 78) --x;
-        PopupHandle popup = openPopup(barRow + 1, x - 1, barRow + menu.menuItemCount + 2, x + menu.menuWidth + 1,
-                                      pullDownAttr, pullDownAttr, barHighlightAttr, -1, false);
+        PopupHandle popup =
+            openPopup(ui, bar.barRow + 1, x - 1, bar.barRow + menu.menuItemCount() + 2, x + menu.menuWidth + 1,
+                      {bar.pullDownAttr, bar.pullDownAttr, bar.barHighlightAttr, -1, false});
         if (!popup) {
-            drawBar(false);
+            drawBar(ui, false);
             return -1;
         }
-        fillList(*popup, menu.menuItems, 0);
+        // The list reads the items through a null-terminated array of their texts.
+        std::vector<const char*> items;
+        items.reserve(menu.menuItems.size() + 1);
+        for (const std::string& item : menu.menuItems) items.push_back(item.c_str());
+        items.push_back(nullptr);
+        fillList(ui, *popup, items.data(), 0);
         int selection = menu.lastSelected;
-        const int result = runList(*popup, selection, [&menu](KeyCode key, int) { return matchHotKey(menu, key); });
+        const int result =
+            runList(ui, *popup, selection, [&menu](KeyCode key, int) { return matchHotKey(menu, key); });
         // A hot key moves the selection to its item, so the menu reopens there.
         menu.lastSelected = result >= 0 ? result : selection;
-        drawBar(false);
+        drawBar(ui, false);
         closePopup(popup);
         if (result >= 0) return result;
         if (result == ListExit::right) {
-            currentMenu = (currentMenu + 1) % menuCount;
+            bar.currentMenu = (bar.currentMenu + 1) % menuCount(bar);
         } else if (result == ListExit::left) {
-            currentMenu = (currentMenu + menuCount - 1) % menuCount;
+            bar.currentMenu = (bar.currentMenu + menuCount(bar) - 1) % menuCount(bar);
         } else {
             return -1;
         }
@@ -185,92 +182,77 @@ const std::vector<ProgramMenu>& programMenuTexts() {
     return texts;
 }
 
-// The program's menus in writable storage that lives for the whole run (the
-// menu table points into it): item strings, their null-terminated pointer
-// arrays and the hot-key positions.
-struct ProgramMenuStorage {
-    std::vector<std::vector<std::string>> texts;
-    std::vector<std::vector<char*>> pointers;
-    std::vector<std::vector<std::int16_t>> hotKeys;
-
-    ProgramMenuStorage() {
-        const std::vector<ProgramMenu>& source = programMenuTexts();
-        texts.resize(source.size());
-        pointers.resize(source.size());
-        hotKeys.resize(source.size());
-        for (std::size_t m = 0; m < source.size(); ++m) {
-            for (const ProgramItem& item : source[m].items) {
-                texts[m].emplace_back(item.text);
-                hotKeys[m].push_back(item.hotKey);
-            }
-            for (std::string& text : texts[m]) pointers[m].push_back(text.data());
-            pointers[m].push_back(nullptr);
-        }
-    }
-};
-
 }  // namespace
 
-int registerMenu(const char* title, char* const* items, const std::int16_t* hotKeyPositions) {
-    if (menuCount >= maxMenus || title == nullptr || items == nullptr || hotKeyPositions == nullptr) return 1;
-    int count = 0;
+int registerMenu(Ui& ui, std::string title, std::vector<std::string> items, std::vector<std::int16_t> hotKeyPositions) {
+    MenuBar& bar = ui.menuBar;
+    if (menuCount(bar) >= maxMenus) return 1;
+    // A position missing from the list leaves its item without a hot key.
+    hotKeyPositions.resize(items.size(), -1);
     int longest = 0;
-    for (; items[count] != nullptr; ++count) {
-        char* item = items[count];
-        const int length = static_cast<int>(std::strlen(item));
-        const int position = hotKeyPositions[count];
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        std::string& item = items[i];
+        const int length = static_cast<int>(item.size());
+        const int position = hotKeyPositions[i];
         if (position >= 0 && position < length) {
-            item[position] = static_cast<char>(upper(static_cast<unsigned char>(item[position])));
+            item[static_cast<std::size_t>(position)] =
+                static_cast<char>(upper(static_cast<unsigned char>(item[static_cast<std::size_t>(position)])));
         }
         longest = std::max(longest, length);
     }
-    if (count == 0 || longest + 3 > 79) return 1;
-    Menu& menu = menus[static_cast<std::size_t>(menuCount)];
-    menu.menuTitle = title;
-    menu.menuItems = items;
-    menu.hotKeyPositions = hotKeyPositions;
-    menu.menuItemCount = count;
+    if (items.empty() || longest + 3 > 79) return 1;
+    Menu menu;
+    menu.menuTitle = std::move(title);
+    menu.menuItems = std::move(items);
+    menu.hotKeyPositions = std::move(hotKeyPositions);
     menu.menuWidth = longest + 3;
     menu.lastSelected = 0;
-    ++menuCount;
+    bar.menus.push_back(std::move(menu));
     return 0;
 }
 
-void setMenuStyle(int row, std::uint8_t textAttr, std::uint8_t highlightAttr, std::uint8_t menuAttr) {
-    barRow = row;
-    barAttr = textAttr;
-    barHighlightAttr = highlightAttr;
-    pullDownAttr = menuAttr;
+void setMenuStyle(Ui& ui, int barRow, std::uint8_t barAttr, std::uint8_t barHighlightAttr,
+                  std::uint8_t pullDownAttr) {
+    MenuBar& bar = ui.menuBar;
+    bar.barRow = barRow;
+    bar.barAttr = barAttr;
+    bar.barHighlightAttr = barHighlightAttr;
+    bar.pullDownAttr = pullDownAttr;
 }
 
-int runMenu(std::int16_t& menuState) {
-    if (menuCount == 0) return -1;
-    currentMenu = menuState >= 0 && menuState < menuCount ? menuState : 0;
-    const CursorPosition saved = getCursorPosition(0);
-    setCursorPosition(24, 80, 0);
-    const int item = pullDownLoop();
-    setCursorPosition(saved.row, saved.column, 0);
-    menuState = static_cast<std::int16_t>(currentMenu);
+int runMenu(Ui& ui, std::int16_t& menuState) {
+    MenuBar& bar = ui.menuBar;
+    if (menuCount(bar) == 0) return -1;
+    bar.currentMenu = menuState >= 0 && menuState < menuCount(bar) ? menuState : 0;
+    const CursorPosition saved = getCursorPosition(ui, 0);
+    setCursorPosition(ui, 24, 80, 0);
+    const int item = pullDownLoop(ui);
+    setCursorPosition(ui, saved.row, saved.column, 0);
+    menuState = static_cast<std::int16_t>(bar.currentMenu);
     if (item < 0) return -1;
     int result = item;
-    for (int j = 0; j < currentMenu; ++j) result += menus[j].menuItemCount;
+    for (int j = 0; j < bar.currentMenu; ++j) result += bar.menus[static_cast<std::size_t>(j)].menuItemCount();
     return result;
 }
 
-int registerProgramMenus() {
-    static ProgramMenuStorage storage;
+int registerProgramMenus(Ui& ui) {
     const std::vector<ProgramMenu>& source = programMenuTexts();
-    if (menuCount + static_cast<int>(source.size()) > maxMenus) return 1;
-    for (std::size_t m = 0; m < source.size(); ++m) {
-        if (registerMenu(source[m].title, storage.pointers[m].data(), storage.hotKeys[m].data()) != 0) return 1;
+    if (menuCount(ui.menuBar) + static_cast<int>(source.size()) > maxMenus) return 1;
+    for (const ProgramMenu& programMenu : source) {
+        std::vector<std::string> texts;
+        std::vector<std::int16_t> hotKeys;
+        for (const ProgramItem& item : programMenu.items) {
+            texts.emplace_back(item.text);
+            hotKeys.push_back(item.hotKey);
+        }
+        if (registerMenu(ui, programMenu.title, std::move(texts), std::move(hotKeys)) != 0) return 1;
     }
     return 0;
 }
 
-void clearMenus() {
-    menus = {};
-    menuCount = 0;
-    currentMenu = 0;
+void clearMenus(Ui& ui) {
+    ui.menuBar.menus.clear();
+    ui.menuBar.currentMenu = 0;
 }
 
-int registeredMenuCount() { return menuCount; }
+int registeredMenuCount(const Ui& ui) { return menuCount(ui.menuBar); }

@@ -41,17 +41,18 @@ struct MenuBar {
     std::uint8_t pullDownAttr = 0x07;
 };
 
-// Appends a menu with its title and its items (a null-terminated array) and,
-// for each item, the position of its hot-key character in the text. The hot
-// character is made upper case in the caller's string; a position outside the
-// text gives the item no hot key. Title, items and positions are the caller's
-// and must outlive the menu table. 0, or 1 (nothing stored) when 10 menus are
-// registered already, there is no item, or the longest item + 3 exceeds 79.
-int registerMenu(const char* title, char* const* items, const std::int16_t* hotKeyPositions);
+// Appends a menu to ui.menuBar with its title and its items and, for each
+// item, the position of its hot-key character in the text. The menu keeps its
+// own copies, each hot character made upper case; a position outside the text,
+// or none given, leaves the item without a hot key. 0, or 1 (nothing stored)
+// when 10 menus are registered already, there is no item, or the longest
+// item + 3 exceeds 79.
+int registerMenu(Ui& ui, std::string title, std::vector<std::string> items, std::vector<std::int16_t> hotKeyPositions);
 
 // The bar's screen row and colours: bar text, the current title and the
 // highlight bar of a pull-down, and a pull-down's text and frame.
-void setMenuStyle(int barRow, std::uint8_t barAttr, std::uint8_t barHighlightAttr, std::uint8_t pullDownAttr);
+void setMenuStyle(Ui& ui, int barRow, std::uint8_t barAttr, std::uint8_t barHighlightAttr,
+                  std::uint8_t pullDownAttr);
 
 // Runs the menu from the menu menuState names (the first one when it names
 // none) until an item is chosen or the menu is left; menuState then names the
@@ -59,14 +60,14 @@ void setMenuStyle(int barRow, std::uint8_t barAttr, std::uint8_t barHighlightAtt
 // chosen item's index over all menus, or -1 when the menu was left with Esc
 // or F10, no menu is registered, or a pull-down could not be opened. The
 // cursor is parked off the screen meanwhile and put back afterwards.
-int runMenu(std::int16_t& menuState);
+int runMenu(Ui& ui, std::int16_t& menuState);
 
 // Registers the program's eight menus, "File" to "Math", with their item
 // texts and hot keys: 54 items, numbered 0-53 in that order. 0, or 1 when the
 // table has no room for all of them.
-int registerProgramMenus();
+int registerProgramMenus(Ui& ui);
 
 // Forgets every registered menu (a fresh program state, or a test's start).
-void clearMenus();
+void clearMenus(Ui& ui);
 // Number of registered menus.
-int registeredMenuCount();
+int registeredMenuCount(const Ui& ui);

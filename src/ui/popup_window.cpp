@@ -6,20 +6,17 @@
 
 #include "screen/text_screen.h"
 #include "screen/text_util.h"
-
-int popupCount = 0;
+#include "ui/ui.h"
 
 namespace {
-
-StackedCellAccess stackedAccess;
 
 // The columns a popup's save area covers: the window and, where the screen
 // has room, the two shadow columns to its right.
 int saveRight(const PopupWindow& window) { return std::min(window.right + 2, TextScreen::columns - 1); }
 int saveStride(const PopupWindow& window) { return window.width + 2; }
 
-void copySaveArea(PopupWindow& window, bool toScreen) {
-    TextScreen& screen = videoMemory();
+void copySaveArea(Screen& session, PopupWindow& window, bool toScreen) {
+    TextScreen& screen = session.video();
     const int lastColumn = saveRight(window);
     for (int row = window.top; row <= window.bottom + 1; ++row) {
         for (int column = window.left; column <= lastColumn; ++column) {
@@ -36,12 +33,12 @@ void copySaveArea(PopupWindow& window, bool toScreen) {
     }
 }
 
-void drawShadow(const PopupWindow& window) {
+void drawShadow(Screen& screen, const PopupWindow& window) {
     if (window.right <= TextScreen::columns - 3) {
-        fillAttributes(0x07, window.bottom + 1, window.left + 2, window.bottom + 1, window.right + 2);
-        fillAttributes(0x07, window.top + 1, window.right + 1, window.bottom, window.right + 2);
+        fillAttributes(screen, 0x07, window.bottom + 1, window.left + 2, window.bottom + 1, window.right + 2);
+        fillAttributes(screen, 0x07, window.top + 1, window.right + 1, window.bottom, window.right + 2);
     } else {
-        fillAttributes(0x07, window.bottom + 1, window.left + 2, window.bottom + 1, window.right);
+        fillAttributes(screen, 0x07, window.bottom + 1, window.left + 2, window.bottom + 1, window.right);
     }
 }
 
@@ -52,13 +49,13 @@ const char* itemAt(const PopupWindow& window, int index) {
     return window.items[index];
 }
 
-void writeItem(const PopupWindow& window, int index) {
+void writeItem(Screen& screen, const PopupWindow& window, int index) {
     const char* item = itemAt(window, index);
-    if (item != nullptr) putWindowText(window, item, window.textAttr, index - window.firstVisible, 1);
+    if (item != nullptr) putWindowText(screen, window, item, window.textAttr, index - window.firstVisible, 1);
 }
 
-void writeVisibleItems(const PopupWindow& window) {
-    for (int row = 0; row < visibleRows(window); ++row) writeItem(window, window.firstVisible + row);
+void writeVisibleItems(Screen& screen, const PopupWindow& window) {
+    for (int row = 0; row < visibleRows(window); ++row) writeItem(screen, window, window.firstVisible + row);
 }
 
 int countItems(const char* const* items) {
@@ -71,41 +68,41 @@ int countItems(const char* const* items) {
 
 // Blanks the interior in textAttr: on the screen while a popup is open,
 // through the stacked window's own scroll otherwise.
-void blankInterior(PopupWindow& window) {
-    if (popupCount == 0 && stackedAccess.scrollWindow != nullptr) {
-        stackedAccess.scrollWindow(&window, 0);
+void blankInterior(Ui& ui, PopupWindow& window) {
+    if (ui.popupCount == 0 && ui.stackedCells.scrollWindow != nullptr) {
+        ui.stackedCells.scrollWindow(ui, &window, 0);
         return;
     }
-    clearRect(window.top + 1, window.left + 1, window.bottom - 1, window.right - 1, 0x07);
-    fillAttributes(window.textAttr, window.top + 1, window.left + 1, window.bottom - 1, window.right - 1);
+    clearRect(ui, window.top + 1, window.left + 1, window.bottom - 1, window.right - 1, 0x07);
+    fillAttributes(ui, window.textAttr, window.top + 1, window.left + 1, window.bottom - 1, window.right - 1);
 }
 
-void scrollInterior(PopupWindow& window, int lines) {
-    if (popupCount == 0 && stackedAccess.scrollWindow != nullptr) {
-        stackedAccess.scrollWindow(&window, lines);
+void scrollInterior(Ui& ui, PopupWindow& window, int lines) {
+    if (ui.popupCount == 0 && ui.stackedCells.scrollWindow != nullptr) {
+        ui.stackedCells.scrollWindow(ui, &window, lines);
         return;
     }
-    scrollRect(window.top + 1, window.left + 1, window.bottom - 1, window.right - 1, lines, window.textAttr);
+    scrollRect(ui, window.top + 1, window.left + 1, window.bottom - 1, window.right - 1, lines, window.textAttr);
 }
 
 // Redraws the list from firstVisible, the way the window's kind requires.
-void redrawList(PopupWindow& window) {
-    blankInterior(window);
-    writeVisibleItems(window);
+void redrawList(Ui& ui, PopupWindow& window) {
+    blankInterior(ui, window);
+    writeVisibleItems(ui, window);
 }
 
-void highlightRow(const PopupWindow& window, int index, std::uint8_t attribute) {
+void highlightRow(Screen& screen, const PopupWindow& window, int index, std::uint8_t attribute) {
     const int row = window.top + 1 + index - window.firstVisible;
-    fillAttributes(attribute, row, window.left + 1, row, window.right - 1);
+    fillAttributes(screen, attribute, row, window.left + 1, row, window.right - 1);
 }
 
-void putScrollBarCell(PopupWindow& window, int row, std::uint8_t character) {
-    if (popupCount > 0) {
-        fillCharacters(character, window.top + 1 + row, window.right, window.top + 1 + row, window.right);
-    } else if (stackedAccess.putCell != nullptr) {
-        stackedAccess.putCell(&window, character, window.frameAttr, row, window.width - 2);
+void putScrollBarCell(Ui& ui, PopupWindow& window, int row, std::uint8_t character) {
+    if (ui.popupCount > 0) {
+        fillCharacters(ui, character, window.top + 1 + row, window.right, window.top + 1 + row, window.right);
+    } else if (ui.stackedCells.putCell != nullptr) {
+        ui.stackedCells.putCell(ui, &window, character, window.frameAttr, row, window.width - 2);
     } else {
-        TextScreen& screen = videoMemory();
+        TextScreen& screen = ui.video();
         screen.character(window.top + 1 + row, window.right) = character;
         screen.attribute(window.top + 1 + row, window.right) = window.frameAttr;
     }
@@ -113,7 +110,7 @@ void putScrollBarCell(PopupWindow& window, int row, std::uint8_t character) {
 
 }  // namespace
 
-void scrollRect(int top, int left, int bottom, int right, int lines, std::uint8_t attribute) {
+void scrollRect(Screen& session, int top, int left, int bottom, int right, int lines, std::uint8_t attribute) {
     top = std::max(top, 0);
     left = std::max(left, 0);
     bottom = std::min(bottom, TextScreen::rows - 1);
@@ -121,23 +118,21 @@ void scrollRect(int top, int left, int bottom, int right, int lines, std::uint8_
     if (top > bottom || left > right) return;
     const int height = bottom - top + 1;
     if (lines == 0 || lines >= height || -lines >= height) {
-        clearRect(top, left, bottom, right, attribute);
+        clearRect(session, top, left, bottom, right, attribute);
         return;
     }
-    TextScreen& screen = videoMemory();
+    TextScreen& screen = session.video();
     const std::size_t rowBytes = static_cast<std::size_t>((right - left + 1) * 2);
     auto rowStart = [&](int row) { return screen.cells.data() + row * TextScreen::columns * 2 + left * 2; };
     if (lines > 0) {
         for (int row = top; row <= bottom - lines; ++row) std::memcpy(rowStart(row), rowStart(row + lines), rowBytes);
-        clearRect(bottom - lines + 1, left, bottom, right, attribute);
+        clearRect(session, bottom - lines + 1, left, bottom, right, attribute);
     } else {
         const int down = -lines;
         for (int row = bottom; row >= top + down; --row) std::memcpy(rowStart(row), rowStart(row - down), rowBytes);
-        clearRect(top, left, top + down - 1, right, attribute);
+        clearRect(session, top, left, top + down - 1, right, attribute);
     }
 }
-
-void installStackedCellAccess(const StackedCellAccess& access) { stackedAccess = access; }
 
 void setWindowRecord(PopupWindow& window, int top, int left, int bottom, int right, std::uint8_t textAttr,
                      std::uint8_t frameAttr, std::uint8_t highlightAttr, FrameStyle frameStyle, bool hasScrollBar) {
@@ -156,7 +151,7 @@ void setWindowRecord(PopupWindow& window, int top, int left, int bottom, int rig
     window.thumbRow = 1;
 }
 
-void explodeWindow(const PopupWindow& window) {
+void explodeWindow(Screen& screen, const PopupWindow& window) {
     // Every bound of the animation is positive, so truncating the bounds
     // computed in floating point takes their floor.
     const int h = window.height / 2;
@@ -168,19 +163,44 @@ void explodeWindow(const PopupWindow& window) {
         const int bottom = static_cast<int>(window.bottom - rowStep);
         const int left = static_cast<int>(window.left + columnStep);
         const int right = static_cast<int>(window.right - columnStep);
-        clearRect(top, left, bottom, right, 0x07);
-        drawFrame(top, left, bottom, right, window.frameStyle);
-        delay(4);
+        clearRect(screen, top, left, bottom, right, 0x07);
+        drawFrame(screen, top, left, bottom, right, window.frameStyle);
+        delay(screen, 4);
     }
 }
 
+PopupStyle promptStyle(const ColorScheme& colors, FrameStyle frameStyle) {
+    return {attr(colors.promptLine), attr(colors.promptFrame), attr(colors.promptFrame), frameStyle, false};
+}
+
+PopupStyle listStyle(const ColorScheme& colors, FrameStyle frameStyle, bool scrollBar) {
+    return {attr(colors.promptLine), attr(colors.promptFrame), attr(colors.menuSelect), frameStyle, scrollBar};
+}
+
+PopupStyle formStyle(const ColorScheme& colors, FrameStyle frameStyle) {
+    return {attr(colors.promptLine), attr(colors.promptFrame), attr(colors.promptLine), frameStyle, false};
+}
+
+PopupStyle menuStyle(const ColorScheme& colors) {
+    return {attr(colors.menuText), attr(colors.menuFrame), attr(colors.menuFrame), -1, false};
+}
+
+PopupStyle messageStyle(std::uint8_t attribute, FrameStyle frameStyle) {
+    return {attribute, attribute, attribute, frameStyle, false};
+}
+
 void PopupCloser::operator()(PopupWindow* window) const {
-    copySaveArea(*window, true);
-    --popupCount;
+    copySaveArea(*ui, *window, true);
+    --ui->popupCount;
     delete window;
 }
 
-PopupHandle openPopup(int top, int left, int bottom, int right, std::uint8_t textAttr, std::uint8_t frameAttr,
+PopupHandle openPopup(Ui& ui, int top, int left, int bottom, int right, const PopupStyle& style) {
+    return openPopup(ui, top, left, bottom, right, style.textAttr, style.frameAttr, style.highlightAttr,
+                     style.frameStyle, style.scrollBar);
+}
+
+PopupHandle openPopup(Ui& ui, int top, int left, int bottom, int right, std::uint8_t textAttr, std::uint8_t frameAttr,
                       std::uint8_t highlightAttr, FrameStyle frameStyle, bool hasScrollBar) {
     // The save area (window, shadow row and shadow columns) must lie on the
     // screen, which keeps a popup's bottom at row 23 at most.
@@ -196,184 +216,245 @@ PopupHandle openPopup(int top, int left, int bottom, int right, std::uint8_t tex
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    copySaveArea(*window, false);
+    copySaveArea(ui, *window, false);
 
     if (frameStyle < 0) {
-        clearRect(top, left, bottom, right, 0x07);
-        drawFrame(top, left, bottom, right, 0);
+        clearRect(ui, top, left, bottom, right, 0x07);
+        drawFrame(ui, top, left, bottom, right, 0);
     } else {
-        explodeWindow(*window);
+        explodeWindow(ui, *window);
     }
-    fillAttributes(frameAttr, top, left, bottom, right);
-    fillAttributes(textAttr, top + 1, left + 1, bottom - 1, right - 1);
-    drawShadow(*window);
-    ++popupCount;
+    fillAttributes(ui, frameAttr, top, left, bottom, right);
+    fillAttributes(ui, textAttr, top + 1, left + 1, bottom - 1, right - 1);
+    drawShadow(ui, *window);
+    ++ui.popupCount;
     if (hasScrollBar) {
-        fillCharacters(scrollBarTrack, top + 2, right, bottom - 2, right);
-        fillCharacters(scrollBarUpArrow, top + 1, right, top + 1, right);
-        fillCharacters(scrollBarDownArrow, bottom - 1, right, bottom - 1, right);
+        fillCharacters(ui, scrollBarTrack, top + 2, right, bottom - 2, right);
+        fillCharacters(ui, scrollBarUpArrow, top + 1, right, top + 1, right);
+        fillCharacters(ui, scrollBarDownArrow, bottom - 1, right, bottom - 1, right);
     }
-    return PopupHandle(window.release());
+    return PopupHandle(window.release(), PopupCloser{&ui});
 }
 
 void closePopup(PopupHandle& window) { window.reset(); }
 
-void setPopupTitle(const PopupWindow& window, std::string_view title, bool skip) {
+void setPopupTitle(Screen& screen, const PopupWindow& window, std::string_view title, bool skip) {
     const int length = static_cast<int>(title.size());
     if (skip || length >= window.width) return;
-    putString(title, window.frameAttr, window.top, window.left + (window.width - length) / 2);
+    putString(screen, title, window.frameAttr, window.top, window.left + (window.width - length) / 2);
 }
 
-void putWindowText(const PopupWindow& window, std::string_view text, std::uint8_t attribute, int row, int column) {
+void putWindowText(Screen& screen, const PopupWindow& window, std::string_view text, std::uint8_t attribute, int row,
+                   int column) {
     const std::size_t limit = static_cast<std::size_t>(std::max(window.width - 2, 0));
     text = text.substr(0, std::min(text.size(), limit));
     // Centred on what is written, so that a text wider than the interior is
     // cut at its end and stays inside the frame (and inside the saved area).
     const int start = column < 0 ? window.left + (window.width - static_cast<int>(text.size())) / 2
                                  : window.left + column + 1;
-    putString(text, attribute, window.top + row + 1, start);
+    putString(screen, text, attribute, window.top + row + 1, start);
 }
 
-void putWindowTextLimited(const PopupWindow& window, std::string_view text, std::uint8_t attribute, int row,
-                          int column, int n) {
+void putWindowTextLimited(Screen& screen, const PopupWindow& window, std::string_view text, std::uint8_t attribute,
+                          int row, int column, int n) {
     const std::size_t limit = static_cast<std::size_t>(std::max(std::min(n, window.width - 1), 0));
-    putString(text.substr(0, std::min(text.size(), limit)), attribute, window.top + row + 1,
+    putString(screen, text.substr(0, std::min(text.size(), limit)), attribute, window.top + row + 1,
               window.left + column + 1);
 }
 
-void fillWindowAttributes(const PopupWindow& window, std::uint8_t attribute, int row1, int column1, int row2,
-                          int column2) {
-    fillAttributes(attribute, window.top + row1 + 1, window.left + column1 + 1, window.top + row2 + 1,
+void fillWindowAttributes(Screen& screen, const PopupWindow& window, std::uint8_t attribute, int row1, int column1,
+                          int row2, int column2) {
+    fillAttributes(screen, attribute, window.top + row1 + 1, window.left + column1 + 1, window.top + row2 + 1,
                    window.left + column2 + 1);
 }
 
-int inputLineInWindow(const PopupWindow& window, char* buffer, std::uint8_t attribute, int row, int column, int width) {
-    return inputLine(buffer, attribute, window.top + row + 1, window.left + column + 1, width);
+int inputLineInWindow(Screen& screen, const PopupWindow& window, char* buffer, std::uint8_t attribute, int row,
+                      int column, int width) {
+    return inputLine(screen, buffer, attribute, window.top + row + 1, window.left + column + 1, width);
 }
 
-void fillList(PopupWindow& window, const char* const* items, int first) {
+void fillList(Screen& screen, PopupWindow& window, const char* const* items, int first) {
     window.items = items;
     window.firstVisible = first;
     window.itemCount = countItems(items);
-    clearRect(window.top + 1, window.left + 1, window.bottom - 1, window.right - 1, 0x07);
-    fillAttributes(window.textAttr, window.top + 1, window.left + 1, window.bottom - 1, window.right - 1);
-    writeVisibleItems(window);
+    clearRect(screen, window.top + 1, window.left + 1, window.bottom - 1, window.right - 1, 0x07);
+    fillAttributes(screen, window.textAttr, window.top + 1, window.left + 1, window.bottom - 1, window.right - 1);
+    writeVisibleItems(screen, window);
 }
 
-void updateScrollBar(PopupWindow& window, int position, int last) {
+void updateScrollBar(Ui& ui, PopupWindow& window, int position, int last) {
     const int thumb =
         last == 0 ? 1 : static_cast<int>(static_cast<std::int32_t>(position) * (window.height - 5) / last + 1);
     if (!window.hasScrollBar || window.height <= 4) return;
-    putScrollBarCell(window, window.thumbRow, scrollBarTrack);
-    putScrollBarCell(window, thumb, scrollBarThumb);
+    putScrollBarCell(ui, window, window.thumbRow, scrollBarTrack);
+    putScrollBarCell(ui, window, thumb, scrollBarThumb);
     window.thumbRow = thumb;
 }
 
-int runList(PopupWindow& window, int& selection, const ListKeyHandler& keyHandler) {
-    const CursorPosition saved = getCursorPosition(0);
-    hideCursor();
-    const int v = visibleRows(window);
-    int s = selection;
-    // An index past either end of the list would be read out of the array.
-    if (s > window.itemCount - 1) s = window.itemCount - 1;
-    if (s < 0) s = 0;
 
-    if (s > window.firstVisible + v - 1 || s < window.firstVisible) {
-        window.firstVisible = s;
-        if (popupCount > 0) {
-            fillList(window, window.items, s);
+ListMove listMoveOf(KeyCode key) {
+    switch (key) {
+        case Key::Up: return ListMove::lineUp;
+        case Key::Down: return ListMove::lineDown;
+        case Key::PgUp:
+        case Key::Keypad9: return ListMove::pageUp;
+        case Key::PgDn:
+        case Key::Keypad3: return ListMove::pageDown;
+        case Key::CtrlPgUp: return ListMove::first;
+        case Key::CtrlPgDn: return ListMove::last;
+        default: return ListMove::none;
+    }
+}
+
+int ListCursor::lastItem() const { return std::max(itemCount - 1, 0); }
+
+int ListCursor::lastFirstVisible() const { return std::max(0, itemCount - visibleRows); }
+
+bool ListCursor::bringIntoView() {
+    // An index past either end of the list would be read out of the array.
+    if (selection > itemCount - 1) selection = itemCount - 1;
+    if (selection < 0) selection = 0;
+    if (selection <= firstVisible + visibleRows - 1 && selection >= firstVisible) return false;
+    firstVisible = selection;
+    return true;
+}
+
+void ListCursor::move(ListMove move) {
+    switch (move) {
+        case ListMove::none: break;
+        case ListMove::lineDown:
+            if (selection < itemCount - 1) {
+                if (selection == firstVisible + visibleRows - 1) ++firstVisible;
+                ++selection;
+            } else {  // wraps to the first item
+                firstVisible = 0;
+                selection = 0;
+            }
+            break;
+        case ListMove::lineUp:
+            if (selection > 0) {
+                if (selection == firstVisible) --firstVisible;
+                --selection;
+            } else {  // wraps to the last item
+                firstVisible = lastFirstVisible();
+                selection = lastItem();
+            }
+            break;
+        case ListMove::pageUp:
+            firstVisible = std::max(firstVisible - visibleRows, 0);
+            selection = std::max(selection - visibleRows, 0);
+            break;
+        case ListMove::pageDown:
+            firstVisible = std::min(firstVisible + visibleRows, lastFirstVisible());
+            selection = std::min(selection + visibleRows, lastItem());
+            break;
+        case ListMove::first:
+            firstVisible = 0;
+            selection = 0;
+            break;
+        case ListMove::last:
+            firstVisible = lastFirstVisible();
+            selection = lastItem();
+            break;
+    }
+}
+
+int runList(Ui& ui, PopupWindow& window, int& selection, const ListKeyHandler& keyHandler) {
+    const CursorPosition saved = getCursorPosition(ui, 0);
+    hideCursor(ui);
+    ListCursor cursor{window.itemCount, visibleRows(window), selection, window.firstVisible};
+    if (cursor.bringIntoView()) {
+        window.firstVisible = cursor.firstVisible;
+        if (ui.popupCount > 0) {
+            fillList(ui, window, window.items, cursor.firstVisible);
         } else {
-            redrawList(window);
+            redrawList(ui, window);
         }
     }
-    writeItem(window, s);
+    writeItem(ui, window, cursor.selection);
 
     auto leave = [&](int result) {
-        selection = s;
-        setCursorPosition(saved.row, saved.column, 0);
+        selection = cursor.selection;
+        setCursorPosition(ui, saved.row, saved.column, 0);
         return result;
     };
 
     for (;;) {
-        highlightRow(window, s, window.highlightAttr);
-        updateScrollBar(window, s, window.itemCount - 1);
+        highlightRow(ui, window, cursor.selection, window.highlightAttr);
+        updateScrollBar(ui, window, cursor.selection, window.itemCount - 1);
 
-        const KeyCode key = readKey();
-        const int oldS = s;
-        const int oldFirst = window.firstVisible;
-        const int last = std::max(window.itemCount - 1, 0);
-        enum class Move { other, lineUp, lineDown } move = Move::other;
+        const KeyCode key = readKey(ui);
         switch (key) {
-            case Key::Enter: return leave(s);
+            case Key::Enter: return leave(cursor.selection);
             case Key::Esc: return leave(ListExit::escape);
             case Key::Left: return leave(ListExit::left);
             case Key::Right: return leave(ListExit::right);
             case Key::F10: return leave(ListExit::f10);
-            case Key::Down:
-                if (s < window.itemCount - 1) {
-                    if (s == window.firstVisible + v - 1) ++window.firstVisible;
-                    ++s;
-                    move = Move::lineDown;
-                } else {  // wraps to the first item
-                    window.firstVisible = 0;
-                    s = 0;
+            default: break;
+        }
+        const ListMove move = listMoveOf(key);
+        if (move == ListMove::none) {
+            if (keyHandler) {
+                const int result = keyHandler(key, cursor.selection);
+                if (result >= 0) {
+                    selection = cursor.selection;  // the cursor stays hidden
+                    return result;
                 }
-                break;
-            case Key::Up:
-                if (s > 0) {
-                    if (s == window.firstVisible) --window.firstVisible;
-                    --s;
-                    move = Move::lineUp;
-                } else {  // wraps to the last item
-                    window.firstVisible = std::max(0, window.itemCount - v);
-                    s = last;
-                }
-                break;
-            case Key::PgUp:
-            case Key::Keypad9:
-                window.firstVisible = std::max(window.firstVisible - v, 0);
-                s = std::max(s - v, 0);
-                break;
-            case Key::PgDn:
-            case Key::Keypad3:
-                window.firstVisible = std::min(window.firstVisible + v, std::max(0, window.itemCount - v));
-                s = std::min(s + v, last);
-                break;
-            case Key::CtrlPgUp:
-                window.firstVisible = 0;
-                s = 0;
-                break;
-            case Key::CtrlPgDn:
-                window.firstVisible = std::max(0, window.itemCount - v);
-                s = last;
-                break;
-            default:
-                if (keyHandler) {
-                    const int result = keyHandler(key, s);
-                    if (result >= 0) {
-                        selection = s;  // the cursor stays hidden
-                        return result;
-                    }
-                }
-                continue;
+            }
+            continue;
         }
 
+        const int oldSelection = cursor.selection;
+        const int oldFirst = window.firstVisible;
+        cursor.firstVisible = oldFirst;
+        cursor.move(move);
         // The old row loses its highlight before anything scrolls.
-        const int savedFirst = window.firstVisible;
-        window.firstVisible = oldFirst;
-        highlightRow(window, oldS, window.textAttr);
-        window.firstVisible = savedFirst;
+        highlightRow(ui, window, oldSelection, window.textAttr);
+        window.firstVisible = cursor.firstVisible;
 
         if (window.firstVisible != oldFirst) {
-            if (move == Move::lineUp) {
-                scrollInterior(window, -1);
-                writeItem(window, s);
-            } else if (move == Move::lineDown) {
-                scrollInterior(window, 1);
-                writeItem(window, s);
+            // A line move that did not wrap round shifts the rows by one.
+            if (move == ListMove::lineUp && cursor.selection == oldSelection - 1) {
+                scrollInterior(ui, window, -1);
+                writeItem(ui, window, cursor.selection);
+            } else if (move == ListMove::lineDown && cursor.selection == oldSelection + 1) {
+                scrollInterior(ui, window, 1);
+                writeItem(ui, window, cursor.selection);
             } else {
-                redrawList(window);
+                redrawList(ui, window);
             }
         }
     }
+}
+
+void runPagedPopup(Ui& ui, const PagedPopup& popup, const PopupDrawer& drawFixed, const PageDrawer& drawPage) {
+    const CursorPosition saved = getCursorPosition(ui, 0);
+    PopupHandle window = openPopup(ui, popup.top, popup.left, popup.bottom, popup.right, popup.style);
+    if (!window) return;
+    if (popup.hidesCursor) hideCursor(ui);
+    setPopupTitle(ui, *window, popup.title);
+    if (drawFixed) drawFixed(*window);
+    int page = 0;
+    for (;;) {
+        if (drawPage) drawPage(*window, page);
+        if (!popup.firstFooter.empty()) {
+            const std::string_view footer = page <= 0                     ? popup.firstFooter
+                                            : page >= popup.pageCount - 1 ? popup.lastFooter
+                                                                          : popup.middleFooter;
+            putWindowText(ui, *window, footer, popup.footerAttr, popup.footerRow, popup.footerColumn);
+        }
+        const KeyCode key = readKey(ui);
+        if (key == Key::Esc) break;
+        if (key == Key::PgUp || key == Key::Up) {
+            clearRect(ui, popup.pageAreaTop, popup.pageAreaLeft, popup.pageAreaBottom, popup.pageAreaRight,
+                      popup.pageAreaAttr);
+            if (page > 0) --page;
+        } else if (key == Key::PgDn || key == Key::Down) {
+            clearRect(ui, popup.pageAreaTop, popup.pageAreaLeft, popup.pageAreaBottom, popup.pageAreaRight,
+                      popup.pageAreaAttr);
+            if (page < popup.pageCount - 1) ++page;
+        }
+    }
+    if (popup.hidesCursor) setCursorPosition(ui, saved.row, saved.column, 0);
+    closePopup(window);
 }

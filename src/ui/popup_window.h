@@ -17,8 +17,11 @@
 #include <string_view>
 #include <vector>
 
+#include "screen/color_scheme.h"
 #include "screen/key_codes.h"
 #include "screen/screen.h"
+
+struct Ui;
 
 struct PopupWindow {
     int top = 0;     // screen row of the top frame line
@@ -69,18 +72,41 @@ void setWindowRecord(PopupWindow& window, int top, int left, int bottom, int rig
 
 // The opening animation of a box: 20 rectangles in its frame style growing
 // out of its centre, 4 ms apart, drawn straight on the screen.
-void explodeWindow(const PopupWindow& window);
+void explodeWindow(Screen& screen, const PopupWindow& window);
 
-// Number of popups open. While it is above 0, lists and scroll bars draw
-// straight on the screen (the list runs in the topmost popup); at 0 they run in
-// a stacked window and go through its cell operations.
-extern int popupCount;
+// The look of a popup: interior, frame and highlight-bar attributes, frame
+// style (negative: no opening animation, and frame style 0) and whether the
+// right frame line carries a scroll bar.
+struct PopupStyle {
+    std::uint8_t textAttr = 0x07;
+    std::uint8_t frameAttr = 0x07;
+    std::uint8_t highlightAttr = 0x07;
+    FrameStyle frameStyle = 0;
+    bool scrollBar = false;
+};
+
+// The popup looks the program uses, from the colour roles.
+// A prompt or information box: "Prompt Line" text, "Prompt Frame" frame and
+// highlight.
+PopupStyle promptStyle(const ColorScheme& colors, FrameStyle frameStyle = 0);
+// A list to choose from: "Prompt Line" text, "Prompt Frame" frame, "Menu
+// Select" highlight bar.
+PopupStyle listStyle(const ColorScheme& colors, FrameStyle frameStyle = 0, bool scrollBar = false);
+// A form of fields: "Prompt Line" text and highlight, "Prompt Frame" frame.
+PopupStyle formStyle(const ColorScheme& colors, FrameStyle frameStyle = 0);
+// The menu band: "Menu Text" text, "Menu Frame" frame and highlight, shown
+// without the opening animation.
+PopupStyle menuStyle(const ColorScheme& colors);
+// A message or question box: the one attribute everywhere.
+PopupStyle messageStyle(std::uint8_t attribute, FrameStyle frameStyle = 0);
 
 // Closing a popup: puts back the saved area beneath it and its shadow, counts
 // the popup closed and frees the record. A PopupHandle that goes out of scope
 // closes its popup, so popups close in the reverse order of opening on every
-// way out of a dialog.
+// way out of a dialog. The closer keeps the session part the popup was opened
+// on.
 struct PopupCloser {
+    Ui* ui = nullptr;
     void operator()(PopupWindow* window) const;
 };
 using PopupHandle = std::unique_ptr<PopupWindow, PopupCloser>;
@@ -90,7 +116,9 @@ using PopupHandle = std::unique_ptr<PopupWindow, PopupCloser>;
 // 20 steps of 4 ms unless frameStyle is negative), the shadow and the scroll
 // bar's track. Returns a null handle, having drawn nothing, when memory is
 // lacking or the area is not on the screen (bottom must be 23 or less).
-PopupHandle openPopup(int top, int left, int bottom, int right, std::uint8_t textAttr, std::uint8_t frameAttr,
+PopupHandle openPopup(Ui& ui, int top, int left, int bottom, int right, const PopupStyle& style);
+// The same with the style's parts one by one.
+PopupHandle openPopup(Ui& ui, int top, int left, int bottom, int right, std::uint8_t textAttr, std::uint8_t frameAttr,
                       std::uint8_t highlightAttr, FrameStyle frameStyle, bool hasScrollBar);
 
 // Puts back what lay beneath the popup and frees it; the handle becomes null.
@@ -99,21 +127,23 @@ void closePopup(PopupHandle& window);
 
 // Writes the title centred on the top frame line in frameAttr; nothing when
 // skip is set or the title is as long as the window's width or longer.
-void setPopupTitle(const PopupWindow& window, std::string_view title, bool skip = false);
+void setPopupTitle(Screen& screen, const PopupWindow& window, std::string_view title, bool skip = false);
 
 // Writes text at an interior position, at most width - 2 characters; column -1
 // centres what is written over the window's whole width. Cannot fail.
-void putWindowText(const PopupWindow& window, std::string_view text, std::uint8_t attribute, int row, int column);
+void putWindowText(Screen& screen, const PopupWindow& window, std::string_view text, std::uint8_t attribute, int row,
+                   int column);
 // Writes at most n characters and at most width - 1, without centring.
 // Cannot fail.
-void putWindowTextLimited(const PopupWindow& window, std::string_view text, std::uint8_t attribute, int row,
-                          int column, int n);
+void putWindowTextLimited(Screen& screen, const PopupWindow& window, std::string_view text, std::uint8_t attribute,
+                          int row, int column, int n);
 // Sets the attribute of an interior-relative rectangle (inclusive). Cannot fail.
-void fillWindowAttributes(const PopupWindow& window, std::uint8_t attribute, int row1, int column1, int row2,
-                          int column2);
+void fillWindowAttributes(Screen& screen, const PopupWindow& window, std::uint8_t attribute, int row1, int column1,
+                          int row2, int column2);
 // The line editor at an interior position; returns its exit code (-1 Esc,
 // 0 Enter, 1 F10, 3 Up, 4 Down). Cannot fail.
-int inputLineInWindow(const PopupWindow& window, char* buffer, std::uint8_t attribute, int row, int column, int width);
+int inputLineInWindow(Screen& screen, const PopupWindow& window, char* buffer, std::uint8_t attribute, int row,
+                      int column, int width);
 
 // Exit codes of runList, besides an item index or a key handler's result.
 namespace ListExit {
@@ -128,33 +158,95 @@ inline constexpr int f10 = -4;
 // key ignored. May be empty.
 using ListKeyHandler = std::function<int(KeyCode key, int current)>;
 
+// The moves of the list keys: Up and Down by a line (wrapping round at the
+// ends), PgUp / keypad 9 and PgDn / keypad 3 by a page, Ctrl-PgUp to the
+// first item and Ctrl-PgDn to the last.
+enum class ListMove { none, lineUp, lineDown, pageUp, pageDown, first, last };
+
+// The move a key makes in a list; none for a key that moves nothing.
+ListMove listMoveOf(KeyCode key);
+
+// Where a list stands: the selected item and the item shown on the first
+// row, in a list of itemCount items of which visibleRows show at a time.
+struct ListCursor {
+    int itemCount = 0;
+    int visibleRows = 1;
+    int selection = 0;
+    int firstVisible = 0;
+
+    // Puts the selection on an item (0 in an empty list). True when the
+    // selection was outside the rows shown, which then start at it.
+    bool bringIntoView();
+    // Makes the move. A line move that stays inside the list keeps the
+    // selection in view by shifting the shown rows one line at most; a move
+    // past either end wraps round to the other; a page move shifts the
+    // selection and the shown rows by a page, the shown rows stopping where
+    // the last item is on the last row.
+    void move(ListMove move);
+    // The last item index (0 in an empty list).
+    int lastItem() const;
+    // The first shown item that puts the last item on the last row.
+    int lastFirstVisible() const;
+};
+
 // Makes items (null-terminated, owned by the caller) the window's list,
 // blanks the interior and draws the items from index first at interior
 // column 1. Cannot fail; a null items pointer is an empty list.
-void fillList(PopupWindow& window, const char* const* items, int first);
+void fillList(Screen& screen, PopupWindow& window, const char* const* items, int first);
 
 // Runs the list from the item in selection until an exit key. Returns the
 // selected index on Enter, ListExit::escape / left / right / f10 for those
 // keys, or the key handler's result when it takes a key; selection then holds
 // the item the bar was on. Cannot fail otherwise.
-int runList(PopupWindow& window, int& selection, const ListKeyHandler& keyHandler = nullptr);
+int runList(Ui& ui, PopupWindow& window, int& selection, const ListKeyHandler& keyHandler = nullptr);
 
 // Moves the scroll-bar thumb to stand for position out of 0..last. Nothing
 // when the window has no scroll bar or is 4 rows high or less. Cannot fail.
-void updateScrollBar(PopupWindow& window, int position, int last);
+void updateScrollBar(Ui& ui, PopupWindow& window, int position, int last);
 
-// How lists and scroll bars reach a stacked window's cells while no popup is
-// open: the stacked-window manager installs its cell write (interior-relative,
-// the frame at -1 and width - 2) and its interior scroll (up for lines > 0,
-// down for lines < 0, 0 blanks). Without them, the window is taken to be the
-// topmost shown one and the screen is written directly.
-struct StackedCellAccess {
-    void (*putCell)(PopupWindow* window, std::uint8_t character, std::uint8_t attribute, int row, int column) = nullptr;
-    void (*scrollWindow)(PopupWindow* window, int lines) = nullptr;
+// A popup whose contents come in pages that the user turns with PgUp / Up
+// and PgDn / Down, leaving with Esc.
+struct PagedPopup {
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    PopupStyle style;
+    std::string_view title;  // centred on the top frame line
+    int pageCount = 1;
+    // The screen rectangle (inclusive) blanked in pageAreaAttr before a page
+    // key draws a page, so that shorter lines leave nothing behind.
+    int pageAreaTop = 0;
+    int pageAreaLeft = 0;
+    int pageAreaBottom = 0;
+    int pageAreaRight = 0;
+    std::uint8_t pageAreaAttr = 0x07;
+    // The footer written after each page at an interior position (column -1
+    // centres it) in footerAttr: firstFooter on the first page, lastFooter on
+    // the last, middleFooter between them. Nothing when firstFooter is empty.
+    std::string_view firstFooter;
+    std::string_view middleFooter;
+    std::string_view lastFooter;
+    int footerRow = 0;
+    int footerColumn = 0;
+    std::uint8_t footerAttr = 0x07;
+    // Hides the cursor while the popup is open and puts it back afterwards.
+    bool hidesCursor = false;
 };
-void installStackedCellAccess(const StackedCellAccess& access);
+
+// Draws what does not change from page to page, once, after the title.
+using PopupDrawer = std::function<void(PopupWindow& window)>;
+// Draws one page, 0 to pageCount - 1.
+using PageDrawer = std::function<void(PopupWindow& window, int page)>;
+
+// Opens the popup and shows page 0, then until Esc: PgUp and Up blank the
+// page area and turn back a page (staying on the first), PgDn and Down blank
+// it and turn forward a page (staying on the last); every key but Esc draws
+// the page and its footer again. Closes the popup. Nothing happens when the
+// popup cannot be opened.
+void runPagedPopup(Ui& ui, const PagedPopup& popup, const PopupDrawer& drawFixed, const PageDrawer& drawPage);
 
 // Scrolls the screen rectangle (inclusive) by lines: up for lines > 0, down
 // for lines < 0, blanking it for 0 or for a count of its height or more; new
 // lines are blanks in attribute. Cannot fail.
-void scrollRect(int top, int left, int bottom, int right, int lines, std::uint8_t attribute);
+void scrollRect(Screen& screen, int top, int left, int bottom, int right, int lines, std::uint8_t attribute);

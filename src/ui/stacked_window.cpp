@@ -9,14 +9,11 @@
 #include "screen/text_screen.h"
 #include "screen/text_util.h"
 
-PopupWindow* bottomWindow = nullptr;
-PopupWindow* topWindow = nullptr;
-
 namespace {
 
 constexpr FrameStyle kOutlineStyle = 4;
 
-PopupWindow* orTop(PopupWindow* window) { return window != nullptr ? window : topWindow; }
+PopupWindow* orTop(Ui& ui, PopupWindow* window) { return window != nullptr ? window : ui.topWindow; }
 
 bool contains(const PopupWindow& window, int row, int column) {
     return row >= window.top && row <= window.bottom && column >= window.left && column <= window.right;
@@ -33,7 +30,7 @@ std::uint8_t* ownCell(PopupWindow& window, int i, int j) {
 // Where whole-window cell (i, j) (frame included, 0-based) is kept: in the
 // window's own buffer while it is hidden; otherwise in the buffer of the
 // lowest shown window above it that covers the screen cell, or on the screen.
-std::uint8_t* cellLocation(PopupWindow& window, int i, int j) {
+std::uint8_t* cellLocation(Screen& screen, PopupWindow& window, int i, int j) {
     if (!window.shown) return ownCell(window, i, j);
     const int row = window.top + i;
     const int column = window.left + j;
@@ -42,7 +39,7 @@ std::uint8_t* cellLocation(PopupWindow& window, int i, int j) {
             return ownCell(*upper, row - upper->top, column - upper->left);
         }
     }
-    return videoMemory().cells.data() + static_cast<std::size_t>((row * TextScreen::columns + column) * 2);
+    return screen.video().cells.data() + static_cast<std::size_t>((row * TextScreen::columns + column) * 2);
 }
 
 bool insideWindow(const PopupWindow& window, int row, int column) {
@@ -57,26 +54,26 @@ bool unobscured(const PopupWindow& window) {
     return true;
 }
 
-void linkOnTop(PopupWindow* window) {
-    window->below = topWindow;
+void linkOnTop(Ui& ui, PopupWindow* window) {
+    window->below = ui.topWindow;
     window->above = nullptr;
-    if (topWindow != nullptr) topWindow->above = window;
-    topWindow = window;
-    if (bottomWindow == nullptr) bottomWindow = window;
+    if (ui.topWindow != nullptr) ui.topWindow->above = window;
+    ui.topWindow = window;
+    if (ui.bottomWindow == nullptr) ui.bottomWindow = window;
 }
 
-void unlink(PopupWindow* window) {
+void unlink(Ui& ui, PopupWindow* window) {
     if (window->below != nullptr) window->below->above = window->above;
     if (window->above != nullptr) window->above->below = window->below;
-    if (bottomWindow == window) bottomWindow = window->above;
-    if (topWindow == window) topWindow = window->below;
+    if (ui.bottomWindow == window) ui.bottomWindow = window->above;
+    if (ui.topWindow == window) ui.topWindow = window->below;
     window->below = nullptr;
     window->above = nullptr;
 }
 
 // The top frame line between the corners: the title (centred, or from the
 // left and cut at its limit) and the horizontal line around it.
-void drawTopLine(PopupWindow* window) {
+void drawTopLine(Screen& screen, PopupWindow* window) {
     const std::uint8_t line = frameCharacters(window->frameStyle)[4];
     const std::uint8_t attribute = window->frameAttr;
     const int interior = window->width - 2;
@@ -94,11 +91,12 @@ void drawTopLine(PopupWindow* window) {
     } else {
         shown = std::clamp(std::min(length, window->titleLimit), 0, window->width - 1);
     }
-    for (int column = 0; column < start; ++column) putCell(window, line, attribute, -1, column);
+    for (int column = 0; column < start; ++column) putCell(screen, window, line, attribute, -1, column);
     for (int k = 0; k < shown; ++k) {
-        putCell(window, static_cast<std::uint8_t>(title[static_cast<std::size_t>(k)]), attribute, -1, start + k);
+        putCell(screen, window, static_cast<std::uint8_t>(title[static_cast<std::size_t>(k)]), attribute, -1,
+                start + k);
     }
-    for (int column = start + shown; column < interior; ++column) putCell(window, line, attribute, -1, column);
+    for (int column = start + shown; column < interior; ++column) putCell(screen, window, line, attribute, -1, column);
 }
 
 // Cells of the window's rectangle that a shown window above it covers: the
@@ -118,7 +116,7 @@ std::vector<std::pair<int, int>> coveredScreenCells(const PopupWindow& window) {
     return covered;
 }
 
-void showAnimated(PopupWindow* window) {
+void showAnimated(Screen& session, PopupWindow* window) {
     const int cellCount = window->height * window->width;
     std::vector<std::uint8_t> beneath;
     std::vector<std::pair<int, int>> covered;
@@ -128,27 +126,27 @@ void showAnimated(PopupWindow* window) {
         covered = coveredScreenCells(*window);
         coveredCells.resize(covered.size() * 2);
     } catch (const std::bad_alloc&) {
-        swapWindow(window);
+        swapWindow(session, window);
         return;
     }
     for (int i = 0; i < window->height; ++i) {
         for (int j = 0; j < window->width; ++j) {
-            const std::uint8_t* cell = cellLocation(*window, i, j);
+            const std::uint8_t* cell = cellLocation(session, *window, i, j);
             std::uint8_t* saved = beneath.data() + static_cast<std::size_t>((i * window->width + j) * 2);
             saved[0] = cell[0];
             saved[1] = cell[1];
         }
     }
-    TextScreen& screen = videoMemory();
+    TextScreen& screen = session.video();
     for (std::size_t k = 0; k < covered.size(); ++k) {
         coveredCells[k * 2] = screen.character(covered[k].first, covered[k].second);
         coveredCells[k * 2 + 1] = screen.attribute(covered[k].first, covered[k].second);
     }
-    explodeWindow(*window);
+    explodeWindow(session, *window);
     for (int i = 0; i < window->height; ++i) {
         for (int j = 0; j < window->width; ++j) {
             const std::uint8_t* cell = ownCell(*window, i, j);
-            putCell(window, cell[0], cell[1], i - 1, j - 1);
+            putCell(session, window, cell[0], cell[1], i - 1, j - 1);
         }
     }
     for (std::size_t k = 0; k < covered.size(); ++k) {
@@ -161,20 +159,20 @@ void showAnimated(PopupWindow* window) {
 // Makes the record `window` take over the fresh window `fresh` (which lies on
 // top of the stacking order) and frees `fresh`; `window` must be unlinked and
 // have no buffer of its own any more. The handle the owner holds stays valid.
-void adoptRecord(PopupWindow* window, PopupWindow* fresh) {
+void adoptRecord(Ui& ui, PopupWindow* window, PopupWindow* fresh) {
     *window = std::move(*fresh);
     if (window->below != nullptr) window->below->above = window;
     if (window->above != nullptr) window->above->below = window;
-    if (topWindow == fresh) topWindow = window;
-    if (bottomWindow == fresh) bottomWindow = window;
+    if (ui.topWindow == fresh) ui.topWindow = window;
+    if (ui.bottomWindow == fresh) ui.bottomWindow = window;
     delete fresh;
 }
 
 // A hidden window of the given rectangle with the window's attributes, frame
 // and scroll bar, carrying over what stays with a window through a move or a
 // resize. Null when it cannot be made.
-PopupWindow* freshCopy(const PopupWindow& window, int top, int left, int bottom, int right) {
-    PopupWindow* fresh = createWindow(top, left, bottom, right, window.textAttr, window.frameAttr,
+PopupWindow* freshCopy(Ui& ui, const PopupWindow& window, int top, int left, int bottom, int right) {
+    PopupWindow* fresh = createWindow(ui, top, left, bottom, right, window.textAttr, window.frameAttr,
                                       window.highlightAttr, window.frameStyle, window.hasScrollBar);
     if (fresh == nullptr) return nullptr;
     fresh->title = window.title;
@@ -186,14 +184,14 @@ PopupWindow* freshCopy(const PopupWindow& window, int top, int left, int bottom,
 }
 
 // The new rectangle with a blank interior and a plain top line, shown on top.
-int applyRect(PopupWindow* window, int top, int left, int bottom, int right) {
-    PopupWindow* fresh = freshCopy(*window, top, left, bottom, right);
+int applyRect(Ui& ui, PopupWindow* window, int top, int left, int bottom, int right) {
+    PopupWindow* fresh = freshCopy(ui, *window, top, left, bottom, right);
     if (fresh == nullptr) return 2;
-    swapWindow(window);
+    swapWindow(ui, window);
     window->cells = {};
-    unlink(window);
-    adoptRecord(window, fresh);
-    showWindow(window, false);
+    unlink(ui, window);
+    adoptRecord(ui, window, fresh);
+    showWindow(ui, window, false);
     return 0;
 }
 
@@ -208,13 +206,13 @@ struct Rect {
 // every key but Enter and Esc to step, which may change the candidate. True
 // on Enter, false on Esc; the saved screen is back and popped either way.
 template <typename Step>
-bool trackOutline(const Rect& candidate, Step step) {
+bool trackOutline(Screen& screen, const Rect& candidate, Step step) {
     for (;;) {
-        drawFrame(candidate.top, candidate.left, candidate.bottom, candidate.right, kOutlineStyle);
-        const KeyCode key = readKey();
-        restoreScreen(false);
+        drawFrame(screen, candidate.top, candidate.left, candidate.bottom, candidate.right, kOutlineStyle);
+        const KeyCode key = readKey(screen);
+        restoreScreen(screen, false);
         if (key == Key::Esc || key == Key::Enter) {
-            restoreScreen(true);
+            restoreScreen(screen, true);
             return key == Key::Enter;
         }
         step(key);
@@ -223,39 +221,42 @@ bool trackOutline(const Rect& candidate, Step step) {
 
 }  // namespace
 
-void putCell(PopupWindow* window, std::uint8_t character, std::uint8_t attribute, int row, int column) {
+void putCell(Screen& screen, PopupWindow* window, std::uint8_t character, std::uint8_t attribute, int row, int column) {
     if (window == nullptr || !insideWindow(*window, row, column)) return;
-    std::uint8_t* cell = cellLocation(*window, row + 1, column + 1);
+    std::uint8_t* cell = cellLocation(screen, *window, row + 1, column + 1);
     cell[0] = character;
     cell[1] = attribute;
 }
 
-std::uint16_t getCell(PopupWindow* window, int row, int column) {
+std::uint16_t getCell(Screen& screen, PopupWindow* window, int row, int column) {
     if (window == nullptr || !insideWindow(*window, row, column)) return 0;
-    const std::uint8_t* cell = cellLocation(*window, row + 1, column + 1);
+    const std::uint8_t* cell = cellLocation(screen, *window, row + 1, column + 1);
     return static_cast<std::uint16_t>(cell[1] << 8 | cell[0]);
 }
 
-void swapWindow(PopupWindow* window) {
+void swapWindow(Screen& screen, PopupWindow* window) {
     if (window == nullptr) return;
     for (int i = 0; i < window->height; ++i) {
         for (int j = 0; j < window->width; ++j) {
             std::uint8_t* own = ownCell(*window, i, j);
-            std::uint8_t* there = cellLocation(*window, i, j);
+            std::uint8_t* there = cellLocation(screen, *window, i, j);
             std::swap(own[0], there[0]);
             std::swap(own[1], there[1]);
         }
     }
 }
 
-PopupWindow* createWindow(int top, int left, int bottom, int right, std::uint8_t textAttr, std::uint8_t frameAttr,
-                          std::uint8_t highlightAttr, FrameStyle frameStyle, bool hasScrollBar) {
+PopupWindow* createWindow(Ui& ui, int top, int left, int bottom, int right, std::uint8_t textAttr,
+                          std::uint8_t frameAttr, std::uint8_t highlightAttr, FrameStyle frameStyle,
+                          bool hasScrollBar) {
     if (top < 0 || left < 0 || bottom > TextScreen::rows - 1 || right > TextScreen::columns - 1 ||
         bottom - top < 2 || right - left < 2) {
         return nullptr;
     }
     // Lists and scroll bars reach a stacked window's cells through these.
-    installStackedCellAccess({putCell, scrollWindow});
+    ui.stackedCells.putCell = [](Ui& owner, PopupWindow* target, std::uint8_t character, std::uint8_t attribute,
+                                 int row, int column) { putCell(owner, target, character, attribute, row, column); };
+    ui.stackedCells.scrollWindow = scrollWindow;
 
     PopupWindow* window = new (std::nothrow) PopupWindow;
     if (window == nullptr) return nullptr;
@@ -266,147 +267,149 @@ PopupWindow* createWindow(int top, int left, int bottom, int right, std::uint8_t
         delete window;
         return nullptr;
     }
-    linkOnTop(window);
-    clearWindow(window);
-    drawWindowFrame(window);
+    linkOnTop(ui, window);
+    clearWindow(ui, window);
+    drawWindowFrame(ui, window);
     return window;
 }
 
-void showWindow(PopupWindow* window, bool animate) {
-    window = orTop(window);
+void showWindow(Ui& ui, PopupWindow* window, bool animate) {
+    window = orTop(ui, window);
     if (window == nullptr || window->shown) return;
     window->shown = true;
     if (animate && window->frameStyle >= 0) {
-        showAnimated(window);
+        showAnimated(ui, window);
     } else {
-        swapWindow(window);
+        swapWindow(ui, window);
     }
 }
 
-void hideWindow(PopupWindow* window) {
-    window = orTop(window);
+void hideWindow(Ui& ui, PopupWindow* window) {
+    window = orTop(ui, window);
     if (window == nullptr || !window->shown) return;
-    swapWindow(window);
+    swapWindow(ui, window);
     window->hiddenOnce = true;
     window->shown = false;
 }
 
-void closeWindow(PopupWindow* window) {
-    window = orTop(window);
+void closeWindow(Ui& ui, PopupWindow* window) {
+    window = orTop(ui, window);
     if (window == nullptr) return;
-    hideWindow(window);
-    unlink(window);
+    hideWindow(ui, window);
+    unlink(ui, window);
     delete window;
 }
 
-void bringToFront(PopupWindow* window) {
-    window = orTop(window);
+void bringToFront(Ui& ui, PopupWindow* window) {
+    window = orTop(ui, window);
     if (window == nullptr) return;
-    drawInactiveFrame(topWindow);
-    swapWindow(window);
-    unlink(window);
-    linkOnTop(window);
-    swapWindow(window);
-    drawWindowFrame(window);
+    drawInactiveFrame(ui, ui.topWindow);
+    swapWindow(ui, window);
+    unlink(ui, window);
+    linkOnTop(ui, window);
+    swapWindow(ui, window);
+    drawWindowFrame(ui, window);
     // The interior in the text attribute, through the window's cells so that
     // a hidden window is recoloured in its own image.
     for (int row = 0; row < window->height - 2; ++row) {
         for (int column = 0; column < window->width - 2; ++column) {
-            const std::uint16_t cell = getCell(window, row, column);
-            putCell(window, static_cast<std::uint8_t>(cell & 0xFF), window->textAttr, row, column);
+            const std::uint16_t cell = getCell(ui, window, row, column);
+            putCell(ui, window, static_cast<std::uint8_t>(cell & 0xFF), window->textAttr, row, column);
         }
     }
 }
 
-void drawInactiveFrame(PopupWindow* window) {
-    window = orTop(window);
+void drawInactiveFrame(Ui& ui, PopupWindow* window) {
+    window = orTop(ui, window);
     if (window == nullptr) return;
     const std::uint8_t frameAttr = window->frameAttr;
     window->frameAttr = window->textAttr;
-    drawWindowFrame(window);
+    drawWindowFrame(ui, window);
     window->frameAttr = frameAttr;
 }
 
-void setWindowColours(PopupWindow* window, std::uint8_t textAttr, std::uint8_t frameAttr,
+void setWindowColours(Ui& ui, PopupWindow* window, std::uint8_t textAttr, std::uint8_t frameAttr,
                       std::uint8_t highlightAttr) {
-    window = orTop(window);
+    window = orTop(ui, window);
     if (window == nullptr) return;
     window->textAttr = textAttr;
     window->frameAttr = frameAttr;
     window->highlightAttr = highlightAttr;
     for (int row = 0; row < window->height - 2; ++row) {
         for (int column = 0; column < window->width - 2; ++column) {
-            const std::uint16_t cell = getCell(window, row, column);
+            const std::uint16_t cell = getCell(ui, window, row, column);
             if ((cell >> 8) == window->previousTextAttr) {
-                putCell(window, static_cast<std::uint8_t>(cell & 0xFF), textAttr, row, column);
+                putCell(ui, window, static_cast<std::uint8_t>(cell & 0xFF), textAttr, row, column);
             }
         }
     }
-    drawWindowFrame(window);
+    drawWindowFrame(ui, window);
     window->previousTextAttr = textAttr;
 }
 
-void setWindowTitle(PopupWindow* window, std::string_view title, int limit) {
-    window = orTop(window);
+void setWindowTitle(Ui& ui, PopupWindow* window, std::string_view title, int limit) {
+    window = orTop(ui, window);
     if (window == nullptr) return;
     window->title.assign(title);
     window->titleLimit = limit;
-    drawTopLine(window);
+    drawTopLine(ui, window);
 }
 
-void clearWindow(PopupWindow* window) {
-    window = orTop(window);
+void clearWindow(Ui& ui, PopupWindow* window) {
+    window = orTop(ui, window);
     if (window == nullptr) return;
     for (int row = 0; row < window->height - 2; ++row) {
-        for (int column = 0; column < window->width - 2; ++column) putCell(window, ' ', window->textAttr, row, column);
+        for (int column = 0; column < window->width - 2; ++column) {
+            putCell(ui, window, ' ', window->textAttr, row, column);
+        }
     }
 }
 
-void drawWindowFrame(PopupWindow* window) {
-    window = orTop(window);
+void drawWindowFrame(Ui& ui, PopupWindow* window) {
+    window = orTop(ui, window);
     if (window == nullptr) return;
     const std::uint8_t* f = frameCharacters(window->frameStyle);
     const std::uint8_t attribute = window->frameAttr;
     const int lastRow = window->height - 2;
     const int lastColumn = window->width - 2;
-    putCell(window, f[0], attribute, -1, -1);
-    drawTopLine(window);
-    putCell(window, f[1], attribute, -1, lastColumn);
+    putCell(ui, window, f[0], attribute, -1, -1);
+    drawTopLine(ui, window);
+    putCell(ui, window, f[1], attribute, -1, lastColumn);
     for (int row = 0; row < lastRow; ++row) {
-        putCell(window, f[5], attribute, row, -1);
-        putCell(window, window->hasScrollBar ? scrollBarTrack : f[5], attribute, row, lastColumn);
+        putCell(ui, window, f[5], attribute, row, -1);
+        putCell(ui, window, window->hasScrollBar ? scrollBarTrack : f[5], attribute, row, lastColumn);
     }
     if (window->hasScrollBar) {
-        putCell(window, scrollBarUpArrow, attribute, 0, lastColumn);
-        putCell(window, scrollBarDownArrow, attribute, window->height - 3, lastColumn);
+        putCell(ui, window, scrollBarUpArrow, attribute, 0, lastColumn);
+        putCell(ui, window, scrollBarDownArrow, attribute, window->height - 3, lastColumn);
     }
-    putCell(window, f[2], attribute, lastRow, -1);
-    for (int column = 0; column < lastColumn; ++column) putCell(window, f[4], attribute, lastRow, column);
-    putCell(window, f[3], attribute, lastRow, lastColumn);
+    putCell(ui, window, f[2], attribute, lastRow, -1);
+    for (int column = 0; column < lastColumn; ++column) putCell(ui, window, f[4], attribute, lastRow, column);
+    putCell(ui, window, f[3], attribute, lastRow, lastColumn);
 }
 
-void scrollWindow(PopupWindow* window, int lines) {
-    window = orTop(window);
+void scrollWindow(Ui& ui, PopupWindow* window, int lines) {
+    window = orTop(ui, window);
     if (window == nullptr) return;
     const int rows = window->height - 2;
     const int columns = window->width - 2;
     if (rows <= 0 || columns <= 0) return;
     if (window->shown && window->height > 3 && unobscured(*window)) {
         // Its interior is on the screen as it is: one scroll of the rectangle.
-        scrollRect(window->top + 1, window->left + 1, window->bottom - 1, window->right - 1, lines,
+        scrollRect(ui, window->top + 1, window->left + 1, window->bottom - 1, window->right - 1, lines,
                    window->textAttr);
         return;
     }
     const int count = std::abs(lines);
     auto copyRow = [&](int from, int to) {
         for (int column = 0; column < columns; ++column) {
-            const std::uint16_t cell = getCell(window, from, column);
-            putCell(window, static_cast<std::uint8_t>(cell & 0xFF), static_cast<std::uint8_t>(cell >> 8), to,
+            const std::uint16_t cell = getCell(ui, window, from, column);
+            putCell(ui, window, static_cast<std::uint8_t>(cell & 0xFF), static_cast<std::uint8_t>(cell >> 8), to,
                     column);
         }
     };
     auto blankRow = [&](int row) {
-        for (int column = 0; column < columns; ++column) putCell(window, ' ', window->textAttr, row, column);
+        for (int column = 0; column < columns; ++column) putCell(ui, window, ' ', window->textAttr, row, column);
     };
     if (lines == 0 || count >= rows) {
         for (int row = 0; row < rows; ++row) blankRow(row);
@@ -419,12 +422,12 @@ void scrollWindow(PopupWindow* window, int lines) {
     }
 }
 
-int moveWindow(PopupWindow* window, int minTop, int maxBottom) {
-    window = orTop(window);
+int moveWindow(Ui& ui, PopupWindow* window, int minTop, int maxBottom) {
+    window = orTop(ui, window);
     if (window == nullptr) return 1;
-    if (pushScreen() != 0) return 2;
+    if (pushScreen(ui) != 0) return 2;
     Rect candidate{window->top, window->left, window->bottom, window->right};
-    const bool entered = trackOutline(candidate, [&](KeyCode key) {
+    const bool entered = trackOutline(ui, candidate, [&](KeyCode key) {
         if (key == Key::Left && candidate.left > 0) {
             --candidate.left;
             --candidate.right;
@@ -441,34 +444,34 @@ int moveWindow(PopupWindow* window, int minTop, int maxBottom) {
     });
     if (!entered) return 1;
 
-    PopupWindow* fresh = freshCopy(*window, candidate.top, candidate.left, candidate.bottom, candidate.right);
+    PopupWindow* fresh = freshCopy(ui, *window, candidate.top, candidate.left, candidate.bottom, candidate.right);
     if (fresh == nullptr) return 2;
     // The contents travel along, and with them the scroll-bar thumb, which
     // the next thumb update must take away from where it is drawn.
     fresh->thumbRow = window->thumbRow;
     for (int i = 0; i < window->height; ++i) {
         for (int j = 0; j < window->width; ++j) {
-            const std::uint16_t cell = getCell(window, i - 1, j - 1);
-            putCell(fresh, static_cast<std::uint8_t>(cell & 0xFF), static_cast<std::uint8_t>(cell >> 8), i - 1,
+            const std::uint16_t cell = getCell(ui, window, i - 1, j - 1);
+            putCell(ui, fresh, static_cast<std::uint8_t>(cell & 0xFF), static_cast<std::uint8_t>(cell >> 8), i - 1,
                     j - 1);
         }
     }
     fresh->shown = true;
-    swapWindow(fresh);
-    hideWindow(window);
+    swapWindow(ui, fresh);
+    hideWindow(ui, window);
     window->cells = {};
-    unlink(window);
-    adoptRecord(window, fresh);
+    unlink(ui, window);
+    adoptRecord(ui, window, fresh);
     return 0;
 }
 
-int resizeWindow(PopupWindow* window, int minTop, int maxBottom) {
-    window = orTop(window);
+int resizeWindow(Ui& ui, PopupWindow* window, int minTop, int maxBottom) {
+    window = orTop(ui, window);
     if (window == nullptr) return 2;
-    if (pushScreen() != 0) return 2;
+    if (pushScreen(ui) != 0) return 2;
     Rect candidate{window->top, window->left, window->bottom, window->right};
     bool topLeft = false;
-    const bool entered = trackOutline(candidate, [&](KeyCode key) {
+    const bool entered = trackOutline(ui, candidate, [&](KeyCode key) {
         const bool narrowable = candidate.right - candidate.left > 2;
         const bool shortenable = candidate.bottom - candidate.top > 3;
         if (key == Key::Space) {
@@ -486,11 +489,20 @@ int resizeWindow(PopupWindow* window, int minTop, int maxBottom) {
         }
     });
     if (!entered) return 1;
-    return applyRect(window, candidate.top, candidate.left, candidate.bottom, candidate.right);
+    return applyRect(ui, window, candidate.top, candidate.left, candidate.bottom, candidate.right);
 }
 
-int setWindowRect(PopupWindow* window, int top, int left, int bottom, int right) {
-    window = orTop(window);
+int setWindowRect(Ui& ui, PopupWindow* window, int top, int left, int bottom, int right) {
+    window = orTop(ui, window);
     if (window == nullptr) return 2;
-    return applyRect(window, top, left, bottom, right);
+    return applyRect(ui, window, top, left, bottom, right);
+}
+
+Ui::~Ui() {
+    while (topWindow != nullptr) {
+        PopupWindow* window = topWindow;
+        topWindow = window->below;
+        delete window;
+    }
+    bottomWindow = nullptr;
 }

@@ -12,9 +12,25 @@
 #include "ui/menu_bar.h"
 
 struct PopupWindow;
+struct Ui;
+
+// How lists and scroll bars reach a stacked window's cells while no popup is
+// open: the stacked-window manager sets its cell write (interior-relative,
+// the frame at -1 and width - 2) and its interior scroll (up for lines > 0,
+// down for lines < 0, 0 blanks) when it makes its first window. Without them,
+// the window is taken to be the topmost shown one and the screen is written
+// directly.
+struct StackedCellAccess {
+    void (*putCell)(Ui& ui, PopupWindow* window, std::uint8_t character, std::uint8_t attribute, int row,
+                    int column) = nullptr;
+    void (*scrollWindow)(Ui& ui, PopupWindow* window, int lines) = nullptr;
+};
 
 struct Ui : Screen {
     explicit Ui(Console& console) : Screen(console) {}
+    // Frees the stacked windows still open, without drawing: the screen they
+    // would be taken off is going too.
+    ~Ui();
 
     // The drive letters' folders; the built-in map (C is "/", the others
     // unset) while none is set.
@@ -35,6 +51,7 @@ struct Ui : Screen {
     // The lowest and the highest stacked window (null when there is none).
     PopupWindow* bottomWindow = nullptr;
     PopupWindow* topWindow = nullptr;
+    StackedCellAccess stackedCells;
 
     MenuBar menuBar;
 };

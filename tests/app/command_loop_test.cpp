@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -12,20 +13,23 @@
 #include <vector>
 
 #include "../table/table_test_support.h"
-#include "screen/color_scheme.h"
+#include "app/commands.h"
 #include "app/config_file.h"
 #include "app/startup.h"
 #include "app/title_screen.h"
 #include "app_test_support.h"
+#include "browse/session.h"
 #include "browse/table_window.h"
 #include "browse/table_windows.h"
 #include "print/printer.h"
+#include "screen/color_scheme.h"
 #include "screen/screen.h"
 #include "screen/text_util.h"
 #include "table/clock.h"
 #include "table/table_file.h"
 #include "ui/menu_bar.h"
 #include "ui/stacked_window.h"
+#include "ui/status_row.h"
 
 using apptest::RecordingConsole;
 using apptest::Snapshot;
@@ -40,17 +44,18 @@ KeyCode key(const char* notation) {
     return keys[0];
 }
 
-std::string screenText(int row, int column, int n) {
+std::string screenText(Screen& screen, int row, int column, int n) {
     std::string text;
-    for (int i = 0; i < n; ++i) text += static_cast<char>(videoMemory().character(row, column + i));
+    for (int i = 0; i < n; ++i) text += static_cast<char>(screen.video().character(row, column + i));
     return text;
 }
 
 // ---- Recording handlers ----------------------------------------------------
 //
-// Each command code of the table below gets a handler of its own that notes
-// that it ran, with the status row's indicator and the search position it
-// found, so that the tests see which entry a key or a menu item reached.
+// A copy of the program's command table in which row N runs a handler of its
+// own that notes that it ran, with the status row's indicator and the search
+// and filter positions it found, so that the tests see which row a key or a
+// menu item reached.
 
 struct Run {
     int handler;
@@ -61,89 +66,96 @@ struct Run {
 std::vector<Run> runs;
 
 template <int N>
-void recordRun() {
-    runs.push_back({N, screenText(4, 0, 3), currentTableWindow().searchPosition, currentTableWindow().filterPosition});
+void recordRun(Session& session) {
+    runs.push_back({N, screenText(session, 4, 0, 3), session.currentTableWindow().searchPosition,
+                    session.currentTableWindow().filterPosition});
 }
 
 template <int... N>
 constexpr std::array<CommandHandler, sizeof...(N)> makeRecorders(std::integer_sequence<int, N...>) {
     return {recordRun<N>...};
 }
-constexpr auto recorders = makeRecorders(std::make_integer_sequence<int, 64>());
+constexpr auto recorders = makeRecorders(std::make_integer_sequence<int, 80>());
 
-// The program's menu items: what each runs, and the key that runs the same
-// command ("" for items only the menu offers).
+std::vector<CommandRow> recordingTable() {
+    const CommandTable program = programCommands();
+    std::vector<CommandRow> rows(program.begin(), program.end());
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].handler = recorders.at(i);
+    return rows;
+}
+
+// The program's menu items and the keys that run the same command ("" for
+// items only the menu offers).
 enum Kind { command, block, newSearch };
 struct ItemCase {
     int item;
-    CommandCode code;
     const char* keys;
     Kind kind;
     const char* letter = "";  // block commands: the letter shown
 };
 const std::vector<ItemCase> itemCases = {
     // "File"
-    {0, 0x3D00, "<F3>", command},
-    {1, 0x3C00, "<F2>", command},
-    {2, 0x1222, "", command},
-    {3, 0x2F00, "<A-v>", command},
-    {4, 0x3B00, "<F1>", command},
-    {5, 0x1800, "<A-o>", command},
-    {6, 0x4400, "<F10>", command},
+    {0, "<F3>", command},
+    {1, "<F2>", command},
+    {2, "", command},
+    {3, "<A-v>", command},
+    {4, "<F1>", command},
+    {5, "<A-o>", command},
+    {6, "<F10>", command},
     // "Window"
-    {7, 0x4100, "<F7>", command},
-    {8, 0x4200, "<F8>", command},
-    {9, 0x2207, "<C-g>", command},
-    {10, 0x1F13, "<C-s>", command},
-    {11, 0x320D, "<0x320D>", command},
+    {7, "<F7>", command},
+    {8, "<F8>", command},
+    {9, "<C-g>", command},
+    {10, "<C-s>", command},
+    {11, "<0x320D>", command},
     // "Edit"
-    {12, 0x2D18, "<C-x>", command},
-    {13, 0x2F16, "<C-v>", command},
-    {14, 0x1C0D, "<Enter>", command},
-    {15, 0x1E00, "<A-a>", command},
-    {16, 0x2400, "<A-j>", command},
-    {17, 0x1615, "<C-u>", command},
+    {12, "<C-x>", command},
+    {13, "<C-v>", command},
+    {14, "<Enter>", command},
+    {15, "<A-a>", command},
+    {16, "<A-j>", command},
+    {17, "<C-u>", command},
     // "Goto"
-    {18, 0x240A, "<C-j>", command},
-    {19, 0x8400, "<C-PgUp>", command},
-    {20, 0x7600, "<C-PgDn>", command},
-    {21, 0x4700, "<Home>", command},
-    {22, 0x4F00, "<End>", command},
+    {18, "<C-j>", command},
+    {19, "<C-PgUp>", command},
+    {20, "<C-PgDn>", command},
+    {21, "<Home>", command},
+    {22, "<End>", command},
     // "Block": the second key after Ctrl-K
-    {23, 0x3E00, "<C-k>b", block, "B"},
-    {24, 0x3F00, "<C-k>k", block, "K"},
-    {25, 0x1E61, "<C-k>a", block, "A"},
-    {26, 0x2368, "<C-k>h", block, "H"},
-    {27, 0x2064, "<C-k>d", block, "D"},
-    {28, 0x1372, "<C-k>r", block, "R"},
-    {29, 0x2E63, "<C-k>c", block, "C"},
-    {30, 0x1970, "<C-k>p", block, "P"},
+    {23, "<C-k>b", block, "B"},
+    {24, "<C-k>k", block, "K"},
+    {25, "<C-k>a", block, "A"},
+    {26, "<C-k>h", block, "H"},
+    {27, "<C-k>d", block, "D"},
+    {28, "<C-k>r", block, "R"},
+    {29, "<C-k>c", block, "C"},
+    {30, "<C-k>p", block, "P"},
     // "Search"
-    {31, 0x1F00, "<A-s>", command},
-    {32, 0x4000, "<C-q>f", newSearch},
-    {33, 0x4000, "<F6>", command},
-    {34, 0x1400, "<A-t>", command},
-    {35, 0x4300, "<F9>", command},
-    {36, 0x1500, "<A-y>", command},
+    {31, "<A-s>", command},
+    {32, "<C-q>f", newSearch},
+    {33, "<F6>", command},
+    {34, "<A-t>", command},
+    {35, "<F9>", command},
+    {36, "<A-y>", command},
     // "Options"
-    {37, 0x1700, "<A-i>", command},
-    {38, 0x1900, "<A-p>", command},
-    {39, 0x3000, "<A-b>", command},
-    {40, 0x1000, "<A-q>", command},
-    {41, 0x1211, "", command},
-    {42, 0x1212, "", command},
+    {37, "<A-i>", command},
+    {38, "<A-p>", command},
+    {39, "<A-b>", command},
+    {40, "<A-q>", command},
+    {41, "", command},
+    {42, "", command},
     // "Math"
-    {43, 0x2E00, "<A-c>", command},
-    {44, 0x0111, "", command},
-    {45, 0x0112, "", command},
-    {46, 0x0113, "", command},
-    {47, 0x0114, "", command},
-    {48, 0x0103, "", command},
-    {49, 0x2200, "<A-g>", command},
-    {50, 0x0101, "", command},
-    {51, 0x0102, "", command},
-    {52, 0x0104, "", command},
-    {53, 0x0106, "", command},
+    {43, "<A-c>", command},
+    {44, "", command},
+    {45, "", command},
+    {46, "", command},
+    {47, "", command},
+    {48, "", command},
+    {49, "<A-g>", command},
+    {50, "", command},
+    {51, "", command},
+    {52, "", command},
+    {53, "", command},
 };
 
 // Block commands: the keys that name each, and its letter.
@@ -157,80 +169,92 @@ const std::vector<BlockCase> blockCases = {
     {{0x2E43, 0x2E63}, "C"},         {{0x1950, 0x1970}, "P"},
 };
 
-// Replaces the handler of every command the menu items name, and of every
-// block command, by a recorder, and puts the real ones back afterwards.
+// Runs the commands through the recording table on a fresh session whose
+// window 0 has search position 7.
 class RecordedCommands : public ::testing::Test {
 protected:
-    void SetUp() override {
-        runs.clear();
-        colorScheme = ColorScheme::colourDefaults();
-        for (const ItemCase& c : itemCases) {
-            if (c.kind != command || recorderOf(c.code) >= 0) continue;
-            const int n = static_cast<int>(codes.size());
-            codes.push_back(c.code);
-            saved.emplace_back(c.code, setCommandHandler(c.code, recorders[static_cast<std::size_t>(n)]));
-        }
-        for (std::size_t b = 0; b < blockCases.size(); ++b) {
-            savedBlocks.emplace_back(blockCases[b].keys[0],
-                                     setBlockHandler(blockCases[b].keys[0], recorders[blockRecorder(b)]));
-        }
-        currentWindow = 0;
-        currentTableWindow().searchPosition = 7;
-    }
-    void TearDown() override {
-        for (const auto& [code, handler] : saved) setCommandHandler(code, handler);
-        for (const auto& [keyCode, handler] : savedBlocks) setBlockHandler(keyCode, handler);
-        currentTableWindow().searchPosition = -1;
-    }
+    void SetUp() override { runs.clear(); }
 
-    int recorderOf(CommandCode code) const {
-        for (std::size_t i = 0; i < codes.size(); ++i) {
-            if (codes[i] == code) return static_cast<int>(i);
-        }
-        return -1;
+    // The recorder of a table row.
+    int recorderOf(const CommandRow* row) const {
+        if (row == nullptr) return -1;
+        return static_cast<int>(row - table.data());
     }
-    static std::size_t blockRecorder(std::size_t b) { return 48 + b; }
-    static int blockRecorderOf(const char* letter) {
-        for (std::size_t b = 0; b < blockCases.size(); ++b) {
-            if (std::string(blockCases[b].letter) == letter) return static_cast<int>(blockRecorder(b));
+    int blockRecorderOf(const char* letter) const {
+        for (const BlockCase& b : blockCases) {
+            if (std::string(b.letter) == letter) {
+                return recorderOf(rowAfterPrefix(table, ItemKind::block, b.keys[0]));
+            }
         }
         return -1;
     }
 
-    std::vector<CommandCode> codes;
-    std::vector<std::pair<CommandCode, CommandHandler>> saved;
-    std::vector<std::pair<KeyCode, CommandHandler>> savedBlocks;
+    const std::vector<CommandRow> table = recordingTable();
 };
 
-TEST_F(RecordedCommands, EveryCommandOfTheMenusHasAnEntry) {
+TEST_F(RecordedCommands, EveryCommandOfTheMenusHasARow) {
+    EXPECT_EQ(menuItemCount(programCommands()), programMenuItemCount);
     for (const ItemCase& c : itemCases) {
         SCOPED_TRACE(c.item);
-        EXPECT_EQ(menuItemCommand(c.item), c.code);
+        const CommandRow* row = menuItemRow(table, c.item);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->kind == ItemKind::block, c.kind == block);
+        EXPECT_EQ(row->kind == ItemKind::newSearch, c.kind == newSearch);
+        if (c.kind == command && !std::string(c.keys).empty()) {
+            EXPECT_EQ(rowOfKey(table, key(c.keys)), row);
+        }
     }
-    EXPECT_EQ(menuItemCommand(-1), 0);
-    EXPECT_EQ(menuItemCommand(programMenuItemCount), 0);
-    ASSERT_LE(codes.size(), 48u);
-    // Every command code got its recorder: each one is in the table.
-    for (CommandCode code : codes) EXPECT_EQ(commandHandler(code), recorders[static_cast<std::size_t>(recorderOf(code))]);
+    EXPECT_EQ(menuItemRow(table, -1), nullptr);
+    EXPECT_EQ(menuItemRow(table, programMenuItemCount), nullptr);
+    // No key runs two rows, and every key of the table is a real one.
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        for (KeyCode k : table[i].keys) {
+            if (k == 0) continue;
+            for (std::size_t j = i + 1; j < table.size(); ++j) EXPECT_FALSE(table[j].hasKey(k)) << keyName(k);
+        }
+    }
 }
 
-TEST_F(RecordedCommands, MenuItemsAndTheirKeysRunTheSameEntry) {
+// The eight menus as the menu bar shows them, hot characters in upper case.
+TEST_F(RecordedCommands, MenusAreRegisteredFromTheTable) {
+    HeadlessConsole console;
+    Ui ui(console);
+    ASSERT_EQ(registerCommandMenus(ui, programCommands()), 0);
+    ASSERT_EQ(registeredMenuCount(ui), 8);
+    const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
+        {"File", {"Open File   ", "Close File  ", "Save as text", "View Index  ", "Help        ", "sHell       ", "Quit        "}},
+        {"Window", {"Previous", "Next    ", "Goto    ", "Resize  ", "Move    "}},
+        {"Edit", {"Cut field           ", "Paste field         ", "Edit current record ", "Append record       ", "change Order        ", "Delete/recall record"}},
+        {"Goto", {"Goto any record ", "Top of file     ", "Bottom of file  ", "toP of screen   ", "bottoM of screen"}},
+        {"Block", {"mark Beginning block", "mark Ending block   ", "mark All records    ", "Hide/display block  ", "Delete marked block ", "Recall marked block ", "Copy marked block   ", "Print marked block  "}},
+        {"Search", {"Sort file      ", "sEarch file    ", "seArch next    ", "Filter file    ", "fIlter next    ", "sHow expression"}},
+        {"Options", {"Get info      ", "Print info    ", "Copy structure", "cHange color  ", "Load config   ", "Save config   "}},
+        {"Math", {"Calculator          ", "Max & min           ", "Sum & mean          ", "sTd. dev. & variance", "Mode                ", "cHange graph title  ", "draw Line graph     ", "draw Bar graph      ", "draw stAck graph    ", "draw HILO graph     ", "draw cubic sPline  "}},
+    };
+    for (std::size_t m = 0; m < expected.size(); ++m) {
+        EXPECT_EQ(ui.menuBar.menus[m].menuTitle, expected[m].first);
+        EXPECT_EQ(ui.menuBar.menus[m].menuItems, expected[m].second) << expected[m].first;
+    }
+}
+
+TEST_F(RecordedCommands, MenuItemsAndTheirKeysRunTheSameRow) {
     for (const ItemCase& c : itemCases) {
         SCOPED_TRACE(std::to_string(c.item) + " " + c.keys);
         HeadlessConsole console;
-        drawTitle();
+        Session session(console);
+        drawTitle(session);
         int expected = -1;
         std::string indicator = "   ";
         switch (c.kind) {
             case command:
-                expected = recorderOf(c.code);
+                expected = recorderOf(menuItemRow(table, c.item));
                 break;
             case block:
                 expected = blockRecorderOf(c.letter);
                 indicator = std::string("^K") + c.letter;
                 break;
             case newSearch:
-                expected = recorderOf(0x4000);
+                expected = recorderOf(rowAfterPrefix(table, ItemKind::newSearch, key("f")));
                 indicator = "^QF";
                 break;
         }
@@ -238,30 +262,30 @@ TEST_F(RecordedCommands, MenuItemsAndTheirKeysRunTheSameEntry) {
 
         // Through the menu item.
         runs.clear();
-        currentTableWindow().searchPosition = 7;
-        dispatchMenuItem(c.item);
+        session.currentTableWindow().searchPosition = 7;
+        dispatchMenuItem(session, c.item, table);
         ASSERT_EQ(runs.size(), 1u);
         EXPECT_EQ(runs[0].handler, expected);
         EXPECT_EQ(runs[0].indicator, indicator);
         EXPECT_EQ(runs[0].searchPosition, c.kind == newSearch ? -1 : 7);
-        EXPECT_EQ(screenText(4, 0, 3), "   ");
+        EXPECT_EQ(screenText(session, 4, 0, 3), "   ");
 
-        // Through the key, the same entry.
+        // Through the key, the same row.
         if (std::string(c.keys).empty()) continue;
         runs.clear();
-        currentTableWindow().searchPosition = 7;
+        session.currentTableWindow().searchPosition = 7;
         console.addKeys(c.keys);
-        dispatchCommand(readKey());
+        dispatchCommand(session, readKey(session), table);
         EXPECT_EQ(console.keysLeft(), 0u);
         ASSERT_EQ(runs.size(), 1u);
         EXPECT_EQ(runs[0].handler, expected);
         EXPECT_EQ(runs[0].searchPosition, c.kind == newSearch ? -1 : 7);
-        EXPECT_EQ(screenText(4, 0, 3), "   ");
+        EXPECT_EQ(screenText(session, 4, 0, 3), "   ");
     }
 }
 
 TEST_F(RecordedCommands, KeysThatDoubleOtherKeys) {
-    const std::vector<std::pair<const char*, CommandCode>> cases = {
+    const std::vector<std::pair<const char*, KeyCode>> cases = {
         {"<0x4939>", 0x4900},  // keypad 9: PgUp
         {"<0x5133>", 0x5100},  // keypad 3: PgDn
         {"<0x4737>", 0x4700},  // keypad 7: Home
@@ -273,25 +297,24 @@ TEST_F(RecordedCommands, KeysThatDoubleOtherKeys) {
     };
     for (const auto& [notation, target] : cases) {
         SCOPED_TRACE(notation);
-        EXPECT_EQ(commandOfKey(key(notation)), target);
-        EXPECT_NE(commandHandler(target), nullptr);
-        EXPECT_EQ(commandHandler(commandOfKey(key(notation))), commandHandler(target));
+        ASSERT_NE(rowOfKey(table, target), nullptr);
+        EXPECT_EQ(rowOfKey(table, key(notation)), rowOfKey(table, target));
     }
-    // Keys without a second meaning stand for themselves.
-    EXPECT_EQ(commandOfKey(Key::PgUp), Key::PgUp);
-    EXPECT_EQ(commandOfKey(key("x")), key("x"));
+    // A character key has no command of its own.
+    EXPECT_EQ(rowOfKey(table, key("x")), nullptr);
 }
 
 TEST_F(RecordedCommands, KeysWithoutACommandAreIgnored) {
-    for (const char* notation : {"<A-w>", "x", "<Tab>", "<C-z>", "<0x8500>"}) {
+    for (const char* notation : {"<A-w>", "x", "<Tab>", "<C-z>", "<0x8500>", "b", "f"}) {
         SCOPED_TRACE(notation);
         HeadlessConsole console(notation);
-        drawTitle();
-        const TextScreen before = videoMemory();
+        Session session(console);
+        drawTitle(session);
+        const TextScreen before = session.video();
         runs.clear();
-        dispatchCommand(readKey());
+        dispatchCommand(session, readKey(session), table);
         EXPECT_TRUE(runs.empty());
-        EXPECT_EQ(videoMemory().cells, before.cells);
+        EXPECT_EQ(session.video().cells, before.cells);
     }
 }
 
@@ -301,7 +324,7 @@ TEST_F(RecordedCommands, PrefixIndicators) {
     struct Case {
         const char* keys;
         const char* waiting;  // the indicator when the second key is read ("" when none is read)
-        const char* ran;      // the block letter or "F6" of the command that ran, "" for none
+        const char* ran;      // the block letter or "F" of the new search that ran, "" for none
         const char* running;  // the indicator while it ran
     };
     const std::vector<Case> cases = {
@@ -312,100 +335,73 @@ TEST_F(RecordedCommands, PrefixIndicators) {
         {"<C-k>x", "^K ", "", ""},      // no block command: the indicator is cleared
         {"<C-k><Esc>", "^K ", "", ""},  // the second key is not dispatched as a command
         {"<F4>", "", "B", "  B"},       {"<F5>", "", "K", "  K"},
-        {"<C-q>f", "^Q ", "F6", "^QF"}, {"<C-q>F", "^Q ", "F6", "^QF"},
+        {"<C-q>f", "^Q ", "F", "^QF"}, {"<C-q>F", "^Q ", "F", "^QF"},
         {"<C-q>x", "^Q ", "", ""},      {"<C-q><F6>", "^Q ", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         RecordingConsole console(c.keys);
-        drawTitle();
+        Session session(console);
+        drawTitle(session);
         runs.clear();
-        currentTableWindow().searchPosition = 7;
-        dispatchCommand(readKey());
+        session.currentTableWindow().searchPosition = 7;
+        dispatchCommand(session, readKey(session), table);
         EXPECT_EQ(console.keysLeft(), 0u);
         if (std::string(c.waiting).empty()) {
             EXPECT_EQ(console.snapshots.size(), 1u);
         } else {
             ASSERT_EQ(console.snapshots.size(), 2u);
             EXPECT_EQ(console.snapshots[1].text(4, 0, 3), c.waiting);
-            EXPECT_EQ(console.snapshots[1].attribute(4, 0), attr(colorScheme.headerLine));
+            EXPECT_EQ(console.snapshots[1].attribute(4, 0), attr(session.colors.headerLine));
         }
         const std::string ran = c.ran;
         if (ran.empty()) {
             EXPECT_TRUE(runs.empty());
         } else {
             ASSERT_EQ(runs.size(), 1u);
-            EXPECT_EQ(runs[0].handler, ran == "F6" ? recorderOf(0x4000) : blockRecorderOf(c.ran));
+            EXPECT_EQ(runs[0].handler, ran == "F" ? recorderOf(rowAfterPrefix(table, ItemKind::newSearch, key("F")))
+                                                  : blockRecorderOf(c.ran));
             EXPECT_EQ(runs[0].indicator, c.running);
-            EXPECT_EQ(runs[0].searchPosition, ran == "F6" ? -1 : 7);
+            EXPECT_EQ(runs[0].searchPosition, ran == "F" ? -1 : 7);
         }
-        EXPECT_EQ(screenText(4, 0, 3), "   ");
-        EXPECT_EQ(videoMemory().attribute(4, 2), attr(colorScheme.headerLine));
-        EXPECT_EQ(screenText(4, 4, 9), "Current :");
+        EXPECT_EQ(screenText(session, 4, 0, 3), "   ");
+        EXPECT_EQ(session.video().attribute(4, 2), attr(session.colors.headerLine));
+        EXPECT_EQ(screenText(session, 4, 4, 9), "Current :");
     }
 }
 
-TEST_F(RecordedCommands, BlockTableKnowsEveryKeyOfEachCommand) {
-    for (std::size_t b = 0; b < blockCases.size(); ++b) {
-        for (KeyCode k : blockCases[b].keys) {
+TEST_F(RecordedCommands, BlockRowsKnowEveryKeyOfEachCommand) {
+    for (const BlockCase& b : blockCases) {
+        for (KeyCode k : b.keys) {
             SCOPED_TRACE(keyName(k));
-            EXPECT_EQ(blockHandler(k), recorders[blockRecorder(b)]);
+            EXPECT_EQ(recorderOf(rowAfterPrefix(table, ItemKind::block, k)), blockRecorderOf(b.letter));
         }
     }
-    EXPECT_EQ(blockHandler(key("x")), nullptr);
-    EXPECT_EQ(setBlockHandler(key("x"), recordRun<0>), nullptr);
-    EXPECT_EQ(setCommandHandler(key("<A-w>"), recordRun<0>), nullptr);
-    EXPECT_EQ(commandHandler(key("<A-w>")), nullptr);
-}
-
-TEST_F(RecordedCommands, PrintingABlockHidesTheCursorAfterwards) {
-    setBlockHandler(0x1970, [] {
-        recordRun<60>();
-        setCursorPosition(10, 10);
-    });
-    setBlockHandler(0x2E63, [] {
-        recordRun<61>();
-        setCursorPosition(10, 10);
-    });
-    HeadlessConsole console("<C-k>p<C-k>c");
-    dispatchCommand(readKey());
-    EXPECT_FALSE(videoMemory().cursorVisible());
-    dispatchCommand(readKey());
-    EXPECT_EQ(getCursorPosition().row, 10);
-    ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(runs[0].handler, 60);
-    EXPECT_EQ(runs[1].handler, 61);
+    EXPECT_EQ(rowAfterPrefix(table, ItemKind::block, key("x")), nullptr);
+    EXPECT_EQ(rowOfKey(table, key("<A-w>")), nullptr);
 }
 
 // Alt-T starts a new filter: filter next from position -1.
 TEST_F(RecordedCommands, NewFilterRunsFilterNextFromTheStart) {
-    CommandHandler newFilter = nullptr;
-    for (const auto& [code, handler] : saved) {
-        if (code == 0x1400) newFilter = handler;
-    }
-    ASSERT_NE(newFilter, nullptr);
-    currentTableWindow().filterPosition = 12;
-    newFilter();
-    ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].handler, recorderOf(0x4300));
-    EXPECT_EQ(runs[0].filterPosition, -1);
+    HeadlessConsole console("<A-t>");
+    Session session(console);
+    session.currentTableWindow().filterPosition = 12;
+    dispatchCommand(session, readKey(session));
+    EXPECT_EQ(session.currentTableWindow().filterPosition, -1);
 }
 
 TEST_F(RecordedCommands, MenuItemOutsideTheMenusDoesNothing) {
     HeadlessConsole console;
-    drawTitle();
-    const TextScreen before = videoMemory();
-    dispatchMenuItem(-1);
-    dispatchMenuItem(programMenuItemCount);
+    Session session(console);
+    drawTitle(session);
+    const TextScreen before = session.video();
+    dispatchMenuItem(session, -1, table);
+    dispatchMenuItem(session, programMenuItemCount, table);
     EXPECT_TRUE(runs.empty());
-    EXPECT_EQ(videoMemory().cells, before.cells);
+    EXPECT_EQ(session.video().cells, before.cells);
 }
 
 // ---- The loop on a real table --------------------------------------------
-
-struct EndedWith {
-    int status;
-};
 
 const std::vector<FieldSpec> peopleFields = {{"NAME", 'C', 12}, {"AGE", 'N', 3}};
 
@@ -429,40 +425,34 @@ public:
     KeyCode peekKey() override { return 0; }
 };
 
-// A table in slot 0 as start-up leaves it, the fixed bands drawn, and the
-// program's ending, printer, clock and configuration folder replaced.
+// A fresh session on the test's console with a table in slot 0 as start-up
+// leaves it, the fixed bands drawn, and the printer, clock and configuration
+// folder of the test.
 class CommandLoopTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        colorScheme = ColorScheme::colourDefaults();
-        closeAllWindows();
-        configurationPath = dir.file("config/TABULON.CFG");
-        previousEnd = endProgram;
-        endProgram = [](int status) { throw EndedWith{status}; };
-        previousPrinter = installPrinterPort(&printer);
-        installClock(&clock);
-    }
+    // The loop closed the windows; a table it never ran on is closed here.
     void TearDown() override {
-        closeAllWindows();
-        endProgram = previousEnd;
-        installPrinterPort(previousPrinter);
-        installClock(nullptr);
+        if (session) closeAllTables(*session);
     }
 
-    // Writes the table and opens it into slot 0.
-    std::string openFirst(int records, const std::string& name = "FIRST.DBF") {
+    // Writes the table and opens it into slot 0 of a fresh session on the
+    // console.
+    std::string openFirst(Console& console, int records, const std::string& name = "FIRST.DBF") {
+        if (session) closeAllTables(*session);
+        session = std::make_unique<Session>(console);
+        session->clockDoor = &clock;
+        installPrinterPort(*session, &printer);
+        session->configurationPath = configurationPath;
         const std::string path = dir.file(name);
         tabletest::writeBytes(path, tabletest::tableBytes(peopleFields, numberedRecords(records)));
-        currentWindow = 0;
-        lastWindow = 0;
-        tableWindows[0].table.fileName = path;
-        EXPECT_EQ(openTable(tableWindows[0].table), 0);
+        session->tableWindows[0].table.fileName = path;
+        EXPECT_EQ(openTable(session->tableWindows[0].table), 0);
         return path;
     }
     // Runs the loop as start-up does, with the bands drawn first.
-    static int run(HeadlessConsole& console) {
-        drawTitle();
-        const int status = runCommandLoop();
+    int run(HeadlessConsole& console) {
+        drawTitle(*session);
+        const int status = runCommandLoop(*session);
         EXPECT_EQ(console.keysLeft(), 0u);
         return status;
     }
@@ -477,23 +467,23 @@ protected:
             }
         }
     }
-    static void expectEverythingClosed() {
-        EXPECT_EQ(bottomWindow, nullptr);
-        EXPECT_EQ(lastWindow, 0);
-        EXPECT_EQ(tableWindows[0].window, nullptr);
-        EXPECT_FALSE(tableWindows[0].table.isOpen());
+    void expectEverythingClosed() {
+        EXPECT_EQ(session->bottomWindow, nullptr);
+        EXPECT_EQ(session->lastWindow, 0);
+        EXPECT_EQ(session->tableWindows[0].window, nullptr);
+        EXPECT_FALSE(session->tableWindows[0].table.isOpen());
     }
 
     TempDir dir;
+    std::string configurationPath = dir.file("config/TABULON.CFG");
     RecordingPrinter printer;
     FixedClock clock{CalendarDate{2031, 2, 3}};
-    void (*previousEnd)(int) = nullptr;
-    PrinterPort* previousPrinter = nullptr;
+    std::unique_ptr<Session> session;
 };
 
 TEST_F(CommandLoopTest, StartUpShowsWindowZeroAndSetsUpTheMenusAndPrinter) {
-    const std::string path = openFirst(3);
     RecordingConsole console("<F10>");
+    const std::string path = openFirst(console, 3);
     ASSERT_EQ(run(console), 0);
     ASSERT_EQ(console.snapshots.size(), 1u);
     const Snapshot& s = console.snapshots[0];
@@ -504,15 +494,15 @@ TEST_F(CommandLoopTest, StartUpShowsWindowZeroAndSetsUpTheMenusAndPrinter) {
     EXPECT_EQ(s.character(22, 79), 0xBC);
     EXPECT_EQ(s.text(5, 1, 4), "NAME");
     EXPECT_EQ(s.text(6, 1, 6), "P1    ");
-    EXPECT_EQ(s.attribute(6, 1), attr(colorScheme.currentLine));
+    EXPECT_EQ(s.attribute(6, 1), attr(session->colors.currentLine));
     EXPECT_EQ(s.text(8, 1, 2), "P3");
-    EXPECT_EQ(s.attribute(8, 1), attr(colorScheme.normalText));
+    EXPECT_EQ(s.attribute(8, 1), attr(session->colors.normalText));
     EXPECT_EQ(s.row(24), std::string(keyHelpNormal));
     EXPECT_FALSE(s.screen.cursorVisible());
-    EXPECT_EQ(registeredMenuCount(), 8);
-    EXPECT_EQ(printerTimeout(), 6);
+    EXPECT_EQ(registeredMenuCount(*session), 8);
+    EXPECT_EQ(session->printerTimeout, 6);
     EXPECT_EQ(printer.timeout, 6);
-    EXPECT_EQ(quitRequested, 1);
+    EXPECT_TRUE(session->quitRequested);
     expectEverythingClosed();
 }
 
@@ -533,14 +523,15 @@ TEST_F(CommandLoopTest, QuitEndsAtOnceAndRewritesChangedHeaders) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
-        const std::string path = openFirst(3);
+        RecordingConsole console(c.keys);
+        const std::string path = openFirst(console, 3);
         const std::string before = tabletest::readBytes(path);
         if (c.change) {
-            blankRecord(tableWindows[0].table);
-            putField(tableWindows[0].table, 1, "NEW");
-            ASSERT_EQ(appendRecord(tableWindows[0].table), 0);
+            TableFile& table = session->tableWindows[0].table;
+            blankRecord(table);
+            putField(table, 1, "NEW");
+            ASSERT_EQ(appendRecord(table), 0);
         }
-        RecordingConsole console(c.keys);
         ASSERT_EQ(run(console), 0);
         expectEverythingClosed();
         const std::string after = tabletest::readBytes(path);
@@ -557,15 +548,15 @@ TEST_F(CommandLoopTest, QuitEndsAtOnceAndRewritesChangedHeaders) {
 }
 
 TEST_F(CommandLoopTest, EscEscChangesNothingAndTheMenuReopensWhereLeft) {
-    openFirst(30);
     // Open and leave; open, go two menus right and leave; open again, leave.
     RecordingConsole console("<Esc><Esc><Esc><Right><Right><Esc><Esc><Esc><F10>");
+    openFirst(console, 30);
     ASSERT_EQ(run(console), 0);
     const std::vector<Snapshot>& s = console.snapshots;
     ASSERT_EQ(s.size(), 9u);
     // The menu bar in its box on rows 4-6, the "File" menu pulled down.
     EXPECT_EQ(s[1].text(5, 7, 16), "File   Window   ");
-    EXPECT_EQ(s[1].attribute(5, 7), attr(colorScheme.menuSelect));
+    EXPECT_EQ(s[1].attribute(5, 7), attr(session->colors.menuSelect));
     EXPECT_TRUE(s[1].contains("Open File"));
     expectSameScreen(s[2], s[0]);
     EXPECT_TRUE(s[5].contains("Edit current record"));
@@ -573,15 +564,15 @@ TEST_F(CommandLoopTest, EscEscChangesNothingAndTheMenuReopensWhereLeft) {
     // Reopened on "Edit", the menu last used.
     EXPECT_TRUE(s[7].contains("Edit current record"));
     EXPECT_FALSE(s[7].contains("Open File"));
-    EXPECT_EQ(s[7].attribute(5, 23), attr(colorScheme.menuSelect));
+    EXPECT_EQ(s[7].attribute(5, 23), attr(session->colors.menuSelect));
     expectSameScreen(s[8], s[0]);
-    EXPECT_EQ(menuState, 2);
+    EXPECT_EQ(session->menuState, 2);
 }
 
 TEST_F(CommandLoopTest, KeysWithoutACommandChangeNothing) {
-    openFirst(30);
     // Alt-W is named beside F2 in the help, but has no command.
     RecordingConsole console("<A-w>x<C-k>x<C-q>x<Tab><F10>");
+    openFirst(console, 30);
     ASSERT_EQ(run(console), 0);
     const std::vector<Snapshot>& s = console.snapshots;
     ASSERT_EQ(s.size(), 8u);
@@ -603,11 +594,11 @@ TEST_F(CommandLoopTest, KeypadDigitsMoveLikeTheKeysPrintedOnThem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
-        openFirst(100);
         SlowTypist keypad(std::string(c.keys) + "<F10>");
+        openFirst(keypad, 100);
         ASSERT_EQ(run(keypad), 0);
-        openFirst(100);
         SlowTypist plain(std::string(c.same) + "<F10>");
+        openFirst(plain, 100);
         ASSERT_EQ(run(plain), 0);
         ASSERT_EQ(keypad.snapshots.size(), plain.snapshots.size());
         for (std::size_t i = 0; i < plain.snapshots.size(); ++i) {
@@ -616,8 +607,8 @@ TEST_F(CommandLoopTest, KeypadDigitsMoveLikeTheKeysPrintedOnThem) {
         EXPECT_NE(plain.snapshots[1].text(4, 14, 4), plain.snapshots[0].text(4, 14, 4));
     }
     // Keypad 9 pages up: from records 16-31 back to 1-16 (16 rows a window).
-    openFirst(100);
     SlowTypist console("<PgDn><0x4939><F10>");
+    openFirst(console, 100);
     ASSERT_EQ(run(console), 0);
     EXPECT_EQ(console.snapshots[1].text(6, 1, 3), "P16");
     EXPECT_EQ(console.snapshots[2].text(6, 1, 3), "P1 ");
@@ -665,8 +656,8 @@ TEST_F(CommandLoopTest, MenuItemsRunTheCommandsOfTheirKeys) {
         std::vector<std::size_t> programs;
         for (const std::string& keys : {std::string(c.keys), menuKeys}) {
             printer.jobs.clear();
-            openFirst(30);
             RecordingConsole console(keys + c.then + "<F10>");
+            openFirst(console, 30);
             ASSERT_EQ(run(console), 0);
             const std::size_t skip = keys == menuKeys ? menuReads : 1;
             ASSERT_GT(console.snapshots.size(), skip);
@@ -687,18 +678,18 @@ TEST_F(CommandLoopTest, MenuItemsRunTheCommandsOfTheirKeys) {
 
 TEST_F(CommandLoopTest, ConfigurationItemsSaveAndLoadTheColours) {
     // "save config", the sixth item of "Options", two menus left of "File".
-    openFirst(5);
     {
         RecordingConsole console("<Esc><Left><Left><Down><Down><Down><Down><Down><Enter><F10>");
+        openFirst(console, 5);
         ASSERT_EQ(run(console), 0);
         EXPECT_EQ(tabletest::readBytes(configurationPath), apptest::schemeBytes(ColorScheme::colourDefaults()));
     }
     // "load config", the fifth: the bands take the colours read.
     apptest::writeBytes(configurationPath, apptest::schemeBytes(ColorScheme::monochromeDefaults()));
-    openFirst(5);
     RecordingConsole console("<Esc><Left><Left><Down><Down><Down><Down><Enter><F10>");
+    openFirst(console, 5);
     ASSERT_EQ(run(console), 0);
-    EXPECT_EQ(colorScheme.toBytes(), ColorScheme::monochromeDefaults().toBytes());
+    EXPECT_EQ(session->colors.toBytes(), ColorScheme::monochromeDefaults().toBytes());
     EXPECT_EQ(console.snapshots.back().attribute(24, 0), attr(ColorScheme::monochromeDefaults().footerLine));
     EXPECT_EQ(console.snapshots.back().attribute(4, 0), attr(ColorScheme::monochromeDefaults().headerLine));
     // The window takes the table colours: frame, rows and the cursor row.
@@ -709,10 +700,10 @@ TEST_F(CommandLoopTest, ConfigurationItemsSaveAndLoadTheColours) {
 }
 
 TEST_F(CommandLoopTest, WindowCommandsShowTheCurrentFileName) {
-    const std::string first = openFirst(30);
     const std::string second = dir.file("SECOND.DBF");
-    tabletest::writeBytes(second, tabletest::tableBytes(peopleFields, numberedRecords(4)));
     RecordingConsole console("<F3>" + second + "<Enter><F7><F8><F2><F10>");
+    const std::string first = openFirst(console, 30);
+    tabletest::writeBytes(second, tabletest::tableBytes(peopleFields, numberedRecords(4)));
     // The prompt gives the name in upper case; it is found without regard to case.
     std::string shown = second;
     for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -737,8 +728,8 @@ TEST_F(CommandLoopTest, WindowCommandsShowTheCurrentFileName) {
 // Enter edits the current record; Alt-A, F10 twice and Esc appends two
 // records, which appear in the window of a short table.
 TEST_F(CommandLoopTest, EditAndAppendRecords) {
-    const std::string path = openFirst(3);
     RecordingConsole console("<Enter>Z<F10><A-a>X1<F10>X2<F10><Esc><F10>");
+    const std::string path = openFirst(console, 3);
     ASSERT_EQ(run(console), 0);
     const Snapshot& last = console.snapshots.back();
     EXPECT_EQ(last.text(6, 1, 3), "Z1 ");
@@ -759,8 +750,8 @@ TEST_F(CommandLoopTest, EditAndAppendRecords) {
 }
 
 TEST_F(CommandLoopTest, WindowZeroThatCannotBeSetUpEndsWithStatus4) {
-    const std::string path = openFirst(0);
     RecordingConsole console("x");
+    const std::string path = openFirst(console, 0);
     ASSERT_EQ(run(console), 4);
     ASSERT_EQ(console.snapshots.size(), 1u);
     EXPECT_TRUE(console.snapshots[0].contains("No record is present in the database"));
@@ -768,12 +759,13 @@ TEST_F(CommandLoopTest, WindowZeroThatCannotBeSetUpEndsWithStatus4) {
 }
 
 TEST_F(CommandLoopTest, WindowZeroThatCannotBeCreatedEndsWithStatus1) {
-    openFirst(3);
-    newWindowRect = WindowRect{5, 0, 6, 79};  // too low for a window
     HeadlessConsole console;
+    openFirst(console, 3);
+    session->newWindowRect = WindowRect{5, 0, 6, 79};  // too low for a window
     ASSERT_EQ(run(console), 1);
-    EXPECT_EQ(bottomWindow, nullptr);
-    EXPECT_FALSE(tableWindows[0].table.isOpen());
+    EXPECT_EQ(session->bottomWindow, nullptr);
+    EXPECT_FALSE(session->tableWindows[0].table.isOpen());
+    EXPECT_EQ(session->finalMessage, "Error : Not enough memory\n");
 }
 
 }  // namespace

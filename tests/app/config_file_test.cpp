@@ -7,6 +7,7 @@
 #include "app/config_file.h"
 #include "../browse/browse_test_support.h"
 #include "app_test_support.h"
+#include "browse/session.h"
 #include "screen/screen.h"
 
 using apptest::RecordingConsole;
@@ -77,33 +78,17 @@ TEST(ConfigurationFile, ShortAndMissingFiles) {
 }
 
 // The fixed bands in one attribute, rows 5-22 (the windows) in another.
-void paintScreen(std::uint8_t bands, std::uint8_t windows) {
-    clearRect(0, 0, 24, 79, bands);
-    clearRect(5, 0, 22, 79, windows);
+void paintScreen(Screen& screen, std::uint8_t bands, std::uint8_t windows) {
+    clearRect(screen, 0, 0, 24, 79, bands);
+    clearRect(screen, 5, 0, 22, 79, windows);
 }
 
+// Each test builds its session on its console and gives it configPath.
 class LoadSaveTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        colorScheme = ColorScheme::colourDefaults();
-        previousPath = configurationPath;
-        configurationPath = dir.file("tabulon/TABULON.CFG");
-        previousRecolour = recolourTableWindows;
-        recolourTableWindows = [] { ++windowRecolours; };
-        windowRecolours = 0;
-    }
-    void TearDown() override {
-        configurationPath = previousPath;
-        recolourTableWindows = previousRecolour;
-        colorScheme = ColorScheme::colourDefaults();
-    }
-
-    static int windowRecolours;
     TempDir dir;
-    std::string previousPath;
-    void (*previousRecolour)() = nullptr;
+    std::string configPath = dir.file("tabulon/TABULON.CFG");
 };
-int LoadSaveTest::windowRecolours = 0;
 
 TEST_F(LoadSaveTest, LoadRecoloursTheBandsAndTheWindows) {
     ColorScheme loaded = ColorScheme::monochromeDefaults();
@@ -113,13 +98,14 @@ TEST_F(LoadSaveTest, LoadRecoloursTheBandsAndTheWindows) {
     loaded.headerLine = 0x24;
     loaded.helpLine = 0x23;
     loaded.footerLine = 0x25;
-    apptest::writeBytes(configurationPath, apptest::schemeBytes(loaded));
+    apptest::writeBytes(configPath, apptest::schemeBytes(loaded));
     RecordingConsole console;
-    paintScreen(0x07, 0x1F);
-    putString("keep me", 0x07, 2, 10);
-    loadConfiguration();
-    EXPECT_EQ(apptest::schemeBytes(colorScheme), apptest::schemeBytes(loaded));
-    EXPECT_EQ(windowRecolours, 1);
+    Session session(console);
+    session.configurationPath = configPath;
+    paintScreen(session, 0x07, 0x1F);
+    putString(session, "keep me", 0x07, 2, 10);
+    loadConfiguration(session);
+    EXPECT_EQ(apptest::schemeBytes(session.colors), apptest::schemeBytes(loaded));
     struct Cell {
         int row, column;
         std::uint8_t attribute;
@@ -142,53 +128,59 @@ TEST_F(LoadSaveTest, LoadFailuresShowErrorCode1AndRecolourNothing) {
         std::uint8_t attribute;
     } cases[] = {{-1, 0x07}, {31, 0x4A}, {0, 0x4A}};
     for (const Case& c : cases) {
-        std::filesystem::remove(configurationPath);
-        colorScheme = ColorScheme::colourDefaults();
+        std::filesystem::remove(configPath);
         if (c.length >= 0) {
             const std::string defaults = apptest::schemeBytes(ColorScheme::colourDefaults());
-            apptest::writeBytes(configurationPath, defaults.substr(0, static_cast<std::size_t>(c.length)));
+            apptest::writeBytes(configPath, defaults.substr(0, static_cast<std::size_t>(c.length)));
         }
         RecordingConsole console("<Esc>");
-        paintScreen(0x07, 0x1F);
-        const TextScreen before = videoMemory();
-        loadConfiguration();
+        Session session(console);
+        session.configurationPath = configPath;
+        paintScreen(session, 0x07, 0x1F);
+        const TextScreen before = session.video();
+        loadConfiguration(session);
         ASSERT_EQ(console.snapshots.size(), 1u) << c.length;
         const apptest::Snapshot& s = console.snapshots[0];
         EXPECT_EQ(s.text(17, 16, static_cast<int>(configError.size())), configError) << c.length;
         EXPECT_EQ(s.attribute(17, 16), c.attribute) << c.length;
-        EXPECT_EQ(videoMemory().cells, before.cells) << c.length;
-        EXPECT_EQ(windowRecolours, 0) << c.length;
+        EXPECT_EQ(session.video().cells, before.cells) << c.length;
         // The program goes on: the key was the message box's.
         EXPECT_EQ(console.keysLeft(), 0u);
     }
 }
 
 TEST_F(LoadSaveTest, ShortLoadKeepsTheBytesRead) {
-    apptest::writeBytes(configurationPath, std::string(31, 0x70));
+    apptest::writeBytes(configPath, std::string(31, 0x70));
     RecordingConsole console("x");
-    loadConfiguration();
-    EXPECT_EQ(colorScheme.menuFrame, 0x7070);
-    EXPECT_EQ(colorScheme.helpLine, 0x0070);  // the high byte was not read
+    Session session(console);
+    session.configurationPath = configPath;
+    loadConfiguration(session);
+    EXPECT_EQ(session.colors.menuFrame, 0x7070);
+    EXPECT_EQ(session.colors.helpLine, 0x0070);  // the high byte was not read
 }
 
 TEST_F(LoadSaveTest, SaveWritesTheSchemeAsItIs) {
-    colorScheme.reserved = 0x1234;
-    colorScheme.markedBlock = 0x70;
     RecordingConsole console;
-    saveConfiguration();
-    EXPECT_EQ(apptest::readBytes(configurationPath), apptest::schemeBytes(colorScheme));
-    EXPECT_EQ(apptest::readBytes(configurationPath).substr(0, 2), "\x34\x12");
+    Session session(console);
+    session.configurationPath = configPath;
+    session.colors.reserved = 0x1234;
+    session.colors.markedBlock = 0x70;
+    saveConfiguration(session);
+    EXPECT_EQ(apptest::readBytes(configPath), apptest::schemeBytes(session.colors));
+    EXPECT_EQ(apptest::readBytes(configPath).substr(0, 2), "\x34\x12");
     // Load after save gives the same scheme back, word 0 included.
-    const ColorScheme saved = colorScheme;
-    colorScheme = ColorScheme::colourDefaults();
-    loadConfiguration();
-    EXPECT_EQ(apptest::schemeBytes(colorScheme), apptest::schemeBytes(saved));
+    const ColorScheme saved = session.colors;
+    session.colors = ColorScheme::colourDefaults();
+    loadConfiguration(session);
+    EXPECT_EQ(apptest::schemeBytes(session.colors), apptest::schemeBytes(saved));
 }
 
 TEST_F(LoadSaveTest, SaveThatCannotCreateShowsErrorCode1) {
     apptest::writeBytes(dir.file("tabulon"), "a file where the folder should be");
     RecordingConsole console("x");
-    saveConfiguration();
+    Session session(console);
+    session.configurationPath = configPath;
+    saveConfiguration(session);
     ASSERT_EQ(console.snapshots.size(), 1u);
     EXPECT_EQ(console.snapshots[0].text(17, 16, static_cast<int>(configError.size())), configError);
     EXPECT_EQ(console.snapshots[0].attribute(17, 16), 0x07);
@@ -196,12 +188,14 @@ TEST_F(LoadSaveTest, SaveThatCannotCreateShowsErrorCode1) {
 
 TEST_F(LoadSaveTest, SaveOnAFullDiskShowsErrorCode1InTheErrorColours) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-    configurationPath = "/dev/full";
+    configPath = "/dev/full";
     RecordingConsole console("x");
-    saveConfiguration();
+    Session session(console);
+    session.configurationPath = configPath;
+    saveConfiguration(session);
     ASSERT_EQ(console.snapshots.size(), 1u);
     EXPECT_EQ(console.snapshots[0].text(17, 16, static_cast<int>(configError.size())), configError);
-    EXPECT_EQ(console.snapshots[0].attribute(17, 16), attr(colorScheme.errorMessage));
+    EXPECT_EQ(console.snapshots[0].attribute(17, 16), attr(session.colors.errorMessage));
 }
 
 // Loading recolours the open table windows: the current one at once (its
@@ -210,15 +204,8 @@ class LoadIntoWindowsTest : public browsetest::BrowseFixture {
 protected:
     void SetUp() override {
         BrowseFixture::SetUp();
-        previousPath = configurationPath;
-        configurationPath = dir.file("TABULON.CFG");
+        session.configurationPath = dir.file("TABULON.CFG");
     }
-    void TearDown() override {
-        configurationPath = previousPath;
-        BrowseFixture::TearDown();
-        colorScheme = ColorScheme::colourDefaults();
-    }
-    std::string previousPath;
 };
 
 TEST_F(LoadIntoWindowsTest, CurrentWindowTakesTheNewColours) {
@@ -228,10 +215,10 @@ TEST_F(LoadIntoWindowsTest, CurrentWindowTakesTheNewColours) {
     loaded.normalText = 0x2E;
     loaded.promptFrame = 0x5B;
     loaded.currentLine = 0x61;
-    apptest::writeBytes(configurationPath, apptest::schemeBytes(loaded));
-    loadConfiguration();
-    PopupWindow* second = tableWindows[1].window;
-    PopupWindow* first = tableWindows[0].window;
+    apptest::writeBytes(session.configurationPath, apptest::schemeBytes(loaded));
+    loadConfiguration(session);
+    PopupWindow* second = session.tableWindows[1].window;
+    PopupWindow* first = session.tableWindows[0].window;
     EXPECT_EQ(rowAttribute(second, 0), 0x61);  // the cursor row
     EXPECT_EQ(rowAttribute(second, 1), 0x2E);
     EXPECT_EQ(rowAttribute(second, 5), 0x2E);

@@ -6,6 +6,7 @@
 #include "app/help_screen.h"
 #include "app_test_support.h"
 #include "screen/screen.h"
+#include "ui/ui.h"
 #include "ui/popup_window.h"
 
 using apptest::RecordingConsole;
@@ -33,10 +34,7 @@ int shownPage(const Snapshot& s) {
     return -1;
 }
 
-class HelpTest : public ::testing::Test {
-protected:
-    void SetUp() override { colorScheme = ColorScheme::colourDefaults(); }
-};
+class HelpTest : public ::testing::Test {};
 
 TEST_F(HelpTest, LinesAreTheKeyLabelsIn21ColumnsAndTheirMeaning) {
     EXPECT_EQ(helpLines[0], "F3/Alt-R             Open a File");
@@ -57,9 +55,10 @@ TEST_F(HelpTest, LinesAreTheKeyLabelsIn21ColumnsAndTheirMeaning) {
 
 TEST_F(HelpTest, WindowOpensOnPageOneAndClosesOnEscape) {
     RecordingConsole console("<Esc>");
-    putString("beneath", 0x1F, 12, 20);
-    const TextScreen before = videoMemory();
-    showHelp();
+    Ui ui(console);
+    putString(ui, "beneath", 0x1F, 12, 20);
+    const TextScreen before = ui.video();
+    showHelp(ui);
     ASSERT_EQ(console.snapshots.size(), 1u);
     const Snapshot& s = console.snapshots[0];
     EXPECT_EQ(s.text(7, 29, 21), " Tabulon Help Screen ");
@@ -74,8 +73,8 @@ TEST_F(HelpTest, WindowOpensOnPageOneAndClosesOnEscape) {
     EXPECT_EQ(s.text(20, 15, 46), helpPageHint(0));
     EXPECT_EQ(s.attribute(20, 15), 0x1A);
     EXPECT_FALSE(console.delays.empty());  // it opens with the growing effect
-    EXPECT_EQ(videoMemory().cells, before.cells);
-    EXPECT_EQ(popupCount, 0);
+    EXPECT_EQ(ui.video().cells, before.cells);
+    EXPECT_EQ(ui.popupCount, 0);
 }
 
 TEST_F(HelpTest, PagingKeys) {
@@ -91,7 +90,8 @@ TEST_F(HelpTest, PagingKeys) {
     };
     for (const Case& c : cases) {
         RecordingConsole console(c.keys + "<Esc>");
-        showHelp();
+        Ui ui(console);
+        showHelp(ui);
         for (std::size_t i = 0; i < console.snapshots.size(); ++i) {
             EXPECT_EQ(shownPage(console.snapshots[i]), c.pages[i]) << c.keys << " key " << i;
             EXPECT_EQ(console.snapshots[i].text(20, 15, 46), helpPageHint(c.pages[i])) << c.keys << " key " << i;
@@ -104,7 +104,8 @@ TEST_F(HelpTest, ShortPagesShowBlankRowsAfterTheirLines) {
     // Page 5 after page 6 and page 4 after page 3: the longer page's lines
     // must not show through.
     RecordingConsole console("<PgDn><PgDn><PgDn><PgDn><PgDn><PgUp><Esc>");
-    showHelp();
+    Ui ui(console);
+    showHelp(ui);
     ASSERT_EQ(console.snapshots.size(), 7u);
     for (int index : {3, 6}) {
         const Snapshot& s = console.snapshots[static_cast<std::size_t>(index)];

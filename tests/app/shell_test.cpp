@@ -6,6 +6,7 @@
 #include "app/shell.h"
 #include "app_test_support.h"
 #include "screen/screen.h"
+#include "ui/ui.h"
 
 using apptest::RecordingConsole;
 
@@ -29,17 +30,15 @@ TEST(ShellProgram, ComspecThenShell) {
     }
 }
 
-class ShellTest : public ::testing::Test {
-protected:
-    void SetUp() override { colorScheme = ColorScheme::colourDefaults(); }
-};
+class ShellTest : public ::testing::Test {};
 
 TEST_F(ShellTest, RunsTheInterpreterOnAClearedScreenAndPutsTheScreenBack) {
     RecordingConsole console;
-    putString("the browse screen", 0x1F, 10, 5);
-    setCursorPosition(25, 80);
-    const TextScreen before = videoMemory();
-    runShell(apptest::environmentOf({{"SHELL", "/bin/sh"}}));
+    Ui ui(console);
+    putString(ui, "the browse screen", 0x1F, 10, 5);
+    setCursorPosition(ui, 25, 80);
+    const TextScreen before = ui.video();
+    runShell(ui, apptest::environmentOf({{"SHELL", "/bin/sh"}}));
     ASSERT_EQ(console.programsRun, std::vector<std::string>{"/bin/sh"});
     const apptest::Snapshot& s = console.programScreens.at(0);
     EXPECT_EQ(s.row(0), "Enter <exit> to return to Tabulon" + std::string(47, ' '));
@@ -48,8 +47,8 @@ TEST_F(ShellTest, RunsTheInterpreterOnAClearedScreenAndPutsTheScreenBack) {
     for (int row = 1; row < 25; ++row) EXPECT_EQ(s.row(row), std::string(80, ' ')) << row;
     EXPECT_EQ(s.screen.cursorRow, 0);
     EXPECT_EQ(s.screen.cursorColumn, 0);
-    EXPECT_EQ(videoMemory().cells, before.cells);
-    EXPECT_EQ(screenStackDepth(), 0);
+    EXPECT_EQ(ui.video().cells, before.cells);
+    EXPECT_EQ(screenStackDepth(ui), 0);
     EXPECT_TRUE(console.tones.empty());
 }
 
@@ -64,38 +63,41 @@ TEST_F(ShellTest, NoInterpreterOrOneThatCannotStartShowsErrorCode11) {
     };
     for (const auto& c : cases) {
         RecordingConsole console("<F10>");
+        Ui ui(console);
         console.programResult = c.programResult;
-        putString("the browse screen", 0x1F, 10, 5);
-        const TextScreen before = videoMemory();
-        runShell(apptest::environmentOf(c.variables));
+        putString(ui, "the browse screen", 0x1F, 10, 5);
+        const TextScreen before = ui.video();
+        runShell(ui, apptest::environmentOf(c.variables));
         EXPECT_EQ(console.programsRun.size(), c.runs);
         ASSERT_EQ(console.snapshots.size(), 1u);
         const int column = 40 - static_cast<int>(cannotRun.size()) / 2;
         EXPECT_EQ(console.snapshots[0].text(17, column, static_cast<int>(cannotRun.size())), cannotRun);
         EXPECT_EQ(console.snapshots[0].attribute(17, column), 0x4A);
-        EXPECT_EQ(videoMemory().cells, before.cells);  // back to the browse screen unchanged
-        EXPECT_EQ(screenStackDepth(), 0);
+        EXPECT_EQ(ui.video().cells, before.cells);  // back to the browse screen unchanged
+        EXPECT_EQ(screenStackDepth(ui), 0);
     }
 }
 
 TEST_F(ShellTest, AnInterpreterThatFailsIsNotAnError) {
     // The user's last command failing is the user's business.
     RecordingConsole console;
+    Ui ui(console);
     console.programResult = 1;
-    runShell(apptest::environmentOf({{"COMSPEC", "/bin/sh"}}));
+    runShell(ui, apptest::environmentOf({{"COMSPEC", "/bin/sh"}}));
     EXPECT_TRUE(console.snapshots.empty());
     EXPECT_EQ(console.programsRun.size(), 1u);
 }
 
 TEST_F(ShellTest, FullScreenStackShowsErrorCode5AndRunsNothing) {
     RecordingConsole console("x");
-    while (screenStackDepth() < screenStackLimit) ASSERT_EQ(pushScreen(), 0);
-    runShell(apptest::environmentOf({{"COMSPEC", "/bin/sh"}}));
+    Ui ui(console);
+    while (screenStackDepth(ui) < screenStackLimit) ASSERT_EQ(pushScreen(ui), 0);
+    runShell(ui, apptest::environmentOf({{"COMSPEC", "/bin/sh"}}));
     EXPECT_TRUE(console.programsRun.empty());
     ASSERT_EQ(console.snapshots.size(), 1u);
     EXPECT_TRUE(console.snapshots[0].contains("Not enough memory to allocate"));
-    EXPECT_EQ(screenStackDepth(), screenStackLimit);
-    clearScreenStack();
+    EXPECT_EQ(screenStackDepth(ui), screenStackLimit);
+    clearScreenStack(ui);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "app/startup.h"
 #include "app/title_screen.h"
 #include "app_test_support.h"
+#include "browse/session.h"
 #include "browse/table_window.h"
 #include "browse/table_windows.h"
 #include "screen/screen.h"
@@ -25,26 +27,33 @@ const std::string configError = "Error reading the TABULON.CFG configuration fil
 class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        colorScheme = ColorScheme::colourDefaults();
-        monochromeDisplay = 0;
-        askTableName = getFileName;
         config = dir.file("config/tabulon/TABULON.CFG");
         std::filesystem::copy_file(std::string(TABULON_FIXTURES_DIR) + "/PEOPLE.DBF", dir.file("people.dbf"));
         environment.environment = apptest::environmentOf({{"XDG_CONFIG_HOME", dir.file("config")}});
         environment.currentDirectory = dir.path();
     }
-    void TearDown() override { closeAllTables(); }
+    void TearDown() override {
+        if (session) closeAllTables(*session);
+    }
+
+    // A fresh session on the test's console (the one before is dropped).
+    Session& sessionOn(Console& console) {
+        if (session) closeAllTables(*session);
+        session = std::make_unique<Session>(console);
+        return *session;
+    }
 
     int start(const std::vector<std::string>& arguments) {
         std::vector<std::string> all = {"/usr/local/bin/tabulon"};
         all.insert(all.end(), arguments.begin(), arguments.end());
-        return runStartup(all, environment);
+        return runStartup(*session, all, environment);
     }
     std::string table() const { return dir.file("people.dbf"); }
 
     TempDir dir;
     std::string config;
     StartupEnvironment environment;
+    std::unique_ptr<Session> session;
 };
 
 // Where a message box shows its text: row 17, from column 40 - n / 2.
@@ -67,15 +76,14 @@ TEST_F(StartupTest, FirstRunCreatesTheConfigurationForTheDisplay) {
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(dir.file("config"));
-        colorScheme = ColorScheme::colourDefaults();
-        monochromeDisplay = 0;
         RecordingConsole console("<F10>", c.videoMode);
+        [[maybe_unused]] Session& session = sessionOn(console);
         EXPECT_EQ(start({table()}), 0) << c.videoMode;
         const std::string bytes = apptest::readBytes(config);
         ASSERT_EQ(bytes.size(), 32u) << c.videoMode;
         EXPECT_EQ(bytes, apptest::schemeBytes(c.expected)) << c.videoMode;
         EXPECT_EQ(bytes.substr(0, 2), std::string(2, '\0'));  // word 0
-        EXPECT_EQ(monochromeDisplay, c.monochrome) << c.videoMode;
+        EXPECT_EQ(session.monochromeDisplay, c.monochrome) << c.videoMode;
     }
 }
 
@@ -86,9 +94,10 @@ TEST_F(StartupTest, ExistingConfigurationIsUsedWhateverTheDisplay) {
     custom.footerLine = 0x17;
     apptest::writeBytes(config, apptest::schemeBytes(custom));
     RecordingConsole console("<F10>", VideoMode::monochromeText);
+    [[maybe_unused]] Session& session = sessionOn(console);
     EXPECT_EQ(start({table()}), 0);
-    EXPECT_EQ(apptest::schemeBytes(colorScheme), apptest::schemeBytes(custom));
-    EXPECT_EQ(monochromeDisplay, 0);
+    EXPECT_EQ(apptest::schemeBytes(session.colors), apptest::schemeBytes(custom));
+    EXPECT_EQ(session.monochromeDisplay, 0);
     ASSERT_FALSE(console.snapshots.empty());
     EXPECT_EQ(console.snapshots.back().attribute(4, 0), 0x2A);
     EXPECT_EQ(console.snapshots.back().attribute(24, 0), 0x17);
@@ -98,8 +107,9 @@ TEST_F(StartupTest, LongerConfigurationIsReadForItsFirst32Bytes) {
     ColorScheme custom = ColorScheme::monochromeDefaults();
     apptest::writeBytes(config, apptest::schemeBytes(custom) + "trailing bytes");
     RecordingConsole console("<F10>");
+    [[maybe_unused]] Session& session = sessionOn(console);
     EXPECT_EQ(start({table()}), 0);
-    EXPECT_EQ(apptest::schemeBytes(colorScheme), apptest::schemeBytes(custom));
+    EXPECT_EQ(apptest::schemeBytes(session.colors), apptest::schemeBytes(custom));
 }
 
 TEST_F(StartupTest, ConfigurationFailuresStopStartUp) {
@@ -118,7 +128,6 @@ TEST_F(StartupTest, ConfigurationFailuresStopStartUp) {
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(dir.file("config"));
-        colorScheme = ColorScheme::colourDefaults();
         const std::string what = c.what;
         if (what == "31 bytes") {
             apptest::writeBytes(config, apptest::schemeBytes(ColorScheme::colourDefaults()).substr(0, 31));
@@ -130,17 +139,18 @@ TEST_F(StartupTest, ConfigurationFailuresStopStartUp) {
             apptest::writeBytes(dir.file("config/tabulon"), "a file where the folder should be");
         }
         RecordingConsole console("x", c.videoMode);
+        [[maybe_unused]] Session& session = sessionOn(console);
         // Something of the user's on the screen, to see it given back.
-        putString("user screen", 0x1E, 3, 7);
-        setCursorPosition(10, 20);
-        const TextScreen before = videoMemory();
+        putString(session, "user screen", 0x1E, 3, 7);
+        setCursorPosition(session, 10, 20);
+        const TextScreen before = session.video();
         EXPECT_EQ(start({table()}), c.status) << c.what;
         ASSERT_EQ(console.snapshots.size(), 1u) << c.what;  // one message, one key
         expectMessage(&console.snapshots[0], c.message, c.attribute);
-        EXPECT_EQ(videoMemory().cells, before.cells) << c.what;
-        EXPECT_EQ(videoMemory().cursorRow, 10) << c.what;
-        EXPECT_EQ(videoMemory().cursorColumn, 20) << c.what;
-        EXPECT_EQ(screenStackDepth(), 0) << c.what;
+        EXPECT_EQ(session.video().cells, before.cells) << c.what;
+        EXPECT_EQ(session.video().cursorRow, 10) << c.what;
+        EXPECT_EQ(session.video().cursorColumn, 20) << c.what;
+        EXPECT_EQ(screenStackDepth(session), 0) << c.what;
         if (what == "no text mode") {
             EXPECT_FALSE(std::filesystem::exists(config));
         }
@@ -171,7 +181,6 @@ TEST_F(StartupTest, SwitchesAndArgumentCount) {
     for (const Case& c : cases) {
         std::filesystem::remove_all(dir.file("config"));
         apptest::writeBytes(config, apptest::schemeBytes(ColorScheme::colourDefaults()));
-        monochromeDisplay = 0;
         std::vector<std::string> arguments;
         std::string label;
         for (const std::string& a : c.arguments) {
@@ -179,14 +188,15 @@ TEST_F(StartupTest, SwitchesAndArgumentCount) {
             label += a + " ";
         }
         RecordingConsole console(c.status == 0 ? "<F10>" : "x");
+        [[maybe_unused]] Session& session = sessionOn(console);
         EXPECT_EQ(start(arguments), c.status) << label;
-        EXPECT_EQ(monochromeDisplay, c.monochrome) << label;
-        EXPECT_EQ(colorScheme.markedBlock, c.markedBlock) << label;
+        EXPECT_EQ(session.monochromeDisplay, c.monochrome) << label;
+        EXPECT_EQ(session.colors.markedBlock, c.markedBlock) << label;
         // The switch never rewrites the file.
         EXPECT_EQ(apptest::readBytes(config), apptest::schemeBytes(ColorScheme::colourDefaults())) << label;
         if (c.status == 1) {
             ASSERT_EQ(console.snapshots.size(), 1u) << label;
-            expectMessage(&console.snapshots[0], "Wrong number of arguments", attr(colorScheme.errorMessage));
+            expectMessage(&console.snapshots[0], "Wrong number of arguments", attr(session.colors.errorMessage));
             // The title is already drawn beneath the message.
             EXPECT_EQ(console.snapshots[0].text(24, 0, 7), "F1-Help") << label;
         }
@@ -217,6 +227,7 @@ TEST_F(StartupTest, OpensTheNamedTableAndShowsItOnTheStatusRow) {
     // "people" has no extension: ".DBF" is added and the file is found
     // without regard to case.
     RecordingConsole console("<F10>");
+    [[maybe_unused]] Session& session = sessionOn(console);
     const std::string name = dir.file("people");
     EXPECT_EQ(start({name}), 0);
     ASSERT_EQ(console.snapshots.size(), 1u);
@@ -226,27 +237,29 @@ TEST_F(StartupTest, OpensTheNamedTableAndShowsItOnTheStatusRow) {
     EXPECT_EQ(s.text(4, StatusColumn::fileName, 38), shownName);
     EXPECT_EQ(s.text(4, 65, 15), "Total : 8      ");
     EXPECT_EQ(s.text(4, 4, 14), "Current : 1   ");
-    EXPECT_FALSE(tableWindows[0].table.isOpen());  // closed on the way out
+    EXPECT_FALSE(session.tableWindows[0].table.isOpen());  // closed on the way out
 }
 
 TEST_F(StartupTest, EndKeysEndWithStatusZero) {
     for (const char* keys : {"<F10>", "<A-x>", "xyz<F10>"}) {
         RecordingConsole console(keys);
+        [[maybe_unused]] Session& session = sessionOn(console);
         EXPECT_EQ(start({table()}), 0) << keys;
         EXPECT_EQ(console.keysLeft(), 0u) << keys;
-        EXPECT_EQ(screenStackDepth(), 0) << keys;
+        EXPECT_EQ(screenStackDepth(session), 0) << keys;
     }
 }
 
 TEST_F(StartupTest, NoTableNamedAsksForOne) {
     RecordingConsole console(dir.path() + "/people<Enter><F10>");
+    [[maybe_unused]] Session& session = sessionOn(console);
     EXPECT_EQ(start({}), 0);
     const Snapshot* prompt = apptest::firstShowing(console.snapshots, " Get File ");
     ASSERT_NE(prompt, nullptr);
     EXPECT_EQ(prompt->find(" Get File "), std::make_pair(12, 35));
     EXPECT_EQ(prompt->text(14, 8, 22), "Name of file to READ :");
-    EXPECT_EQ(prompt->attribute(14, 32), attr(colorScheme.entryLine));
-    EXPECT_EQ(prompt->attribute(14, 72), attr(colorScheme.entryLine));
+    EXPECT_EQ(prompt->attribute(14, 32), attr(session.colors.entryLine));
+    EXPECT_EQ(prompt->attribute(14, 72), attr(session.colors.entryLine));
     // The name typed, formed: upper case with the extension.
     const std::string formed = [&] {
         std::string n = dir.path() + "/PEOPLE.DBF";
@@ -272,6 +285,7 @@ TEST_F(StartupTest, EscapeAtThePromptAsksWhetherToQuit) {
     };
     for (const Case& c : cases) {
         RecordingConsole console(c.keys);
+        [[maybe_unused]] Session& session = sessionOn(console);
         EXPECT_EQ(start({}), c.status) << c.keys;
         int questions = 0;
         bool inQuestion = false;
@@ -281,13 +295,13 @@ TEST_F(StartupTest, EscapeAtThePromptAsksWhetherToQuit) {
                 ++questions;
                 const auto at = s.find("Escape is pressed.");
                 EXPECT_EQ(at.first, 15) << c.keys;
-                EXPECT_EQ(s.attribute(at.first, at.second), attr(colorScheme.errorMessage)) << c.keys;
+                EXPECT_EQ(s.attribute(at.first, at.second), attr(session.colors.errorMessage)) << c.keys;
             }
             inQuestion = shown;
         }
         EXPECT_EQ(questions, c.questions) << c.keys;
         EXPECT_EQ(console.keysLeft(), 0u) << c.keys;
-        EXPECT_EQ(screenStackDepth(), 0) << c.keys;
+        EXPECT_EQ(screenStackDepth(session), 0) << c.keys;
     }
 }
 
@@ -304,9 +318,10 @@ TEST_F(StartupTest, TablesThatCannotBeOpenedAskForAnotherName) {
     };
     for (const Case& c : cases) {
         RecordingConsole console("x" + dir.path() + "/people<Enter><F10>");
+        [[maybe_unused]] Session& session = sessionOn(console);
         EXPECT_EQ(start({c.argument}), 0) << c.argument;
         ASSERT_FALSE(console.snapshots.empty());
-        expectMessage(&console.snapshots[0], c.message, attr(colorScheme.errorMessage));
+        expectMessage(&console.snapshots[0], c.message, attr(session.colors.errorMessage));
         EXPECT_NE(apptest::firstShowing(console.snapshots, " Get File "), nullptr) << c.argument;
     }
     // A five-character name with a three-letter extension is used as typed,
@@ -314,6 +329,7 @@ TEST_F(StartupTest, TablesThatCannotBeOpenedAskForAnotherName) {
     std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     RecordingConsole console("<F10>");
+    [[maybe_unused]] Session& session = sessionOn(console);
     const int status = start({"a.dbf"});
     std::filesystem::current_path(previous);
     EXPECT_EQ(status, 0);
@@ -332,15 +348,17 @@ TEST_F(StartupTest, StartDirectoryIsTheWorkingDirectory) {
     for (const Case& c : cases) {
         environment.currentDirectory = c.directory;
         RecordingConsole console("<F10>");
+        [[maybe_unused]] Session& session = sessionOn(console);
         EXPECT_EQ(start({table()}), 0);
-        EXPECT_EQ(startDrive, "C:");
-        EXPECT_EQ(startDirectory, c.expected);
+        EXPECT_EQ(session.startDrive, "C:");
+        EXPECT_EQ(session.startDirectory, c.expected);
     }
-    EXPECT_EQ(configurationPath, config);
+    EXPECT_EQ(session->configurationPath, config);
 }
 
 TEST_F(StartupTest, TitleAndBandsAreDrawnBeforeTheFirstKey) {
     RecordingConsole console("<F10>");
+    [[maybe_unused]] Session& session = sessionOn(console);
     EXPECT_EQ(start({table()}), 0);
     ASSERT_EQ(console.snapshots.size(), 1u);
     const Snapshot& s = console.snapshots[0];

@@ -6,19 +6,18 @@
 #include "app/title_screen.h"
 #include "screen/headless_console.h"
 #include "screen/screen.h"
+#include "ui/status_row.h"
+#include "ui/ui.h"
 
 namespace {
 
-class TitleTest : public ::testing::Test {
-protected:
-    void SetUp() override { colorScheme = ColorScheme::colourDefaults(); }
-    void TearDown() override { colorScheme = ColorScheme::colourDefaults(); }
-};
+class TitleTest : public ::testing::Test {};
 
 TEST_F(TitleTest, TitleBlockStatusRowAndKeyHelp) {
     HeadlessConsole console;
-    clearRect(5, 0, 23, 79, 0x5A);  // the window area is not the title's
-    drawTitle();
+    Ui ui(console);
+    clearRect(ui, 5, 0, 23, 79, 0x5A);  // the window area is not the title's
+    drawTitle(ui);
     EXPECT_EQ(console.text(1, 23, 35), "T A B U L O N   V E R S I O N   1.2");
     EXPECT_EQ(console.text(1, 1, 22), std::string(22, ' '));
     EXPECT_EQ(console.text(1, 58, 21), std::string(21, ' '));
@@ -41,9 +40,10 @@ TEST_F(TitleTest, TitleBlockStatusRowAndKeyHelp) {
 }
 
 TEST_F(TitleTest, DrawnInTheRolesOfTheScheme) {
-    colorScheme = ColorScheme::monochromeDefaults();
     HeadlessConsole console;
-    drawTitle();
+    Ui ui(console);
+    ui.colors = ColorScheme::monochromeDefaults();
+    drawTitle(ui);
     EXPECT_EQ(console.attribute(0, 0), 0x70);
     EXPECT_EQ(console.attribute(1, 1), 0x70);
     EXPECT_EQ(console.attribute(4, 10), 0x0F);
@@ -54,7 +54,8 @@ TEST_F(TitleTest, KeyHelpTextsFillTheRow) {
     for (std::string_view text : {keyHelpNormal, keyHelpEditing, keyHelpAppending}) {
         EXPECT_EQ(text.size(), 80u) << text;
         HeadlessConsole console;
-        showKeyHelp(text);
+        Ui ui(console);
+        showKeyHelp(ui, text);
         EXPECT_EQ(console.row(24), text);
         EXPECT_EQ(console.attribute(24, 0), 0x4E);
         EXPECT_EQ(console.row(23), std::string(80, ' '));  // nothing runs on
@@ -76,25 +77,28 @@ TEST_F(TitleTest, StatusNumbersAreLeftAlignedAndBlankTheirPlace) {
     };
     for (const Case& c : cases) {
         HeadlessConsole console;
-        putString(std::string(80, 'x'), 0x07, 4, 0);
-        writeStatusNumber(c.column, c.number);
+        Ui ui(console);
+        putString(ui, std::string(80, 'x'), 0x07, 4, 0);
+        writeStatusNumber(ui, c.column, c.number);
         EXPECT_EQ(console.text(4, 13, 67), c.shown) << c.number;
         EXPECT_EQ(console.attribute(4, c.column), 0x0E) << c.number;
         EXPECT_EQ(console.row(5), std::string(80, ' ')) << c.number;
     }
     // A shorter number after a longer one.
     HeadlessConsole console;
-    writeStatusNumber(StatusColumn::total, 12345);
-    writeStatusNumber(StatusColumn::total, 8);
+    Ui ui(console);
+    writeStatusNumber(ui, StatusColumn::total, 12345);
+    writeStatusNumber(ui, StatusColumn::total, 8);
     EXPECT_EQ(console.text(4, 73, 7), "8      ");
 }
 
 TEST_F(TitleTest, FileNameReplacesTheOneBefore) {
     HeadlessConsole console;
-    putString(std::string(80, 'x'), 0x07, 4, 0);
-    writeStatusFileName(std::string(50, 'L'));
+    Ui ui(console);
+    putString(ui, std::string(80, 'x'), 0x07, 4, 0);
+    writeStatusFileName(ui, std::string(50, 'L'));
     EXPECT_EQ(console.text(4, 25, 40), std::string(38, 'L') + " x");  // at most 38; 39 blanked
-    writeStatusFileName("SALES.DBF");
+    writeStatusFileName(ui, "SALES.DBF");
     EXPECT_EQ(console.text(4, 24, 41), "xSALES.DBF" + std::string(30, ' ') + "x");
     EXPECT_EQ(console.attribute(4, 25), 0x0E);
 }

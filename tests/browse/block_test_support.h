@@ -8,31 +8,21 @@
 #include <vector>
 
 #include "../table/table_test_support.h"
-#include "screen/console.h"
-#include "screen/headless_console.h"
+#include "browse_test_support.h"
 
 namespace blocktest {
 
-// Installed over a headless console for its lifetime: every key the program
-// waits for is taken from the inner console, and the screen shown at that
-// moment is kept, so that a test can tell which error box was up.
-class ScreenWatcher : public Console {
+// Keeps, for its lifetime, every screen the fixture's console shows when the
+// program waits for a key, so that a test can tell which error box was up.
+class ScreenWatcher {
 public:
-    explicit ScreenWatcher(HeadlessConsole& inner) : inner_(inner), previous_(installConsole(this)) {}
-    ~ScreenWatcher() override { installConsole(previous_); }
+    explicit ScreenWatcher(browsetest::KeepingConsole& console) : console_(console), screens(console.screens) {
+        screens.clear();
+        console_.keeping = true;
+    }
+    ~ScreenWatcher() { console_.keeping = false; }
     ScreenWatcher(const ScreenWatcher&) = delete;
     ScreenWatcher& operator=(const ScreenWatcher&) = delete;
-
-    void present(const TextScreen& screen) override { inner_.present(screen); }
-    KeyCode readKey() override {
-        screens.push_back(inner_.dump());
-        return inner_.readKey();
-    }
-    KeyCode peekKey() override { return inner_.peekKey(); }
-    void tone(int hertz, int milliseconds) override { inner_.tone(hertz, milliseconds); }
-    void delay(int milliseconds) override { inner_.delay(milliseconds); }
-    int videoMode() const override { return inner_.videoMode(); }
-    int runProgram(const char* path) override { return inner_.runProgram(path); }
 
     // How many of the kept screens show the text.
     int timesShown(std::string_view text) const {
@@ -41,11 +31,11 @@ public:
         return times;
     }
 
-    std::vector<std::string> screens;
-
 private:
-    HeadlessConsole& inner_;
-    Console* previous_;
+    browsetest::KeepingConsole& console_;
+
+public:
+    std::vector<std::string>& screens;
 };
 
 // The bytes of record n (from 1) as the file holds them, deletion flag first.

@@ -27,14 +27,14 @@ protected:
     // A fresh table of `count` numbered records, open in the only window,
     // which shows 16 rows.
     void start(int count, const std::set<int>& deleted = {}) {
-        closeAllWindows();
+        closeAllWindows(session);
         path = table("B.DBF", count, deleted);
         openFirst(path);
         records = count;
     }
 
     // Makes record n (from 1) current.
-    static void goTo(int n) { centreOnRecord(n - 1); }
+    void goTo(int n) { centreOnRecord(session, n - 1); }
 
     // The NUMBER field of every record on disk, joined by blanks.
     std::string numbersOnDisk() const {
@@ -52,7 +52,7 @@ protected:
         return flags;
     }
     // The record numbers the window's rows show, joined by blanks.
-    std::string numbersShown() const {
+    std::string numbersShown() {
         std::string numbers;
         for (int r = 0; r < records; ++r) {
             if (r > 0) numbers += ' ';
@@ -73,14 +73,14 @@ struct Step {
     char command;
 };
 
-void run(const std::vector<Step>& steps) {
+void run(Session& session, const std::vector<Step>& steps) {
     for (const Step& step : steps) {
-        if (step.record > 0) centreOnRecord(step.record - 1);
+        if (step.record > 0) centreOnRecord(session, step.record - 1);
         switch (step.command) {
-            case 'B': markBlockBegin(); break;
-            case 'K': markBlockEnd(); break;
-            case 'A': markAllRecords(); break;
-            case 'H': toggleBlockShown(); break;
+            case 'B': markBlockBegin(session); break;
+            case 'K': markBlockEnd(session); break;
+            case 'A': markAllRecords(session); break;
+            case 'H': toggleBlockShown(session); break;
             default: FAIL() << "unknown step " << step.command;
         }
     }
@@ -113,16 +113,16 @@ TEST_F(Blocks, MarkingEndsAndColouringTheBlock) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         start(10);
-        run(c.steps);
-        const TableWindow& window = currentTableWindow();
+        run(session, c.steps);
+        const TableWindow& window = session.currentTableWindow();
         EXPECT_EQ(window.blockBegin, c.begin);
         EXPECT_EQ(window.blockEnd, c.end);
         EXPECT_EQ(window.blockValid, c.valid);
         EXPECT_EQ(window.blockShown, c.shown);
         for (int n = 1; n <= 10; ++n) {
-            const std::uint8_t expected = n - 1 == currentRecordIndex() ? attr(colorScheme.currentLine)
-                                          : c.coloured.count(n) != 0   ? attr(colorScheme.markedBlock)
-                                                                        : attr(colorScheme.normalText);
+            const std::uint8_t expected = n - 1 == session.currentRecordIndex() ? attr(session.colors.currentLine)
+                                          : c.coloured.count(n) != 0   ? attr(session.colors.markedBlock)
+                                                                        : attr(session.colors.normalText);
             EXPECT_EQ(rowAttribute(window.window, n - 1), expected) << "record " << n;
         }
     }
@@ -138,24 +138,24 @@ TEST_F(Blocks, BlockCommandsNeedAUsableBlock) {
         {"end before the beginning", {{5, 'B'}, {3, 'K'}}},
         {"hidden", {{2, 'B'}, {5, 'K'}, {0, 'H'}}},
     };
-    printtest::InstalledRecorder printer;
+    printtest::InstalledRecorder printer(session);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         start(10, {4});
-        run(c.steps);
+        run(session, c.steps);
         goTo(8);
         const std::string before = tabletest::readBytes(path);
         console.tones.clear();
-        deleteBlock();
-        recallBlock();
-        printBlockCommand();
+        deleteBlock(session);
+        recallBlock(session);
+        printBlockCommand(session);
         EXPECT_TRUE(console.tones.empty());
         EXPECT_TRUE(printer.jobs.empty());
-        EXPECT_EQ(currentTableWindow().table.state, TableState::unchanged);
+        EXPECT_EQ(session.currentTableWindow().table.state, TableState::unchanged);
 
         ScreenWatcher watcher(console);
         console.addKeys("<Space>");
-        EXPECT_EQ(copyBlock(), 1);
+        EXPECT_EQ(copyBlock(session), 1);
         EXPECT_EQ(watcher.timesShown(kNoBlock), 1);
         EXPECT_EQ(tabletest::readBytes(path), before);
     }
@@ -163,7 +163,7 @@ TEST_F(Blocks, BlockCommandsNeedAUsableBlock) {
 
 TEST_F(Blocks, CtrlUTwiceLeavesTheRecordAsItWasAndMarksTheTableChanged) {
     const FixedClock clock({2031, 2, 3});
-    ScopedClock scopedClock(clock);
+    session.clockDoor = &clock;
     start(6, {4});
     const std::string original = tabletest::readBytes(path);
     struct Case {
@@ -178,19 +178,19 @@ TEST_F(Blocks, CtrlUTwiceLeavesTheRecordAsItWasAndMarksTheTableChanged) {
         SCOPED_TRACE(c.record);
         goTo(c.record);
         const std::string before = recordOnDisk(path, c.record);
-        toggleRecordDeletion();
+        toggleRecordDeletion(session);
         EXPECT_EQ(recordOnDisk(path, c.record), c.firstFlag + before.substr(1));
         EXPECT_EQ(deletedMark(), c.firstMark);
         // The window's cache holds the new flag: moving away and back shows it.
         goTo(1);
         goTo(c.record);
         EXPECT_EQ(deletedMark(), c.firstMark);
-        toggleRecordDeletion();
+        toggleRecordDeletion(session);
         EXPECT_EQ(recordOnDisk(path, c.record), before);
         EXPECT_EQ(deletedMark(), before[0] == '*' ? "Del" : "   ");
     }
-    EXPECT_EQ(currentTableWindow().table.state, TableState::changed);
-    closeAllWindows();
+    EXPECT_EQ(session.currentTableWindow().table.state, TableState::changed);
+    closeAllWindows(session);
     std::string expected = original;
     expected[1] = static_cast<char>(131);
     expected[2] = 2;
@@ -202,20 +202,20 @@ TEST_F(Blocks, CtrlUTwiceLeavesTheRecordAsItWasAndMarksTheTableChanged) {
 TEST_F(Blocks, DeleteAndRecallBlock) {
     start(10, {2, 5});
     const std::string original = tabletest::readBytes(path);
-    run({{3, 'B'}, {6, 'K'}});
+    run(session, {{3, 'B'}, {6, 'K'}});
     goTo(4);
-    deleteBlock();
+    deleteBlock(session);
     EXPECT_EQ(flagsOnDisk(), " *****    ");
     EXPECT_EQ(deletedMark(), "Del");
     // The rest of every record is as it was.
     EXPECT_EQ(numbersOnDisk(), "1 2 3 4 5 6 7 8 9 10");
-    recallBlock();
+    recallBlock(session);
     EXPECT_EQ(flagsOnDisk(), " *        ");
     EXPECT_EQ(deletedMark(), "   ");
     // Outside the block: the mark follows the current record.
     goTo(2);
     EXPECT_EQ(deletedMark(), "Del");
-    deleteBlock();
+    deleteBlock(session);
     EXPECT_EQ(deletedMark(), "Del");
     EXPECT_EQ(flagsOnDisk(), " *****    ");
     EXPECT_EQ(tabletest::readBytes(path).size(), original.size());
@@ -223,14 +223,14 @@ TEST_F(Blocks, DeleteAndRecallBlock) {
 
 TEST_F(Blocks, DeleteBlockGoesOnAfterAWriteError) {
     start(10);
-    markAllRecords();
-    const TableHeader& header = currentTableWindow().table.header;
+    markAllRecords(session);
+    const TableHeader& header = session.currentTableWindow().table.header;
     ScreenWatcher watcher(console);
     console.addKeys("<Space><Space><Space>");
     {
         // Records 8-10 lie past the size the disk allows.
         tabletest::FileSizeLimit limit(header.headerLength + 7u * header.recordLength);
-        deleteBlock();
+        deleteBlock(session);
     }
     EXPECT_EQ(console.keysLeft(), 0u);
     EXPECT_EQ(watcher.timesShown(kWriteError), 3);
@@ -262,12 +262,12 @@ TEST_F(Blocks, CopyBlock) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         start(10, {4, 9});
-        run(c.block);
+        run(session, c.block);
         goTo(c.cursor);
         ScreenWatcher watcher(console);
         if (c.error != nullptr) console.addKeys("<Space>");
-        EXPECT_EQ(copyBlock(), c.result);
-        drawRows(working.topRecord, working.bottomRecord);
+        EXPECT_EQ(copyBlock(session), c.result);
+        drawRows(session, session.working.topRecord, session.working.bottomRecord);
         EXPECT_EQ(console.keysLeft(), 0u);
         EXPECT_EQ(watcher.timesShown(c.error != nullptr ? c.error : kNoBlock), c.error != nullptr ? 1 : 0);
         EXPECT_EQ(numbersOnDisk(), c.numbers);
@@ -279,23 +279,23 @@ TEST_F(Blocks, CopyBlock) {
 
 TEST_F(Blocks, CopyCommandDrawsTheCopiedRows) {
     start(10);
-    run({{1, 'B'}, {3, 'K'}});
+    run(session, {{1, 'B'}, {3, 'K'}});
     goTo(6);
-    copyBlockCommand();
+    copyBlockCommand(session);
     EXPECT_EQ(numbersShown(), "1 2 3 4 5 1 2 3 9 10");
 }
 
 TEST_F(Blocks, CopyStopsAtAWriteErrorKeepingWhatWasCopied) {
     start(10);
-    run({{1, 'B'}, {3, 'K'}});
+    run(session, {{1, 'B'}, {3, 'K'}});
     goTo(8);
-    const TableHeader& header = currentTableWindow().table.header;
+    const TableHeader& header = session.currentTableWindow().table.header;
     ScreenWatcher watcher(console);
     console.addKeys("<Space>");
     int result = 0;
     {
         tabletest::FileSizeLimit limit(header.headerLength + 8u * header.recordLength);  // record 9 on
-        result = copyBlock();
+        result = copyBlock(session);
     }
     EXPECT_EQ(result, 1);
     EXPECT_EQ(console.keysLeft(), 0u);
@@ -304,12 +304,12 @@ TEST_F(Blocks, CopyStopsAtAWriteErrorKeepingWhatWasCopied) {
 }
 
 TEST_F(Blocks, PrintBlockCommandPrintsTheWindowsBlock) {
-    printtest::InstalledRecorder printer;
+    printtest::InstalledRecorder printer(session);
     start(10, {3});
-    run({{2, 'B'}, {3, 'K'}});
+    run(session, {{2, 'B'}, {3, 'K'}});
     goTo(9);
-    setCursorPosition(10, 10);
-    printBlockCommand();
+    setCursorPosition(session, 10, 10);
+    printBlockCommand(session);
     std::string titles = "Rec No.   NUMBER      NAME";
     titles.resize(299, ' ');
     const std::string expected = "Tabulon" + std::string(61, ' ') + "PAGE : 1\n\n" + titles + "\n" +
@@ -317,8 +317,25 @@ TEST_F(Blocks, PrintBlockCommandPrintsTheWindowsBlock) {
                                  "*3        3           Name 3      \n" + "\f";
     ASSERT_EQ(printer.jobs.size(), 1u);
     EXPECT_EQ(printer.jobs[0], printtest::onWire(expected));
-    EXPECT_EQ(getCursorPosition().row, 25);
-    EXPECT_EQ(getCursorPosition().column, 80);
+    EXPECT_EQ(getCursorPosition(session).row, 25);
+    EXPECT_EQ(getCursorPosition(session).column, 80);
+}
+
+TEST_F(Blocks, PrintCurrentBlockPrintsTheBlockOfTheCurrentWindow) {
+    printtest::InstalledRecorder printer(session);
+    start(10);
+    run(session, {{4, 'B'}, {5, 'K'}});
+    EXPECT_EQ(printCurrentBlock(session), BlockPrint::printed);
+    std::string titles = "Rec No.   NUMBER      NAME";
+    titles.resize(299, ' ');
+    const std::string expected = "Tabulon" + std::string(61, ' ') + "PAGE : 1\n\n" + titles + "\n" +
+                                 " 4        4           Name 4      \n" +
+                                 " 5        5           Name 5      \n" + "\f";
+    ASSERT_EQ(printer.jobs.size(), 1u);
+    EXPECT_EQ(printer.jobs[0], printtest::onWire(expected));
+    toggleBlockShown(session);
+    EXPECT_EQ(printCurrentBlock(session), BlockPrint::noBlock);
+    EXPECT_EQ(printer.jobs.size(), 1u);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Helpers for the browse window tests: small numbered tables, a fixture that
-// owns the headless console and leaves the window list empty, and readers of
-// what a window shows.
+// owns a headless console and a fresh session around it, and readers of what
+// a window shows.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "../table/table_test_support.h"
-#include "screen/color_scheme.h"
-#include "app/startup.h"
 #include "browse/browse_view.h"
+#include "browse/session.h"
 #include "browse/table_window.h"
 #include "browse/table_windows.h"
 #include "screen/headless_console.h"
@@ -26,11 +25,6 @@
 namespace browsetest {
 
 using tabletest::FieldSpec;
-
-// Thrown by the test's endProgram, so that a test sees the exit status.
-struct ProgramEnded {
-    int status;
-};
 
 // Record n of a numbered table: NUMBER holds n left-aligned, NAME "Name n".
 inline std::string numberedRecord(int n, bool deleted) {
@@ -48,28 +42,26 @@ inline void writeNumberedTable(const std::string& path, int count, const std::se
     tabletest::writeBytes(path, tabletest::tableBytes({{"NUMBER", 'C', 6}, {"NAME", 'C', 12}}, records));
 }
 
+// A headless console that, while `keeping` is set, keeps the screen as it is
+// each time the program waits for a key: as text (one line a row) and whole.
+class KeepingConsole : public HeadlessConsole {
+public:
+    using HeadlessConsole::HeadlessConsole;
+    KeyCode readKey() override {
+        if (keeping) {
+            screens.push_back(dump());
+            seen.push_back(videoMemory());
+        }
+        return HeadlessConsole::readKey();
+    }
+    bool keeping = false;
+    std::vector<std::string> screens;
+    std::vector<TextScreen> seen;
+};
+
 class BrowseFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        colorScheme = ColorScheme::colourDefaults();
-        while (topWindow != nullptr) closeWindow(topWindow);
-        for (TableWindow& window : tableWindows) window = TableWindow{};
-        working = WorkingCopy{};
-        currentWindow = 0;
-        lastWindow = 0;
-        newWindowRect = WindowRect{5, 0, 22, 79};
-        savedEnd_ = endProgram;
-        endProgram = [](int status) { throw ProgramEnded{status}; };
-        savedDrive_ = startDrive;
-        savedDirectory_ = startDirectory;
-    }
-
-    void TearDown() override {
-        closeAllWindows();
-        endProgram = savedEnd_;
-        startDrive = savedDrive_;
-        startDirectory = savedDirectory_;
-    }
+    void TearDown() override { closeAllWindows(session); }
 
     // A numbered table in the scratch folder; returns its path.
     std::string table(const std::string& name, int count, const std::set<int>& deleted = {}) {
@@ -81,16 +73,16 @@ protected:
     // Opens the table into slot 0 and shows it as the command loop's start-up
     // does.
     void openFirst(const std::string& path) {
-        TableWindow& window = tableWindows[0];
+        TableWindow& window = session.tableWindows[0];
         window.table.fileName = path;
         ASSERT_EQ(openTable(window.table), 0);
-        window.window = createTableWindowFrame();
+        window.window = createTableWindowFrame(session);
         ASSERT_NE(window.window, nullptr);
-        ASSERT_EQ(setUpWindow(0), 0);
-        showWindow(window.window, false);
-        drawRows(working.topRecord, working.bottomRecord);
-        showStatus();
-        showFileName();
+        ASSERT_EQ(setUpWindow(session, 0), 0);
+        showWindow(session, window.window, false);
+        drawRows(session, session.working.topRecord, session.working.bottomRecord);
+        showStatus(session);
+        showFileName(session);
     }
 
     // Opens a further window through the "Get File" prompt, typing the path;
@@ -99,7 +91,7 @@ protected:
         std::string keys;
         for (char c : path) keys += c == '<' ? std::string("<lt>") : std::string(1, c);
         console.addKeys(keys + "<Enter>" + then);
-        return openTableWindow();
+        return openTableWindow(session);
     }
 
     // The text of interior row r of a window, n characters from column 0.
@@ -107,20 +99,16 @@ protected:
         return console.text(window->top + 1 + r, window->left + 1, n);
     }
     // The record number shown on row r of the current window (0 when blank).
-    int shownNumber(int r) const { return std::atoi(rowText(currentTableWindow().window, r, 6).c_str()); }
+    int shownNumber(int r) { return std::atoi(rowText(session.currentTableWindow().window, r, 6).c_str()); }
     std::uint8_t rowAttribute(const PopupWindow* window, int r) const {
         return console.attribute(window->top + 1 + r, window->left + 1);
     }
     // The current record number on the status row.
     int statusNumber() const { return std::atoi(console.text(4, 14, 5).c_str()); }
 
-    HeadlessConsole console;
+    KeepingConsole console;
+    Session session{console};
     tabletest::TempDir dir;
-
-private:
-    void (*savedEnd_)(int) = nullptr;
-    std::string savedDrive_;
-    std::string savedDirectory_;
 };
 
 }  // namespace browsetest

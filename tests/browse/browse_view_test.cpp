@@ -17,13 +17,13 @@ protected:
     // The window area proper (rows 5-22) holds 16.
     void SetUp() override {
         BrowseFixture::SetUp();
-        newWindowRect.bottom = 24;
+        session.newWindowRect.bottom = 24;
     }
 
     // A fresh window on the table, as at start-up.
     void reopen(const std::string& path, int bottom = 24) {
-        closeAllWindows();
-        newWindowRect.bottom = bottom;
+        closeAllWindows(session);
+        session.newWindowRect.bottom = bottom;
         openFirst(path);
     }
 
@@ -31,11 +31,11 @@ protected:
     // table goes), the cursor on cursorRow, and the status row agreeing.
     void expectView(int first, int cursorRow, int records, const std::string& label) {
         SCOPED_TRACE(label);
-        const PopupWindow* window = currentTableWindow().window;
-        EXPECT_EQ(working.topRecord, first - 1);
-        EXPECT_EQ(working.cursorRow, cursorRow);
-        EXPECT_EQ(working.bottomRecord, working.topRecord + working.bottomRow);
-        for (int r = 0; r <= working.bottomRow; ++r) {
+        const PopupWindow* window = session.currentTableWindow().window;
+        EXPECT_EQ(session.working.topRecord, first - 1);
+        EXPECT_EQ(session.working.cursorRow, cursorRow);
+        EXPECT_EQ(session.working.bottomRecord, session.working.topRecord + session.working.bottomRow);
+        for (int r = 0; r <= session.working.bottomRow; ++r) {
             const int number = first + r;
             if (number > records) {
                 EXPECT_EQ(rowText(window, r), std::string(18, ' ')) << "row " << r;
@@ -43,18 +43,19 @@ protected:
             }
             EXPECT_EQ(shownNumber(r), number) << "row " << r;
             const std::uint8_t expected =
-                r == cursorRow ? attr(colorScheme.currentLine) : attr(colorScheme.normalText);
+                r == cursorRow ? attr(session.colors.currentLine) : attr(session.colors.normalText);
             EXPECT_EQ(rowAttribute(window, r), expected) << "row " << r;
         }
-        showStatus();
+        showStatus(session);
         EXPECT_EQ(statusNumber(), first + cursorRow);
     }
 };
 
-using Command = void (*)();
+using Command = void (*)(Session&);
 
 TEST(RecordLine, FieldsPaddedToTenAndJoinedByTwoBlanks) {
     HeadlessConsole console;
+    Session session(console);
     tabletest::TempDir dir;
     const std::string path = dir.file("L.DBF");
     tabletest::writeBytes(path, tabletest::tableBytes({{"A", 'C', 3}, {"B", 'C', 12}, {"C", 'N', 10}},
@@ -113,17 +114,17 @@ TEST_F(BrowseView, PagingOverAHundredRecords) {
     };
     for (const Case& c : cases) {
         reopen(path);
-        ASSERT_EQ(working.bottomRow, 17);
-        for (Command command : c.commands) command();
+        ASSERT_EQ(session.working.bottomRow, 17);
+        for (Command command : c.commands) command(session);
         expectView(c.first, c.cursorRow, 100, c.label);
     }
 
     // A window over the whole window area shows 16 records.
     reopen(path, 22);
-    EXPECT_EQ(working.bottomRow, 15);
-    pageDown();
+    EXPECT_EQ(session.working.bottomRow, 15);
+    pageDown(session);
     expectView(16, 0, 100, "PgDn in rows 5-22");
-    fileBottom();
+    fileBottom(session);
     expectView(85, 15, 100, "Ctrl-PgDn in rows 5-22");
 }
 
@@ -145,51 +146,51 @@ TEST_F(BrowseView, TableShorterThanTheWindow) {
     };
     for (const Case& c : cases) {
         reopen(path);
-        for (Command command : c.commands) command();
+        for (Command command : c.commands) command(session);
         expectView(1, c.cursorRow, 5, c.label);
     }
 }
 
 TEST_F(BrowseView, UpAndDownRecolourOnlyTheRowsTheyLeaveAndEnter) {
     openFirst(table("H.DBF", 100));
-    const PopupWindow* window = currentTableWindow().window;
-    cursorDown();
+    const PopupWindow* window = session.currentTableWindow().window;
+    cursorDown(session);
     // The rows' text was not written again: overwrite one row's characters
     // and see them stay through a cursor move elsewhere.
     console.addKeys("");
-    putCell(currentTableWindow().window, 'Z', rowAttribute(window, 10), 10, 0);
-    cursorDown();
-    cursorUp();
+    putCell(session, session.currentTableWindow().window, 'Z', rowAttribute(window, 10), 10, 0);
+    cursorDown(session);
+    cursorUp(session);
     EXPECT_EQ(console.character(window->top + 1 + 10, window->left + 1), 'Z');
-    EXPECT_EQ(rowAttribute(window, 1), attr(colorScheme.currentLine));
-    EXPECT_EQ(rowAttribute(window, 2), attr(colorScheme.normalText));
+    EXPECT_EQ(rowAttribute(window, 1), attr(session.colors.currentLine));
+    EXPECT_EQ(rowAttribute(window, 2), attr(session.colors.normalText));
 }
 
 TEST_F(BrowseView, MarkedBlockRowsHaveTheirOwnColour) {
     openFirst(table("H.DBF", 30));
-    TableWindow& slot = currentTableWindow();
+    TableWindow& slot = session.currentTableWindow();
     slot.blockBegin = 2;
     slot.blockEnd = 4;
     slot.blockValid = 1;
     slot.blockShown = 1;
-    drawRows(working.topRecord, working.bottomRecord);
+    drawRows(session, session.working.topRecord, session.working.bottomRecord);
     const PopupWindow* window = slot.window;
-    const std::uint8_t block = attr(colorScheme.markedBlock);
-    const std::uint8_t normal = attr(colorScheme.normalText);
-    const std::uint8_t current = attr(colorScheme.currentLine);
+    const std::uint8_t block = attr(session.colors.markedBlock);
+    const std::uint8_t normal = attr(session.colors.normalText);
+    const std::uint8_t current = attr(session.colors.currentLine);
     const std::uint8_t expected[] = {current, normal, block, block, block, normal};
     for (int r = 0; r < 6; ++r) EXPECT_EQ(rowAttribute(window, r), expected[r]) << r;
 
-    cursorDown();
-    cursorDown();
-    cursorDown();  // onto the block's second record
+    cursorDown(session);
+    cursorDown(session);
+    cursorDown(session);  // onto the block's second record
     EXPECT_EQ(rowAttribute(window, 2), block);
     EXPECT_EQ(rowAttribute(window, 3), current);
-    cursorDown();
+    cursorDown(session);
     EXPECT_EQ(rowAttribute(window, 3), block);
 
     slot.blockShown = 0;  // a hidden block is drawn as normal text
-    recolourRows(working.topRecord, working.bottomRecord);
+    recolourRows(session, session.working.topRecord, session.working.bottomRecord);
     EXPECT_EQ(rowAttribute(window, 2), normal);
 }
 
@@ -205,7 +206,7 @@ TEST_F(BrowseView, LeftAndRightScrollByWholeFields) {
     const std::string path = dir.file("W.DBF");
     tabletest::writeBytes(path, tabletest::tableBytes(fields, {record, record}));
     openFirst(path);
-    TableWindow& slot = currentTableWindow();
+    TableWindow& slot = session.currentTableWindow();
     const PopupWindow* window = slot.window;
     struct Step {
         Command command;
@@ -224,19 +225,19 @@ TEST_F(BrowseView, LeftAndRightScrollByWholeFields) {
         {fieldLeft, 1, 6, 0, "v1          v2", "F1\xCD\xCD"},
     };
     for (const Step& step : steps) {
-        if (step.command != nullptr) step.command();
+        if (step.command != nullptr) step.command(session);
         SCOPED_TRACE(step.rowStart);
         EXPECT_EQ(slot.firstField, step.firstField);
         EXPECT_EQ(slot.lastField, step.lastField);
-        EXPECT_EQ(working.scrollColumn, step.scrollColumn);
-        EXPECT_EQ(working.shownWidth, 70);
+        EXPECT_EQ(session.working.scrollColumn, step.scrollColumn);
+        EXPECT_EQ(session.working.shownWidth, 70);
         EXPECT_EQ(rowText(window, 0, 14), step.rowStart);
         EXPECT_EQ(rowText(window, 1, 14), step.rowStart);
         EXPECT_EQ(console.text(window->top, window->left + 1, 4), step.titleStart);
         // The title stops after shownWidth characters; the frame line goes on.
         EXPECT_EQ(console.character(window->top, window->left + 1 + 70), 0xCD);
         EXPECT_EQ(rowText(window, 0, 77).substr(70), std::string(7, ' '));
-        EXPECT_EQ(rowAttribute(window, 0), attr(colorScheme.currentLine));
+        EXPECT_EQ(rowAttribute(window, 0), attr(session.colors.currentLine));
     }
 }
 
@@ -244,10 +245,10 @@ TEST_F(BrowseView, RightDoesNothingOnTheOnlyField) {
     const std::string path = dir.file("ONE.DBF");
     tabletest::writeBytes(path, tabletest::tableBytes({{"LONG", 'C', 100}}, {" " + std::string(100, 'x')}));
     openFirst(path);
-    fieldRight();
-    EXPECT_EQ(currentTableWindow().firstField, 1);
-    EXPECT_EQ(working.shownWidth, 77);
-    EXPECT_EQ(rowText(currentTableWindow().window, 0, 78), std::string(77, 'x') + " ");
+    fieldRight(session);
+    EXPECT_EQ(session.currentTableWindow().firstField, 1);
+    EXPECT_EQ(session.working.shownWidth, 77);
+    EXPECT_EQ(rowText(session.currentTableWindow().window, 0, 78), std::string(77, 'x') + " ");
 }
 
 TEST_F(BrowseView, GotoRecordPrompt) {
@@ -273,96 +274,85 @@ TEST_F(BrowseView, GotoRecordPrompt) {
     };
     for (const Case& c : cases) {
         reopen(path);
-        pageDown();
-        cursorDown();
-        cursorDown();
+        pageDown(session);
+        cursorDown(session);
+        cursorDown(session);
         console.tones.clear();
         console.addKeys(c.keys);
-        gotoRecord();
+        gotoRecord(session);
         EXPECT_EQ(console.keysLeft(), 0u) << c.keys;
         EXPECT_EQ(console.tones.size(), 2 * c.errors) << c.keys;
         expectView(c.first, c.cursorRow, 100, c.keys);
-        EXPECT_EQ(popupCount, 0) << c.keys;
+        EXPECT_EQ(session.popupCount, 0) << c.keys;
     }
 }
 
 TEST_F(BrowseView, GotoRecordPromptLooks) {
-    class Watching : public HeadlessConsole {
-    public:
-        KeyCode readKey() override {
-            if (!seen) {
-                seen = true;
-                screen = videoMemory();
-            }
-            return HeadlessConsole::readKey();
-        }
-        bool seen = false;
-        TextScreen screen;
-    };
-    Watching watching;  // installed over the fixture's console for this test
     openFirst(table("G.DBF", 100));
-    watching.addKeys("<Esc>");
-    gotoRecord();
-    ASSERT_TRUE(watching.seen);
+    console.addKeys("<Esc>");
+    console.keeping = true;
+    gotoRecord(session);
+    ASSERT_FALSE(console.seen.empty());
+    const TextScreen& screen = console.seen[0];
     auto text = [&](int row, int column, int n) {
         std::string result;
-        for (int i = 0; i < n; ++i) result += static_cast<char>(watching.screen.character(row, column + i));
+        for (int i = 0; i < n; ++i) result += static_cast<char>(screen.character(row, column + i));
         return result;
     };
     EXPECT_NE(text(12, 27, 26).find(" Goto Record "), std::string::npos);
     EXPECT_EQ(static_cast<std::uint8_t>(text(12, 27, 1)[0]), 0xC9);  // double frame
     EXPECT_EQ(text(14, 29, 17), "Enter record no. ");
     EXPECT_EQ(text(14, 46, 4), "    ");
-    EXPECT_EQ(watching.screen.attribute(14, 46), attr(colorScheme.entryLine));
+    EXPECT_EQ(screen.attribute(14, 46), attr(session.colors.entryLine));
     // Esc leaves the view and puts back what lay beneath the prompt.
-    EXPECT_EQ(popupCount, 0);
-    EXPECT_EQ(watching.text(14, 1, 6), "9     ");
-    EXPECT_EQ(working.cursorRow, 0);
+    EXPECT_EQ(session.popupCount, 0);
+    EXPECT_EQ(console.text(14, 1, 6), "9     ");
+    EXPECT_EQ(session.working.cursorRow, 0);
 }
 
 TEST_F(BrowseView, DeletedMarkOnlyForTheCurrentRecord) {
     openFirst(table("D.DBF", 5, {2, 4}));
     const char* const expected[] = {"   ", "Del", "   ", "Del", "   "};
     for (int n = 1; n <= 5; ++n) {
-        if (n > 1) cursorDown();
-        showStatus();
+        if (n > 1) cursorDown(session);
+        showStatus(session);
         EXPECT_EQ(console.text(4, 19, 3), expected[n - 1]) << "record " << n;
         // The rows themselves do not show the flag.
-        EXPECT_EQ(rowText(currentTableWindow().window, n - 1, 6), std::to_string(n) + "     ");
+        EXPECT_EQ(rowText(session.currentTableWindow().window, n - 1, 6), std::to_string(n) + "     ");
     }
-    fileTop();
-    showStatus();
+    fileTop(session);
+    showStatus(session);
     EXPECT_EQ(console.text(4, 14, 8), "1       ");
 }
 
 TEST_F(BrowseView, LongRecordNumbersPushTheDeletedMarkRight) {
     openFirst(table("BIG.DBF", 100000, {99999, 100000}));
-    fileBottom();
-    showStatus();
+    fileBottom(session);
+    showStatus(session);
     EXPECT_EQ(console.text(4, 14, 11), "100000 Del ");
-    cursorUp();
-    showStatus();
+    cursorUp(session);
+    showStatus(session);
     EXPECT_EQ(console.text(4, 14, 11), "99999Del   ");
-    cursorUp();
-    showStatus();
+    cursorUp(session);
+    showStatus(session);
     EXPECT_EQ(console.text(4, 14, 11), "99998      ");
     EXPECT_EQ(console.text(4, 73, 7), "100000 ");
 
     // The goto prompt takes as many digits as the count has.
     console.addKeys("54321<Enter>");
-    gotoRecord();
-    EXPECT_EQ(currentRecordIndex(), 54320);
-    EXPECT_EQ(working.topRecord, 54320 - working.bottomRow / 2);
+    gotoRecord(session);
+    EXPECT_EQ(session.currentRecordIndex(), 54320);
+    EXPECT_EQ(session.working.topRecord, 54320 - session.working.bottomRow / 2);
     console.addKeys("100001<Enter><Space><Esc>");
-    gotoRecord();
-    EXPECT_EQ(currentRecordIndex(), 54320);
+    gotoRecord(session);
+    EXPECT_EQ(session.currentRecordIndex(), 54320);
 }
 
 TEST_F(BrowseView, HeldPageDownSkipsPagesAndDrawsTheLastOne) {
     openFirst(table("K.DBF", 1000));
     console.addKeys("<PgDn><PgDn><PgDn><PgDn>x");
     const int presentsBefore = console.presents;
-    pageDown();
+    pageDown(session);
     EXPECT_EQ(console.keysLeft(), 0u);  // the further PgDn keys and the other key are taken
     EXPECT_GE(console.presents - presentsBefore, 4);
     expectView(86, 0, 1000, "five pages on");
@@ -370,9 +360,9 @@ TEST_F(BrowseView, HeldPageDownSkipsPagesAndDrawsTheLastOne) {
 
 TEST_F(BrowseView, HeldPageDownStopsTakingKeysOnTheLastPage) {
     openFirst(table("H.DBF", 100));
-    cursorDown();
+    cursorDown(session);
     console.addKeys("<PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn>");
-    pageDown();
+    pageDown(session);
     // 18, 35, 52, 69, then 83-100 with the cursor sent to the bottom row;
     // the remaining keys wait for the command loop.
     EXPECT_EQ(console.keysLeft(), 5u);
@@ -381,17 +371,17 @@ TEST_F(BrowseView, HeldPageDownStopsTakingKeysOnTheLastPage) {
 
 TEST_F(BrowseView, HeldPageUpSkipsPages) {
     openFirst(table("K.DBF", 1000));
-    fileBottom();
+    fileBottom(session);
     console.addKeys("<PgUp><PgUp><PgUp>");
-    pageUp();
+    pageUp(session);
     EXPECT_EQ(console.keysLeft(), 0u);
     expectView(983 - 4 * 17, 17, 1000, "four pages up");
 
     // Held to the top: clamping sends the cursor to row 0.
     reopen(dir.file("K.DBF"));
-    centreOnRecord(28);  // records 21-38, the cursor on row 8
+    centreOnRecord(session, 28);  // records 21-38, the cursor on row 8
     console.addKeys("<PgUp><PgUp><PgUp>");
-    pageUp();
+    pageUp(session);
     EXPECT_EQ(console.keysLeft(), 2u);
     expectView(1, 0, 1000, "top");
 }
@@ -399,7 +389,7 @@ TEST_F(BrowseView, HeldPageUpSkipsPages) {
 TEST_F(BrowseView, OtherKeysWhileAPageIsDrawnAreDropped) {
     openFirst(table("K.DBF", 1000));
     console.addKeys("x<Down><0x4939>");  // keypad 3 is no further PgDn
-    pageDown();
+    pageDown(session);
     EXPECT_EQ(console.keysLeft(), 0u);
     expectView(18, 0, 1000, "one page");
 }
@@ -413,41 +403,41 @@ TEST_F(BrowseView, CentreOnRecord) {
     } cases[] = {{0, 1, 0}, {8, 1, 8}, {9, 2, 8}, {49, 42, 8}, {91, 83, 9}, {99, 83, 17}};
     for (const Case& c : cases) {
         reopen(path);
-        centreOnRecord(c.n);
+        centreOnRecord(session, c.n);
         expectView(c.first, c.cursorRow, 100, "record index " + std::to_string(c.n));
     }
     reopen(table("F.DBF", 5));
-    centreOnRecord(3);
+    centreOnRecord(session, 3);
     expectView(1, 3, 5, "short table");
 }
 
 TEST_F(BrowseView, PositionMarkerFollowsTheCurrentRecord) {
     openFirst(table("K.DBF", 1000));
-    const PopupWindow* window = currentTableWindow().window;
+    const PopupWindow* window = session.currentTableWindow().window;
     auto thumbRow = [&] {
         for (int r = 0; r < window->height - 2; ++r) {
             if (console.character(window->top + 1 + r, window->right) == 0xB0) return r;
         }
         return -1;
     };
-    showStatus();
+    showStatus(session);
     EXPECT_EQ(thumbRow(), 1);
-    fileBottom();
-    showStatus();
+    fileBottom(session);
+    showStatus(session);
     EXPECT_EQ(thumbRow(), window->height - 4);
-    centreOnRecord(499);
-    showStatus();
+    centreOnRecord(session, 499);
+    showStatus(session);
     EXPECT_EQ(thumbRow(), 499 * (window->height - 5) / 999 + 1);
 
     // A count whose product with the track length passes 32 bits.
-    currentTableWindow().table.header.recordCount = 300000000;
-    working.topRecord = 300000000 - 18;
-    working.cursorRow = 17;
-    updatePositionMarker();
+    session.currentTableWindow().table.header.recordCount = 300000000;
+    session.working.topRecord = 300000000 - 18;
+    session.working.cursorRow = 17;
+    updatePositionMarker(session);
     EXPECT_EQ(thumbRow(), window->height - 4);
-    currentTableWindow().table.header.recordCount = 1000;
-    working.topRecord = 0;
-    working.cursorRow = 0;
+    session.currentTableWindow().table.header.recordCount = 1000;
+    session.working.topRecord = 0;
+    session.working.cursorRow = 0;
 }
 
 TEST_F(BrowseView, UnreadableRecordShowsErrorSevenAndStopsDrawing) {
@@ -461,10 +451,10 @@ TEST_F(BrowseView, UnreadableRecordShowsErrorSevenAndStopsDrawing) {
     openFirst(path);
     console.tones.clear();
     console.addKeys("<Space>");
-    fileBottom();
+    fileBottom(session);
     EXPECT_EQ(console.tones.size(), 2u);
     EXPECT_EQ(console.keysLeft(), 0u);
-    EXPECT_EQ(working.topRecord, 282);  // the view values stay as set
+    EXPECT_EQ(session.working.topRecord, 282);  // the view values stay as set
 }
 
 }  // namespace

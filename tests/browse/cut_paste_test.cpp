@@ -81,19 +81,10 @@ std::string recordB(const char* title, const char* price, const char* memo) {
 
 class CutPaste : public BrowseFixture {
 protected:
-    void SetUp() override {
-        BrowseFixture::SetUp();
-        clearCutBuffer();
-    }
-    void TearDown() override {
-        clearCutBuffer();
-        BrowseFixture::TearDown();
-    }
-
     // Table A in window 0, table B in window 1 (current).
     void start() {
-        closeAllWindows();
-        newWindowRect = WindowRect{5, 0, 22, 79};
+        closeAllWindows(session);
+        session.newWindowRect = WindowRect{5, 0, 22, 79};
         pathA = dir.file("A.DBF");
         pathB = dir.file("B.DBF");
         tabletest::writeBytes(pathA, tabletest::tableBytes({{"NAME", 'C', 10}, {"AMOUNT", 'N', 8, 2},
@@ -107,13 +98,13 @@ protected:
                                                              recordB("Pad", "0.5", "9")}));
         openFirst(pathA);
         ASSERT_EQ(openAnother(pathB), 0);
-        ASSERT_EQ(currentWindow, 1);
+        ASSERT_EQ(session.currentWindow, 1);
     }
 
     // Makes record n (from 1) of window `slot` current.
-    static void goTo(int slot, int n) {
-        if (currentWindow != slot) switchWindow(slot);
-        centreOnRecord(n - 1);
+    void goTo(int slot, int n) {
+        if (session.currentWindow != slot) switchWindow(session, slot);
+        centreOnRecord(session, n - 1);
     }
 
     const std::string& path(int slot) const { return slot == 0 ? pathA : pathB; }
@@ -127,7 +118,7 @@ TEST_F(CutPaste, PasteWithoutACutAsksNothing) {
     const std::string before = tabletest::readBytes(pathB);
     ScreenWatcher watcher(console);
     console.addKeys("<Space>");
-    EXPECT_EQ(pasteField(), 1);
+    EXPECT_EQ(pasteField(session), 1);
     EXPECT_EQ(console.keysLeft(), 0u);
     ASSERT_EQ(watcher.screens.size(), 1u);  // the error box, and no field prompt
     EXPECT_EQ(watcher.timesShown(kNothingCut), 1);
@@ -137,18 +128,18 @@ TEST_F(CutPaste, PasteWithoutACutAsksNothing) {
 TEST_F(CutPaste, EscAtTheCutKeepsThePreviousCut) {
     start();
     console.addKeys("<Esc>");
-    EXPECT_EQ(cutField(), 1);
-    EXPECT_FALSE(cutBuffer().filled);
+    EXPECT_EQ(cutField(session), 1);
+    EXPECT_FALSE(session.cutBuffer.filled);
     goTo(0, 2);
     console.addKeys("1<Enter>");
-    ASSERT_EQ(cutField(), 0);
+    ASSERT_EQ(cutField(session), 0);
     console.addKeys("<Esc>");
-    EXPECT_EQ(cutField(), 1);
-    EXPECT_TRUE(cutBuffer().filled);
-    EXPECT_EQ(cutBuffer().value, "Bernadette");
-    EXPECT_EQ(cutBuffer().type, 'C');
+    EXPECT_EQ(cutField(session), 1);
+    EXPECT_TRUE(session.cutBuffer.filled);
+    EXPECT_EQ(session.cutBuffer.value, "Bernadette");
+    EXPECT_EQ(session.cutBuffer.type, 'C');
     // The cut leaves the record as it was.
-    EXPECT_EQ(currentTableWindow().table.state, TableState::unchanged);
+    EXPECT_EQ(session.currentTableWindow().table.state, TableState::unchanged);
 }
 
 TEST_F(CutPaste, CutAndPasteBetweenWindows) {
@@ -191,11 +182,11 @@ TEST_F(CutPaste, CutAndPasteBetweenWindows) {
         const std::string otherBefore = tabletest::readBytes(path(1 - c.pasteWindow));
         goTo(c.cutWindow, c.cutRecord);
         console.addKeys(c.cutKeys);
-        ASSERT_EQ(cutField(), 0);
+        ASSERT_EQ(cutField(session), 0);
         goTo(c.pasteWindow, c.pasteRecord);
         ScreenWatcher watcher(console);
         console.addKeys(c.pasteKeys);
-        EXPECT_EQ(pasteField(), c.result);
+        EXPECT_EQ(pasteField(session), c.result);
         EXPECT_EQ(console.keysLeft(), 0u);
         for (const char* error : {kNotValid, kTypeMismatch, kWriteError}) {
             EXPECT_EQ(watcher.timesShown(error), c.error == error ? 1 : 0) << error;
@@ -205,7 +196,7 @@ TEST_F(CutPaste, CutAndPasteBetweenWindows) {
             EXPECT_EQ(tabletest::readBytes(path(1 - c.pasteWindow)), otherBefore);
         }
         if (c.shown != nullptr) {
-            const std::string row = rowText(currentTableWindow().window, working.cursorRow, working.shownWidth);
+            const std::string row = rowText(session.currentTableWindow().window, session.working.cursorRow, session.working.shownWidth);
             EXPECT_NE(row.find(c.shown), std::string::npos) << row;
         }
     }
@@ -215,11 +206,11 @@ TEST_F(CutPaste, OneCutPastesAnyNumberOfTimes) {
     start();
     goTo(0, 1);
     console.addKeys("1<Enter>");
-    ASSERT_EQ(cutField(), 0);
+    ASSERT_EQ(cutField(session), 0);
     for (int n = 1; n <= 3; ++n) {
         goTo(1, n);
         console.addKeys("1<Enter>");
-        EXPECT_EQ(pasteField(), 0) << n;
+        EXPECT_EQ(pasteField(session), 0) << n;
         EXPECT_EQ(recordOnDisk(pathB, n).substr(1, 6), "Alice ") << n;
     }
 }
@@ -228,25 +219,25 @@ TEST_F(CutPaste, AFailedWriteIsShownAndTheRowKeepsTheRecord) {
     start();
     goTo(0, 2);
     console.addKeys("1<Enter>");
-    ASSERT_EQ(cutField(), 0);
+    ASSERT_EQ(cutField(session), 0);
     goTo(1, 2);
     const std::string before = tabletest::readBytes(pathB);
-    const TableHeader& header = currentTableWindow().table.header;
+    const TableHeader& header = session.currentTableWindow().table.header;
     ScreenWatcher watcher(console);
     console.addKeys("1<Enter><Space>");
     int result = 0;
     {
         tabletest::FileSizeLimit limit(header.headerLength + header.recordLength);  // record 2 on
-        result = pasteField();
+        result = pasteField(session);
     }
     EXPECT_EQ(result, 1);
     EXPECT_EQ(watcher.timesShown(kWriteError), 1);
     EXPECT_EQ(tabletest::readBytes(pathB), before);
-    EXPECT_EQ(rowText(currentTableWindow().window, working.cursorRow, 6), "Ink   ");
+    EXPECT_EQ(rowText(session.currentTableWindow().window, session.working.cursorRow, 6), "Ink   ");
     // The window still reads the record as the file holds it.
-    centreOnRecord(0);
-    centreOnRecord(1);
-    EXPECT_EQ(rowText(currentTableWindow().window, working.cursorRow, 6), "Ink   ");
+    centreOnRecord(session, 0);
+    centreOnRecord(session, 1);
+    EXPECT_EQ(rowText(session.currentTableWindow().window, session.working.cursorRow, 6), "Ink   ");
 }
 
 }  // namespace

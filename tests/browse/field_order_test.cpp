@@ -6,7 +6,7 @@
 
 #include "../support/screen_checks.h"
 #include "../table/table_test_support.h"
-#include "screen/color_scheme.h"
+#include "browse/session.h"
 #include "browse/field_order.h"
 #include "browse/record_form.h"
 #include "browse/table_window.h"
@@ -51,7 +51,6 @@ private:
 
 class FieldOrderTest : public ::testing::Test {
 protected:
-    void SetUp() override { colorScheme = ColorScheme::colourDefaults(); }
 };
 
 }  // namespace
@@ -81,15 +80,16 @@ TEST_F(FieldOrderTest, ChooseFieldByNumber) {
         OpenTable open(5, table);
         ASSERT_TRUE(open.opened);
         WatchingConsole console(c.keys);
-        setCursorPosition(3, 7);
-        EXPECT_EQ(chooseField(table, " Filter "), c.result) << c.keys;
+        Session session(console);
+        setCursorPosition(session, 3, 7);
+        EXPECT_EQ(chooseField(session, table, " Filter "), c.result) << c.keys;
         EXPECT_EQ(console.keysLeft(), 0u) << c.keys;
         EXPECT_EQ(anyScreenShows(console.seen, "Wrong number of fields"), c.refused) << c.keys;
         EXPECT_EQ(console.row(23), std::string(80, ' ')) << c.keys;
         EXPECT_EQ(console.character(12, 27), ' ') << c.keys;
-        EXPECT_EQ(getCursorPosition().row, 3) << c.keys;
-        EXPECT_EQ(getCursorPosition().column, 7) << c.keys;
-        EXPECT_EQ(popupCount, 0);
+        EXPECT_EQ(getCursorPosition(session).row, 3) << c.keys;
+        EXPECT_EQ(getCursorPosition(session).column, 7) << c.keys;
+        EXPECT_EQ(session.popupCount, 0);
     }
 }
 
@@ -98,17 +98,18 @@ TEST_F(FieldOrderTest, ChooseFieldWindow) {
     OpenTable open(5, table);
     ASSERT_TRUE(open.opened);
     WatchingConsole console("4<Enter>");
-    EXPECT_EQ(chooseField(table, " Statistics "), 3);
+    Session session(console);
+    EXPECT_EQ(chooseField(session, table, " Statistics "), 3);
     const TextScreen& screen = console.seen[0];
     EXPECT_EQ(screen.character(12, 27), 0xDA);
     EXPECT_EQ(screen.character(16, 52), 0xD9);
     EXPECT_EQ(textAt(screen, 12, 34, 12), " Statistics ");
     EXPECT_EQ(textAt(screen, 14, 29, 17), "Enter Field no. :");
     EXPECT_EQ(textAt(screen, 14, 46, 4), "    ");
-    EXPECT_EQ(screen.attribute(14, 46), attr(colorScheme.entryLine));
-    EXPECT_EQ(screen.attribute(14, 29), attr(colorScheme.promptLine));
+    EXPECT_EQ(screen.attribute(14, 46), attr(session.colors.entryLine));
+    EXPECT_EQ(screen.attribute(14, 29), attr(session.colors.promptLine));
     EXPECT_EQ(textAt(screen, 23, 14, 52), "Press <Up Arrow> or <Down Arrow> to choose the field");
-    EXPECT_EQ(screen.attribute(23, 14), attr(colorScheme.helpLine));
+    EXPECT_EQ(screen.attribute(23, 14), attr(session.colors.helpLine));
     EXPECT_EQ(screen.cursorRow, 14);
     EXPECT_EQ(screen.cursorColumn, 46);
 }
@@ -131,25 +132,27 @@ TEST_F(FieldOrderTest, ChooseFieldFromTheList) {
         OpenTable open(5, table);
         ASSERT_TRUE(open.opened);
         WatchingConsole console(c.keys);
-        EXPECT_EQ(chooseField(table, " Filter "), c.result) << c.keys;
+        Session session(console);
+        EXPECT_EQ(chooseField(session, table, " Filter "), c.result) << c.keys;
         EXPECT_EQ(console.keysLeft(), 0u) << c.keys;
         EXPECT_EQ(console.row(23), std::string(80, ' ')) << c.keys;
-        EXPECT_EQ(popupCount, 0);
+        EXPECT_EQ(session.popupCount, 0);
     }
 
     TableFile table;
     OpenTable open(5, table);
     ASSERT_TRUE(open.opened);
     WatchingConsole console("<Down><Down><Enter>");
-    EXPECT_EQ(chooseField(table, " Filter "), 1);
+    Session session(console);
+    EXPECT_EQ(chooseField(session, table, " Filter "), 1);
     const TextScreen& list = console.seen[1];
     EXPECT_EQ(list.character(6, 33), 0xDA);
     EXPECT_EQ(list.character(20, 46), 0xD9);
     EXPECT_EQ(textAt(list, 6, 36, 8), " Fields ");
     EXPECT_EQ(textAt(list, 7, 35, 5), "FIRST");
     EXPECT_EQ(textAt(list, 11, 35, 5), "FIFTH");
-    EXPECT_EQ(list.attribute(7, 34), attr(colorScheme.menuSelect));
-    EXPECT_EQ(list.attribute(8, 34), attr(colorScheme.promptLine));
+    EXPECT_EQ(list.attribute(7, 34), attr(session.colors.menuSelect));
+    EXPECT_EQ(list.attribute(8, 34), attr(session.colors.promptLine));
     EXPECT_EQ(textAt(list, 23, 0, 80), std::string(80, ' '));
 }
 
@@ -197,14 +200,15 @@ TEST_F(FieldOrderTest, MarkingAndConfirming) {
         OpenTable open(5, table);
         ASSERT_TRUE(open.opened);
         WatchingConsole console(c.keys);
+        Session session(console);
         std::vector<std::int16_t> list = c.start;
-        EXPECT_EQ(chooseFieldOrder(table, c.required, list), c.result) << c.keys;
+        EXPECT_EQ(chooseFieldOrder(session, table, c.required, list), c.result) << c.keys;
         EXPECT_EQ(list, c.list) << c.keys;
         EXPECT_EQ(anyScreenShows(console.seen, "No field is selected"), c.refused) << c.keys;
         EXPECT_EQ(console.keysLeft(), 0u) << c.keys;
         EXPECT_EQ(console.text(23, 0, 67), std::string(67, ' ')) << c.keys;
         EXPECT_EQ(console.character(6, 31), ' ') << c.keys;
-        EXPECT_EQ(popupCount, 0);
+        EXPECT_EQ(session.popupCount, 0);
     }
 }
 
@@ -213,8 +217,9 @@ TEST_F(FieldOrderTest, FieldOrderWindow) {
     OpenTable open(5, table);
     ASSERT_TRUE(open.opened);
     WatchingConsole console("<Enter><Esc>");
+    Session session(console);
     std::vector<std::int16_t> list = {0, 1, 2, 3, 4};
-    EXPECT_EQ(chooseFieldOrder(table, true, list), 1);
+    EXPECT_EQ(chooseFieldOrder(session, table, true, list), 1);
     const TextScreen& screen = console.seen[0];
     // Five fields: rows 6 to 12, all marked 1 to 5 in table order.
     EXPECT_EQ(screen.character(6, 31), 0xDA);
@@ -224,9 +229,9 @@ TEST_F(FieldOrderTest, FieldOrderWindow) {
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(textAt(screen, 7 + i, 33, static_cast<int>(std::string(lines[i]).size())), lines[i]);
     }
-    EXPECT_EQ(screen.attribute(7, 32), attr(colorScheme.menuSelect));
+    EXPECT_EQ(screen.attribute(7, 32), attr(session.colors.menuSelect));
     EXPECT_EQ(textAt(screen, 23, 17, 46), "Press <F10> to confirm or press <ESC> to abort");
-    EXPECT_EQ(screen.attribute(23, 17), attr(colorScheme.helpLine));
+    EXPECT_EQ(screen.attribute(23, 17), attr(session.colors.helpLine));
 
     // After Enter on the first: unmarked, the others renumbered, the bar on the second.
     const TextScreen& after = console.seen[1];
@@ -234,8 +239,8 @@ TEST_F(FieldOrderTest, FieldOrderWindow) {
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(textAt(after, 7 + i, 33, static_cast<int>(std::string(renumbered[i]).size())), renumbered[i]);
     }
-    EXPECT_EQ(after.attribute(7, 32), attr(colorScheme.promptLine));
-    EXPECT_EQ(after.attribute(8, 32), attr(colorScheme.menuSelect));
+    EXPECT_EQ(after.attribute(7, 32), attr(session.colors.promptLine));
+    EXPECT_EQ(after.attribute(8, 32), attr(session.colors.menuSelect));
     EXPECT_EQ(list, (std::vector<std::int16_t>{0, 1, 2, 3, 4}));
 }
 
@@ -246,8 +251,9 @@ TEST_F(FieldOrderTest, LongListsScroll) {
         OpenTable open(16, table);
         ASSERT_TRUE(open.opened);
         WatchingConsole console("<Esc>");
+        Session session(console);
         std::vector<std::int16_t> list;
-        chooseFieldOrder(table, false, list);
+        chooseFieldOrder(session, table, false, list);
         EXPECT_EQ(console.seen[0].character(23, 31), 0xC0);
         EXPECT_EQ(textAt(console.seen[0], 22, 33, 7), "    F16");
     }
@@ -261,8 +267,9 @@ TEST_F(FieldOrderTest, LongListsScroll) {
         for (int i = 0; i < 12; ++i) keys += "<Down>";
         keys += "<Enter><F10>";
         WatchingConsole console(keys);
+        Session session(console);
         std::vector<std::int16_t> list;
-        EXPECT_EQ(chooseFieldOrder(table, true, list), 0);
+        EXPECT_EQ(chooseFieldOrder(session, table, true, list), 0);
         EXPECT_EQ(list, std::vector<std::int16_t>{12});
         const TextScreen& before = console.seen[12];
         EXPECT_EQ(before.character(20, 31), 0xC0);
@@ -272,42 +279,44 @@ TEST_F(FieldOrderTest, LongListsScroll) {
         EXPECT_EQ(textAt(after, 7, 33, 10), "    SECOND");
         EXPECT_EQ(textAt(after, 18, 33, 7), " 1  F13");
         EXPECT_EQ(textAt(after, 19, 33, 7), "    F14");
-        EXPECT_EQ(after.attribute(19, 32), attr(colorScheme.menuSelect));
+        EXPECT_EQ(after.attribute(19, 32), attr(session.colors.menuSelect));
     }
 }
 
 TEST_F(FieldOrderTest, ChangeOrderCommandSetsTheFormsFields) {
-    TableWindow& window = tableWindows[0];
-    currentWindow = 0;
+    WatchingConsole console;
+    Session session(console);
+    TableWindow& window = session.tableWindows[0];
+    session.currentWindow = 0;
     OpenTable open(5, window.table);
     ASSERT_TRUE(open.opened);
     window.fieldOrder = {0, 1, 2, 3, 4};
     {
         // Clearing every mark and confirming is refused; Esc keeps the order.
-        HeadlessConsole console("<Enter><Enter><Enter><Enter><Enter><F10><Enter><Esc>");
-        changeFieldOrder();
+        console.addKeys("<Enter><Enter><Enter><Enter><Enter><F10><Enter><Esc>");
+        changeFieldOrder(session);
         EXPECT_EQ(window.fieldOrder, (std::vector<std::int16_t>{0, 1, 2, 3, 4}));
     }
     {
-        HeadlessConsole console(
+        console.addKeys(
             "<Enter><Enter><Enter><Enter><Enter><C-PgUp>"
             "<Down><Down><Enter><Up><Up><Up><Enter><Down><Down><Enter><F10>");
-        changeFieldOrder();
+        changeFieldOrder(session);
         EXPECT_EQ(window.fieldOrder, (std::vector<std::int16_t>{2, 0, 3}));
         EXPECT_EQ(window.fieldOrderCount(), 3);
     }
     {
         // The record form shows those three fields in that order.
-        WatchingConsole console("<Esc>");
+        console.addKeys("<Esc>");
+        console.seen.clear();
         RecordCache cache;
         std::int16_t insert = 0;
         blankRecord(window.table);
-        runRecordForm(window.table, cache, 6, recordFormColours(), insert, window.fieldOrder, 0);
+        runRecordForm(session, window.table, cache, 6, recordFormColours(session), insert, window.fieldOrder, 0);
         const TextScreen& screen = console.seen[0];
         EXPECT_EQ(textAt(screen, 8, 32, 6), "THIRD ");
         EXPECT_EQ(textAt(screen, 9, 32, 6), "FIRST ");
         EXPECT_EQ(textAt(screen, 10, 32, 6), "FOURTH");
         EXPECT_EQ(screen.character(12, 30), 0xC0);
     }
-    window.fieldOrder.clear();
 }

@@ -7,11 +7,11 @@
 
 #include "../support/screen_checks.h"
 #include "../table/table_test_support.h"
-#include "app/title_screen.h"
+#include "ui/status_row.h"
 #include "browse/browse_view.h"
 #include "browse/table_window.h"
 #include "browse_test_support.h"
-#include "screen/color_scheme.h"
+#include "browse/session.h"
 #include "browse/record_form.h"
 #include "screen/headless_console.h"
 #include "screen/screen.h"
@@ -82,21 +82,18 @@ std::vector<std::int16_t> allFields(const TableFile& table) {
     return fields;
 }
 
-KeyCode runForm(FormTable& t, std::int32_t record, std::int16_t& insert) {
+KeyCode runForm(Session& session, FormTable& t, std::int32_t record, std::int16_t& insert) {
     if (record > 0) fetchRecord(t.table, t.cache, static_cast<std::uint32_t>(record));
     const std::vector<std::int16_t> fields = allFields(t.table);
-    return runRecordForm(t.table, t.cache, 6, testColours(), insert, fields, record);
+    return runRecordForm(session, t.table, t.cache, 6, testColours(), insert, fields, record);
 }
 
-KeyCode runForm(FormTable& t, std::int32_t record) {
+KeyCode runForm(Session& session, FormTable& t, std::int32_t record) {
     std::int16_t insert = 0;
-    return runForm(t, record, insert);
+    return runForm(session, t, record, insert);
 }
 
-class RecordFormTest : public ::testing::Test {
-protected:
-    void SetUp() override { colorScheme = ColorScheme::colourDefaults(); }
-};
+using RecordFormTest = ::testing::Test;
 
 }  // namespace
 
@@ -156,8 +153,7 @@ TEST_F(RecordFormTest, AcceptedCharactersByType) {
 }
 
 TEST_F(RecordFormTest, NormalisedWhenLeft) {
-    FixedClock clock({2025, 6, 1});
-    ScopedClock scoped(clock);
+    const FixedClock clock({2025, 6, 1});
     struct Case {
         FieldSpec field;
         const char* stored;  // what the field held when editing began
@@ -211,7 +207,7 @@ TEST_F(RecordFormTest, NormalisedWhenLeft) {
         field.decimals = static_cast<std::uint8_t>(c.field.decimals);
         FieldEdit edit = editableValue(field, c.stored);
         edit.value = c.value;
-        EXPECT_EQ(storedValue(field, edit, c.stored), c.result) << c.field.type << " " << c.stored << " -> " << c.value;
+        EXPECT_EQ(storedValue(clock, field, edit, c.stored), c.result) << c.field.type << " " << c.stored << " -> " << c.value;
     }
 }
 
@@ -221,7 +217,8 @@ TEST_F(RecordFormTest, GeometryOfAWindowThatHoldsAllFields) {
                 {" John      Ab     4219900315T"});
     ASSERT_TRUE(t.opened);
     WatchingConsole console("<Esc>");
-    EXPECT_EQ(runForm(t, 1), Key::Esc);
+    Session session(console);
+    EXPECT_EQ(runForm(session, t, 1), Key::Esc);
     ASSERT_EQ(console.seen.size(), 1u);
     const TextScreen& screen = console.seen[0];
     EXPECT_EQ(screen.character(6, 26), 0xDA);
@@ -245,7 +242,7 @@ TEST_F(RecordFormTest, GeometryOfAWindowThatHoldsAllFields) {
     EXPECT_EQ(screen.cursorColumn, 39);
     // Closing puts back what lay beneath.
     EXPECT_EQ(console.character(6, 26), ' ');
-    EXPECT_EQ(popupCount, 0);
+    EXPECT_EQ(session.popupCount, 0);
 }
 
 TEST_F(RecordFormTest, ScrollsPastTheVisibleFields) {
@@ -264,7 +261,8 @@ TEST_F(RecordFormTest, ScrollsPastTheVisibleFields) {
     for (int i = 0; i < 9; ++i) keys += "<Up>";
     keys += "<C-PgDn><C-PgUp><Esc>";
     WatchingConsole console(keys);
-    EXPECT_EQ(runForm(t, 1), Key::Esc);
+    Session session(console);
+    EXPECT_EQ(runForm(session, t, 1), Key::Esc);
     ASSERT_EQ(console.seen.size(), 21u);
     // Rows 6-18; nine fields on rows 8-16 and a blank row below them.
     auto shows = [&](int snapshot, int firstName, int cursorRow) {
@@ -292,23 +290,25 @@ TEST_F(RecordFormTest, FieldLongerThan70IsRefused) {
     FormTable t({{"SHORT", 'C', 5}, {"LONG", 'C', 71}}, {" "});
     ASSERT_TRUE(t.opened);
     WatchingConsole console("<Enter>");
-    EXPECT_EQ(runForm(t, 1), 0);
+    Session session(console);
+    EXPECT_EQ(runForm(session, t, 1), 0);
     ASSERT_EQ(console.seen.size(), 1u);
     EXPECT_TRUE(anyScreenShows(console.seen, "Cannot use with field length greater than 70"));
-    EXPECT_EQ(popupCount, 0);
+    EXPECT_EQ(session.popupCount, 0);
 
     // Listed alone, the short field is edited as usual.
-    WatchingConsole again("<Esc>");
+    console.addKeys("<Esc>");
     const std::vector<std::int16_t> shortOnly = {0};
     std::int16_t insert = 0;
-    EXPECT_EQ(runRecordForm(t.table, t.cache, 6, testColours(), insert, shortOnly, 1), Key::Esc);
+    EXPECT_EQ(runRecordForm(session, t.table, t.cache, 6, testColours(), insert, shortOnly, 1), Key::Esc);
 }
 
 TEST_F(RecordFormTest, FieldOf70UsesTheWholeWidth) {
     FormTable t({{"LONGNAME12", 'C', 70}, {"B", 'C', 2}}, {" " + std::string(69, 'x') + "yab"});
     ASSERT_TRUE(t.opened);
     WatchingConsole console("<End>Z<F9>");
-    EXPECT_EQ(runForm(t, 1), Key::F9);
+    Session session(console);
+    EXPECT_EQ(runForm(session, t, 1), Key::F9);
     const TextScreen& screen = console.seen[0];
     EXPECT_EQ(screen.character(6, 0), 0xDA);
     EXPECT_EQ(screen.character(6, 79), 0xBF);
@@ -363,7 +363,8 @@ TEST_F(RecordFormTest, EditingKeys) {
         FormTable t({{"TEXT", 'C', 10}}, {" ab  cd    "});
         ASSERT_TRUE(t.opened);
         WatchingConsole console(std::string(c.keys) + "<Esc>");
-        EXPECT_EQ(runForm(t, 1), Key::Esc) << c.keys;
+        Session session(console);
+        EXPECT_EQ(runForm(session, t, 1), Key::Esc) << c.keys;
         EXPECT_EQ(t.field(1), c.result) << c.keys;
         EXPECT_EQ(console.keysLeft(), 0u) << c.keys;
         // What the screen showed before Esc matches what was stored.
@@ -388,7 +389,8 @@ TEST_F(RecordFormTest, CursorFollowsTheMask) {
         FormTable t({c.field}, {std::string(" ") + c.stored});
         ASSERT_TRUE(t.opened);
         WatchingConsole console(c.keys);
-        runForm(t, 1);
+        Session session(console);
+        runForm(session, t, 1);
         ASSERT_EQ(console.seen.size(), c.columns.size()) << c.keys;
         const int valueColumn = (63 - c.field.length) / 2 + 13;
         for (std::size_t i = 0; i < c.columns.size(); ++i) {
@@ -398,8 +400,7 @@ TEST_F(RecordFormTest, CursorFollowsTheMask) {
 }
 
 TEST_F(RecordFormTest, TypingByType) {
-    FixedClock clock({2025, 6, 1});
-    ScopedClock scoped(clock);
+    const FixedClock clock({2025, 6, 1});
     struct Case {
         FieldSpec field;
         const char* stored;
@@ -423,7 +424,9 @@ TEST_F(RecordFormTest, TypingByType) {
         FormTable t({c.field}, {std::string(" ") + c.stored});
         ASSERT_TRUE(t.opened);
         WatchingConsole console(std::string(c.keys) + "<F10>");
-        EXPECT_EQ(runForm(t, 1), Key::F10) << c.keys;
+        Session session(console);
+        session.clockDoor = &clock;
+        EXPECT_EQ(runForm(session, t, 1), Key::F10) << c.keys;
         EXPECT_EQ(t.field(1), c.result) << c.stored << " " << c.keys;
         EXPECT_EQ(t.fileRecord(1), std::string(" ") + c.result) << c.stored << " " << c.keys;
     }
@@ -459,7 +462,8 @@ TEST_F(RecordFormTest, MovingBetweenFields) {
         putField(t.table, 2, "bbb");
         putField(t.table, 3, "ccc");
         WatchingConsole console(std::string(c.keys) + "<Esc>");
-        EXPECT_EQ(runForm(t, 0), Key::Esc) << c.keys;
+        Session session(console);
+        EXPECT_EQ(runForm(session, t, 0), Key::Esc) << c.keys;
         EXPECT_EQ(t.field(1), c.first) << c.keys;
         EXPECT_EQ(t.field(2), c.second) << c.keys;
         EXPECT_EQ(t.field(3), c.third) << c.keys;
@@ -481,7 +485,8 @@ TEST_F(RecordFormTest, ClosingKeysAndWrites) {
         FormTable t({{"A", 'C', 3}}, {" aaa", " bbb"});
         ASSERT_TRUE(t.opened);
         HeadlessConsole console(c.keys);
-        EXPECT_EQ(runForm(t, 2), c.result) << c.keys;
+        Session session(console);
+        EXPECT_EQ(runForm(session, t, 2), c.result) << c.keys;
         EXPECT_EQ(t.field(1), "Xbb") << c.keys;  // the buffer keeps the edit
         EXPECT_EQ(t.fileRecord(2), c.written ? " Xbb" : " bbb") << c.keys;
         EXPECT_EQ(t.fileRecord(1), " aaa") << c.keys;
@@ -499,7 +504,8 @@ TEST_F(RecordFormTest, PagingSavesAndMoves) {
     // Record 2: change B, PgDn saves it and shows record 3 from its first field;
     // change A there, PgUp saves record 3 and shows record 2; Esc.
     WatchingConsole console("<Down>X<PgDn>Y<PgUp><Esc>");
-    EXPECT_EQ(runForm(t, 2), Key::Esc);
+    Session session(console);
+    EXPECT_EQ(runForm(session, t, 2), Key::Esc);
     EXPECT_EQ(t.fileRecord(1), " a1 b1 ");
     EXPECT_EQ(t.fileRecord(2), " a2 X2 ");
     EXPECT_EQ(t.fileRecord(3), " Y3 b3 ");
@@ -529,7 +535,8 @@ TEST_F(RecordFormTest, PagingAtTheEnds) {
         FormTable t({{"A", 'C', 2}}, {" aa", " bb"});
         ASSERT_TRUE(t.opened);
         WatchingConsole console(std::string(c.keys) + "<Esc>");
-        EXPECT_EQ(runForm(t, c.record), Key::Esc) << c.keys;
+        Session session(console);
+        EXPECT_EQ(runForm(session, t, c.record), Key::Esc) << c.keys;
         EXPECT_EQ(t.fileRecord(1), c.first) << c.keys;
         EXPECT_EQ(t.fileRecord(2), c.last) << c.keys;
         EXPECT_EQ(textAt(console.seen.back(), 8, 43, 2), c.shown) << c.keys;
@@ -549,12 +556,13 @@ TEST_F(RecordFormTest, FailedWritesAreReported) {
         ASSERT_TRUE(t.opened);
         t.makeWritesFail();
         WatchingConsole console(c.keys);
-        EXPECT_EQ(runForm(t, 1), c.result) << c.keys;
+        Session session(console);
+        EXPECT_EQ(runForm(session, t, 1), c.result) << c.keys;
         EXPECT_TRUE(anyScreenShows(console.seen, "Error writing the database file")) << c.keys;
         EXPECT_EQ(console.keysLeft(), 0u) << c.keys;
         // A refused PgDn keeps the form on the record it shows.
         EXPECT_EQ(t.field(1), "Xa") << c.keys;
-        EXPECT_EQ(popupCount, 0);
+        EXPECT_EQ(session.popupCount, 0);
     }
 }
 
@@ -564,8 +572,9 @@ TEST_F(RecordFormTest, InsertModeAndCursorShape) {
     std::int16_t insert = 0;
     {
         WatchingConsole console("<Ins>X<Ins><Ins><F9>");
-        setCursorShape(3, 7);
-        EXPECT_EQ(runForm(t, 1, insert), Key::F9);
+        Session session(console);
+        setCursorShape(session, 3, 7);
+        EXPECT_EQ(runForm(session, t, 1, insert), Key::F9);
         ASSERT_EQ(console.seen.size(), 5u);
         // An underline while typing over, a block while inserting.
         EXPECT_EQ(console.seen[0].cursorStart, 6);
@@ -577,12 +586,13 @@ TEST_F(RecordFormTest, InsertModeAndCursorShape) {
         EXPECT_EQ(insert, 1);  // handed back to the caller
         EXPECT_EQ(t.field(1), "Xabc");
         // The shape the form found is given back.
-        EXPECT_EQ(getCursorShape().start, 3);
+        EXPECT_EQ(getCursorShape(session).start, 3);
     }
     {
         // The next form starts in insert mode.
         WatchingConsole console("Y<Esc>");
-        EXPECT_EQ(runForm(t, 0, insert), Key::Esc);
+        Session session(console);
+        EXPECT_EQ(runForm(session, t, 0, insert), Key::Esc);
         EXPECT_EQ(console.seen[0].cursorStart, 1);
         EXPECT_EQ(t.field(1), "YXab");
         EXPECT_EQ(insert, 1);
@@ -593,7 +603,8 @@ TEST_F(RecordFormTest, HelpPages) {
     FormTable t({{"A", 'C', 4}}, {" abcd"});
     ASSERT_TRUE(t.opened);
     WatchingConsole console("<F1><PgDn><Down><Down><PgUp><Up><Up><Esc>X<Esc>");
-    EXPECT_EQ(runForm(t, 1), Key::Esc);
+    Session session(console);
+    EXPECT_EQ(runForm(session, t, 1), Key::Esc);
     ASSERT_EQ(console.seen.size(), 10u);
     const TextScreen& first = console.seen[1];
     EXPECT_EQ(textAt(first, 7, 30, 19), "Tabulon Help Screen");
@@ -647,9 +658,10 @@ TEST_F(RecordFormTest, FailedReadKeepsTheRecordOnTheForm) {
     setUpRecordCache(cache, table);
     ASSERT_EQ(fetchRecord(table, cache, 2), 0);
     WatchingConsole console("X<PgDn><Enter>Y<F10>");
+    Session session(console);
     std::int16_t insert = 0;
     const std::vector<std::int16_t> fields = {0};
-    EXPECT_EQ(runRecordForm(table, cache, 6, testColours(), insert, fields, 2), Key::F10);
+    EXPECT_EQ(runRecordForm(session, table, cache, 6, testColours(), insert, fields, 2), Key::F10);
     EXPECT_TRUE(anyScreenShows(console.seen, "Error reading the database file"));
     releaseRecordCache(cache);
     closeTable(table);
@@ -664,15 +676,6 @@ using browsetest::BrowseFixture;
 
 class RecordCommands : public BrowseFixture {
 protected:
-    void SetUp() override {
-        BrowseFixture::SetUp();
-        insertMode = 0;
-    }
-    void TearDown() override {
-        insertMode = 0;
-        BrowseFixture::TearDown();
-    }
-
     // Record n as the file holds it after every window is closed.
     static std::vector<std::string> readBack(const std::string& path) {
         TableFile table;
@@ -701,26 +704,29 @@ TEST_F(RecordCommands, EditCurrentRecord) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         const std::string path = table("EDIT.DBF", 5);
-        WatchingConsole watching(c.keys);
+        console.keeping = true;
+        console.seen.clear();
+        console.screens.clear();
+        console.addKeys(c.keys);
         openFirst(path);
-        cursorDown();
-        cursorDown();
-        editCurrentRecord();
-        EXPECT_EQ(watching.keysLeft(), 0u);
+        cursorDown(session);
+        cursorDown(session);
+        editCurrentRecord(session);
+        EXPECT_EQ(console.keysLeft(), 0u);
         // The form on the record under the cursor, with the editing key help.
-        const TextScreen& form = watching.seen[0];
+        const TextScreen& form = console.seen[0];
         EXPECT_EQ(textAt(form, 8, 27, 6), "NUMBER");
         EXPECT_EQ(textAt(form, 8, 38, 6), "3     ");
         EXPECT_EQ(textAt(form, 9, 38, 12), "Name 3      ");
         EXPECT_EQ(textAt(form, 24, 0, 80), keyHelpEditing);
         // Afterwards the browse screen again, the row redrawn from the cache.
-        EXPECT_EQ(watching.row(24), keyHelpNormal);
-        const std::string shown = rowText(currentTableWindow().window, 2, 30);
+        EXPECT_EQ(console.row(24), keyHelpNormal);
+        const std::string shown = rowText(session.currentTableWindow().window, 2, 30);
         EXPECT_NE(shown.find(std::string(c.third).substr(7, 12)), std::string::npos) << shown;
         EXPECT_EQ(statusNumber(), 3);
-        EXPECT_FALSE(videoMemory().cursorVisible());
-        EXPECT_EQ(popupCount, 0);
-        closeAllWindows();
+        EXPECT_FALSE(session.video().cursorVisible());
+        EXPECT_EQ(session.popupCount, 0);
+        closeAllWindows(session);
         const std::vector<std::string> records = readBack(path);
         ASSERT_EQ(records.size(), 5u);
         EXPECT_EQ(records[2], c.third);
@@ -730,42 +736,48 @@ TEST_F(RecordCommands, EditCurrentRecord) {
 
 TEST_F(RecordCommands, EditFollowsTheWindowsFieldOrder) {
     const std::string path = table("ORDER.DBF", 3);
-    WatchingConsole watching("<Ins>Z<F10>");
+    console.keeping = true;
+        console.seen.clear();
+        console.screens.clear();
+    console.addKeys("<Ins>Z<F10>");
     openFirst(path);
-    currentTableWindow().fieldOrder = {1};
-    editCurrentRecord();
-    EXPECT_EQ(textAt(watching.seen[0], 8, 27, 6), "NAME  ");
-    EXPECT_EQ(watching.seen[0].character(10, 25), 0xC0);  // one field: rows 6 to 10
-    EXPECT_EQ(insertMode, 1);  // kept for the next form
-    closeAllWindows();
+    session.currentTableWindow().fieldOrder = {1};
+    editCurrentRecord(session);
+    EXPECT_EQ(textAt(console.seen[0], 8, 27, 6), "NAME  ");
+    EXPECT_EQ(console.seen[0].character(10, 25), 0xC0);  // one field: rows 6 to 10
+    EXPECT_EQ(session.insertMode, 1);  // kept for the next form
+    closeAllWindows(session);
     EXPECT_EQ(readBack(path)[0], " 1     ZName 1     ");
 }
 
 TEST_F(RecordCommands, AppendRecords) {
     const std::string path = table("APPEND.DBF", 3);
-    WatchingConsole watching("7<Down>Seven<F10>8<F10>9<Esc>");
+    console.keeping = true;
+        console.seen.clear();
+        console.screens.clear();
+    console.addKeys("7<Down>Seven<F10>8<F10>9<Esc>");
     openFirst(path);
-    currentTableWindow().fieldOrder = {1};  // appending shows every field all the same
-    appendRecords();
-    EXPECT_EQ(watching.keysLeft(), 0u);
-    ASSERT_EQ(watching.seen.size(), 12u);
-    const TextScreen& first = watching.seen[0];
+    session.currentTableWindow().fieldOrder = {1};  // appending shows every field all the same
+    appendRecords(session);
+    EXPECT_EQ(console.keysLeft(), 0u);
+    ASSERT_EQ(console.seen.size(), 12u);
+    const TextScreen& first = console.seen[0];
     EXPECT_EQ(textAt(first, 8, 27, 6), "NUMBER");
     EXPECT_EQ(textAt(first, 9, 27, 4), "NAME");
     EXPECT_EQ(textAt(first, 8, 38, 6), "      ");
     EXPECT_EQ(textAt(first, 9, 38, 12), std::string(12, ' '));
     EXPECT_EQ(textAt(first, 24, 0, 80), keyHelpAppending);
     // After F10 a new blank record.
-    EXPECT_EQ(textAt(watching.seen[8], 8, 38, 6), "      ");
-    EXPECT_EQ(textAt(watching.seen[8], 9, 38, 12), std::string(12, ' '));
-    EXPECT_EQ(watching.row(24), keyHelpNormal);
-    EXPECT_EQ(currentTableWindow().table.header.recordCount, 5u);
+    EXPECT_EQ(textAt(console.seen[8], 8, 38, 6), "      ");
+    EXPECT_EQ(textAt(console.seen[8], 9, 38, 12), std::string(12, ' '));
+    EXPECT_EQ(console.row(24), keyHelpNormal);
+    EXPECT_EQ(session.currentTableWindow().table.header.recordCount, 5u);
     // The new records stand in the window's rows.
     EXPECT_EQ(shownNumber(3), 7);
     EXPECT_EQ(shownNumber(4), 8);
-    EXPECT_EQ(rowText(currentTableWindow().window, 5), std::string(18, ' '));
-    EXPECT_FALSE(videoMemory().cursorVisible());
-    closeAllWindows();
+    EXPECT_EQ(rowText(session.currentTableWindow().window, 5), std::string(18, ' '));
+    EXPECT_FALSE(session.video().cursorVisible());
+    closeAllWindows(session);
     const std::vector<std::string> records = readBack(path);
     ASSERT_EQ(records.size(), 5u);
     EXPECT_EQ(records[2], browsetest::numberedRecord(3, false));
@@ -775,17 +787,20 @@ TEST_F(RecordCommands, AppendRecords) {
 
 TEST_F(RecordCommands, AppendBelowTheWindowLeavesItsRows) {
     const std::string path = table("LONG.DBF", 30);
-    WatchingConsole watching("X<F10><Esc>");
+    console.keeping = true;
+        console.seen.clear();
+        console.screens.clear();
+    console.addKeys("X<F10><Esc>");
     openFirst(path);
-    const std::string before = watching.row(22);
-    appendRecords();
-    EXPECT_EQ(currentTableWindow().table.header.recordCount, 31u);
-    EXPECT_EQ(watching.row(22), before);
+    const std::string before = console.row(22);
+    appendRecords(session);
+    EXPECT_EQ(session.currentTableWindow().table.header.recordCount, 31u);
+    EXPECT_EQ(console.row(22), before);
     // The appended record is served by the cache as it is in the file.
-    ASSERT_EQ(fetchRecord(currentTableWindow().table, working.cache, 31), 0);
-    EXPECT_EQ(std::string(currentTableWindow().table.record.begin(), currentTableWindow().table.record.end()),
+    ASSERT_EQ(fetchRecord(session.currentTableWindow().table, session.currentCache(), 31), 0);
+    EXPECT_EQ(std::string(session.currentTableWindow().table.record.begin(), session.currentTableWindow().table.record.end()),
               " X                 ");
-    closeAllWindows();
+    closeAllWindows(session);
     EXPECT_EQ(readBack(path).size(), 31u);
 }
 
@@ -793,29 +808,134 @@ TEST_F(RecordCommands, AppendEndsOnAFailure) {
     {
         // A full disk: the record is not counted and the user is told.
         const std::string path = table("FULL.DBF", 2);
-        WatchingConsole watching("A<F10><Enter>");
+        console.keeping = true;
+        console.seen.clear();
+        console.screens.clear();
+        console.addKeys("A<F10><Enter>");
         openFirst(path);
         const std::string bytes = tabletest::readBytes(path);
         {
             tabletest::FileSizeLimit limit(bytes.size());
-            appendRecords();
+            appendRecords(session);
         }
-        EXPECT_EQ(watching.keysLeft(), 0u);
-        EXPECT_TRUE(anyScreenShows(watching.seen, "Error writing the database file"));
-        EXPECT_EQ(currentTableWindow().table.header.recordCount, 2u);
-        EXPECT_EQ(watching.row(24), keyHelpNormal);
-        closeAllWindows();
+        EXPECT_EQ(console.keysLeft(), 0u);
+        EXPECT_TRUE(anyScreenShows(console.seen, "Error writing the database file"));
+        EXPECT_EQ(session.currentTableWindow().table.header.recordCount, 2u);
+        EXPECT_EQ(console.row(24), keyHelpNormal);
+        closeAllWindows(session);
     }
     {
         // A field too long for the form: the message, and no form at all.
         const std::string path = dir.file("WIDE.DBF");
         tabletest::writeBytes(path, tabletest::tableBytes({{"WIDE", 'C', 80}}, {" "}));
-        WatchingConsole watching("<Enter>");
+        console.keeping = true;
+        console.seen.clear();
+        console.screens.clear();
+        console.addKeys("<Enter>");
         openFirst(path);
-        appendRecords();
-        EXPECT_EQ(watching.keysLeft(), 0u);
-        EXPECT_TRUE(anyScreenShows(watching.seen, "Cannot use with field length greater than 70"));
-        EXPECT_EQ(currentTableWindow().table.header.recordCount, 1u);
-        closeAllWindows();
+        appendRecords(session);
+        EXPECT_EQ(console.keysLeft(), 0u);
+        EXPECT_TRUE(anyScreenShows(console.seen, "Cannot use with field length greater than 70"));
+        EXPECT_EQ(session.currentTableWindow().table.header.recordCount, 1u);
+        closeAllWindows(session);
+    }
+}
+
+namespace {
+
+FieldDescriptor descriptor(char type, int length, int decimals = 0) {
+    FieldDescriptor field;
+    field.type = type;
+    field.length = static_cast<std::uint8_t>(length);
+    field.decimals = static_cast<std::uint8_t>(decimals);
+    return field;
+}
+
+}  // namespace
+
+TEST(FieldCursor, KeysOnTheEditablePositions) {
+    const KeyCode ctrlT = ctrlKey('T');
+    struct Case {
+        const char* label;
+        FieldDescriptor field;
+        const char* stored;
+        std::vector<KeyCode> keys;
+        bool insert;
+        const char* value;  // the value afterwards
+        std::size_t column;  // the cursor's mask position afterwards
+        bool leaves;         // the last key left the field
+    } cases[] = {
+        {"starts on the first position", descriptor('C', 5), "abcde", {}, false, "abcde", 0, false},
+        {"Right skips the point", descriptor('N', 5, 2), " 1.25", {Key::Right, Key::Right}, false, " 125", 3, false},
+        {"Left skips the slash back", descriptor('D', 8), "19900315", {Key::Right, Key::Right, Key::Left}, false,
+         "031590", 1, false},
+        {"Right past the end leaves", descriptor('C', 2), "ab", {Key::Right, Key::Right}, false, "ab", 2, true},
+        {"Left on the first position stays", descriptor('C', 3), "abc", {Key::Left}, false, "abc", 0, false},
+        {"End on the last non-blank", descriptor('C', 6), "ab    ", {Key::End}, false, "ab    ", 1, false},
+        {"End in an empty field", descriptor('C', 4), "    ", {Key::End}, false, "    ", 0, false},
+        {"Home", descriptor('C', 4), "abcd", {Key::Right, Key::Right, Key::Home}, false, "abcd", 0, false},
+        {"Del pulls the rest left", descriptor('C', 4), "abcd", {Key::Right, Key::Del}, false, "acd ", 1, false},
+        {"Backspace deletes before", descriptor('C', 4), "abcd", {Key::Right, Key::Backspace}, false, "bcd ", 0,
+         false},
+        {"Backspace at the start does nothing", descriptor('C', 3), "abc", {Key::Backspace}, false, "abc", 0, false},
+        {"Ctrl-T deletes a word and the blank after it", descriptor('C', 8), "ab cd ef", {ctrlT}, false, "cd ef   ",
+         0, false},
+        {"Ctrl-T leaves a second blank", descriptor('C', 9), "ab  cd ef", {ctrlT}, false, " cd ef   ", 0, false},
+        {"Ctrl-T on blanks deletes the blanks", descriptor('C', 6), "a   bc", {Key::Right, ctrlT}, false, "abc   ", 1,
+         false},
+        {"Ctrl-Right to the next word", descriptor('C', 8), "ab  cd  ", {Key::CtrlRight}, false, "ab  cd  ", 4, false},
+        {"Ctrl-Right past the last word leaves", descriptor('C', 4), "ab  ", {Key::CtrlRight}, false, "ab  ", 4,
+         true},
+        {"Ctrl-Left to the word's start", descriptor('C', 8), "ab  cd  ", {Key::End, Key::CtrlLeft}, false,
+         "ab  cd  ", 4, false},
+        {"Ctrl-Left on the first position leaves", descriptor('C', 3), "abc", {Key::CtrlLeft}, false, "abc", 0, true},
+        {"typed over", descriptor('C', 3), "abc", {keyForChar('X')}, false, "Xbc", 1, false},
+        {"inserted, the last falls off", descriptor('C', 3), "abc", {keyForChar('X')}, true, "Xab", 1, false},
+        {"typed into the last position leaves", descriptor('C', 1), "a", {keyForChar('z')}, false, "z", 1, true},
+        {"refused character", descriptor('N', 3), "  1", {keyForChar('a')}, false, "  1", 0, false},
+        {"keys it does not know", descriptor('C', 2), "ab", {Key::F1, Key::Up}, false, "ab", 0, false},
+    };
+    for (const Case& c : cases) {
+        FieldCursor cursor(editableValue(c.field, c.stored));
+        FieldKeyEffect effect;
+        for (KeyCode key : c.keys) effect = cursor.press(key, c.insert);
+        EXPECT_EQ(cursor.edit().value, c.value) << c.label;
+        EXPECT_EQ(cursor.column(), c.column) << c.label;
+        EXPECT_EQ(effect.leaves, c.leaves) << c.label;
+    }
+}
+
+TEST(FieldCursor, EffectsTellWhatToDraw) {
+    FieldCursor cursor(editableValue(descriptor('N', 5, 2), " 1.25"));
+    cursor.press(Key::Right, false);
+    cursor.press(Key::Right, false);
+    FieldKeyEffect typed = cursor.press(keyForChar('7'), false);
+    EXPECT_TRUE(typed.typed);
+    EXPECT_FALSE(typed.redraw);
+    EXPECT_EQ(typed.character, '7');
+    EXPECT_EQ(typed.typedColumn, 3);  // after the point
+    EXPECT_EQ(cursor.column(), 4);
+    FieldKeyEffect inserted = cursor.press(Key::Left, false);
+    inserted = cursor.press(keyForChar('8'), true);
+    EXPECT_TRUE(inserted.redraw);
+    EXPECT_TRUE(inserted.typed);
+    EXPECT_EQ(maskedText(cursor.edit()), " 1.87");
+    EXPECT_TRUE(cursor.press(Key::Del, false).redraw);
+}
+
+TEST(FieldCursor, NothingToEdit) {
+    FieldCursor cursor(editableValue(descriptor('C', 0), ""));
+    EXPECT_TRUE(cursor.pastEnd());
+    const FieldKeyEffect effect = cursor.press(Key::End, false);
+    EXPECT_FALSE(effect.redraw || effect.typed || effect.leaves);
+}
+
+TEST(ClosesField, TheKeysThatLeaveAField) {
+    for (KeyCode key : {Key::Esc, Key::Tab, Key::Enter, Key::F2, Key::F10, Key::Up, Key::Down, Key::PgUp, Key::PgDn,
+                        Key::CtrlPgUp, Key::CtrlPgDn}) {
+        EXPECT_TRUE(closesField(key)) << key;
+    }
+    for (KeyCode key : {Key::Right, Key::Left, Key::F1, Key::Ins, Key::Del, Key::CtrlLeft, keyForChar('a')}) {
+        EXPECT_FALSE(closesField(key)) << key;
     }
 }

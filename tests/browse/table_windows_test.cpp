@@ -11,7 +11,6 @@
 namespace {
 
 using browsetest::BrowseFixture;
-using browsetest::ProgramEnded;
 using tabletest::FieldSpec;
 
 // A table with the given fields and one blank record, opened (not shown).
@@ -71,14 +70,7 @@ TEST(ColumnLayout, ColumnTitles) {
 
 class TableWindows : public BrowseFixture {
 protected:
-    void SetUp() override {
-        BrowseFixture::SetUp();
-        installDriveMap(&drives);
-    }
-    void TearDown() override {
-        BrowseFixture::TearDown();
-        installDriveMap(nullptr);
-    }
+    void SetUp() override { session.drives = &drives; }
 
     static void expectRect(const PopupWindow* window, int top, int bottom, const char* label) {
         ASSERT_NE(window, nullptr) << label;
@@ -90,7 +82,7 @@ protected:
 
     // Records first.. on the rows of slot's window, as far as the table goes.
     void expectRows(int slot, int first, int rows, int records) {
-        const PopupWindow* window = tableWindows[static_cast<std::size_t>(slot)].window;
+        const PopupWindow* window = session.tableWindows[static_cast<std::size_t>(slot)].window;
         for (int r = 0; r < rows; ++r) {
             const int number = first + r;
             const std::string expected = number <= records ? std::to_string(number) : std::string();
@@ -114,13 +106,13 @@ protected:
 
 TEST_F(TableWindows, SetUpLaysTheTableOut) {
     openFirst(table("A.DBF", 40));
-    const TableWindow& slot = tableWindows[0];
-    EXPECT_EQ(newWindowRect.top, 14);
-    EXPECT_EQ(working.bottomRow, 15);
+    const TableWindow& slot = session.tableWindows[0];
+    EXPECT_EQ(session.newWindowRect.top, 14);
+    EXPECT_EQ(session.working.bottomRow, 15);
     EXPECT_EQ(slot.textWidth, 77);
     EXPECT_EQ(slot.firstField, 1);
     EXPECT_EQ(slot.lastField, 2);
-    EXPECT_EQ(working.shownWidth, 24);
+    EXPECT_EQ(session.working.shownWidth, 24);
     EXPECT_EQ(slot.lineWidth, 26);
     const std::string titles = "NUMBER" + std::string(6, '\xCD') + "NAME" + std::string(9, '\xCD');
     EXPECT_EQ(slot.columnTitles, titles);
@@ -128,13 +120,13 @@ TEST_F(TableWindows, SetUpLaysTheTableOut) {
     EXPECT_EQ(slot.searchText, std::string(41, ' '));
     EXPECT_EQ(slot.searchPosition, -1);
     EXPECT_EQ(slot.blockBegin, -1);
-    EXPECT_EQ(working.cache.cacheFirst, 1u);
-    EXPECT_EQ(working.cache.cachedCount, 40u);
+    EXPECT_EQ(session.currentCache().cacheFirst, 1u);
+    EXPECT_EQ(session.currentCache().cachedCount, 40u);
     // The titles stand in the top frame line, shownWidth characters of them.
     EXPECT_EQ(console.text(5, 1, 25), titles.substr(0, 24) + "\xCD");
     EXPECT_EQ(console.text(6, 1, 25), "1           Name 1       ");
-    EXPECT_EQ(console.attribute(6, 1), attr(colorScheme.currentLine));
-    EXPECT_EQ(console.attribute(7, 1), attr(colorScheme.normalText));
+    EXPECT_EQ(console.attribute(6, 1), attr(session.colors.currentLine));
+    EXPECT_EQ(console.attribute(7, 1), attr(session.colors.normalText));
     EXPECT_EQ(console.text(4, 25, 39), (dir.file("A.DBF") + std::string(39, ' ')).substr(0, 39));
     EXPECT_EQ(console.text(4, 73, 4), "40  ");
 }
@@ -154,9 +146,9 @@ TEST_F(TableWindows, GetFileNameFormsTheName) {
     for (const Case& c : cases) {
         console.addKeys(c.keys);
         std::string name;
-        EXPECT_EQ(getFileName(name), c.result) << c.keys;
+        EXPECT_EQ(getFileName(session, name), c.result) << c.keys;
         EXPECT_EQ(name, c.name) << c.keys;
-        EXPECT_EQ(popupCount, 0) << c.keys;
+        EXPECT_EQ(session.popupCount, 0) << c.keys;
         EXPECT_EQ(console.row(23), std::string(80, ' ')) << c.keys;
         EXPECT_EQ(console.keysLeft(), 0u) << c.keys;
     }
@@ -166,149 +158,150 @@ TEST_F(TableWindows, GetFileNamePromptAndPicker) {
     tabletest::writeBytes(dir.file("pick.dbf"), tabletest::tableBytes({{"A", 'C', 3}}, {" abc"}));
     tabletest::writeBytes(dir.file("other.txt"), "x");
     drives.setRoot(2, dir.path());
-    startDrive = "C:";
-    startDirectory = "/";
+    session.startDrive = "C:";
+    session.startDirectory = "/";
 
-    screentest::WatchingConsole watching("<Down><C-PgDn><Enter>");
+    console.keeping = true;
+    console.addKeys("<Down><C-PgDn><Enter>");
     std::string name;
-    EXPECT_EQ(getFileName(name), 0);
+    EXPECT_EQ(getFileName(session, name), 0);
     EXPECT_EQ(name, formTableName(dir.file("pick.dbf")));
-    ASSERT_FALSE(watching.seen.empty());
-    const TextScreen& prompt = watching.seen[0];
+    ASSERT_FALSE(console.seen.empty());
+    const TextScreen& prompt = console.seen[0];
     EXPECT_NE(screentest::textAt(prompt, 12, 4, 72).find(" Get File "), std::string::npos);
     EXPECT_EQ(screentest::textAt(prompt, 14, 8, 24), "Name of file to READ :  ");
     EXPECT_EQ(screentest::textAt(prompt, 14, 32, 41), std::string(41, ' '));
-    EXPECT_EQ(prompt.attribute(14, 32), attr(colorScheme.entryLine));
+    EXPECT_EQ(prompt.attribute(14, 32), attr(session.colors.entryLine));
     EXPECT_EQ(screentest::textAt(prompt, 23, 14, 51), "Press <Up Arrow> or <Down Arrow> to choose the file");
-    EXPECT_EQ(prompt.attribute(23, 14), attr(colorScheme.helpLine));
-    EXPECT_EQ(popupCount, 0);
+    EXPECT_EQ(prompt.attribute(23, 14), attr(session.colors.helpLine));
+    EXPECT_EQ(session.popupCount, 0);
 
     // Leaving the picker without a choice goes back to a blank entry field.
-    watching.addKeys("ab<Up><Esc>cd<Enter>");
-    EXPECT_EQ(getFileName(name), 0);
+    console.addKeys("ab<Up><Esc>cd<Enter>");
+    EXPECT_EQ(getFileName(session, name), 0);
     EXPECT_EQ(name, "CD.DBF");
 }
 
 TEST_F(TableWindows, SecondAndThirdWindows) {
     openFirst(table("A.DBF", 100));
-    for (int i = 0; i < 10; ++i) cursorDown();
+    for (int i = 0; i < 10; ++i) cursorDown(session);
     const std::string b = table("B.DBF", 50);
     ASSERT_EQ(openAnother(b), 0);
-    EXPECT_EQ(lastWindow, 1);
-    EXPECT_EQ(currentWindow, 1);
+    EXPECT_EQ(session.lastWindow, 1);
+    EXPECT_EQ(session.currentWindow, 1);
     // The first window made room: rows 5-13, its cursor lowered to its last row.
-    expectRect(tableWindows[0].window, 5, 13, "first");
-    EXPECT_EQ(tableWindows[0].bottomRow, 6);
-    EXPECT_EQ(tableWindows[0].cursorRow, 6);
-    EXPECT_EQ(tableWindows[0].bottomRecord, 6);
+    expectRect(session.tableWindows[0].window, 5, 13, "first");
+    EXPECT_EQ(session.tableWindows[0].bottomRow, 6);
+    EXPECT_EQ(session.tableWindows[0].cursorRow, 6);
+    EXPECT_EQ(session.tableWindows[0].bottomRecord, 6);
     expectRows(0, 1, 7, 100);
-    EXPECT_EQ(console.attribute(5 + 1 + 6, 1), attr(colorScheme.currentLine));
+    EXPECT_EQ(console.attribute(5 + 1 + 6, 1), attr(session.colors.currentLine));
     // It is drawn as inactive, the new one as active.
-    EXPECT_EQ(console.attribute(5, 0), attr(colorScheme.normalText));
-    EXPECT_EQ(console.attribute(14, 0), attr(colorScheme.promptFrame));
-    expectRect(tableWindows[1].window, 14, 22, "second");
-    EXPECT_EQ(working.bottomRow, 6);
+    EXPECT_EQ(console.attribute(5, 0), attr(session.colors.normalText));
+    EXPECT_EQ(console.attribute(14, 0), attr(session.colors.promptFrame));
+    expectRect(session.tableWindows[1].window, 14, 22, "second");
+    EXPECT_EQ(session.working.bottomRow, 6);
     expectRows(1, 1, 7, 50);
-    EXPECT_EQ(tableWindows[1].table.fileName, formTableName(b));
+    EXPECT_EQ(session.tableWindows[1].table.fileName, formTableName(b));
 
     ASSERT_EQ(openAnother(table("C.DBF", 5)), 0);
-    expectRect(tableWindows[2].window, 14, 22, "third");
-    expectRect(tableWindows[0].window, 5, 13, "first stays");
-    EXPECT_EQ(currentWindow, 2);
+    expectRect(session.tableWindows[2].window, 14, 22, "third");
+    expectRect(session.tableWindows[0].window, 5, 13, "first stays");
+    EXPECT_EQ(session.currentWindow, 2);
     expectRows(2, 1, 7, 5);
     ASSERT_EQ(openAnother(table("D.DBF", 5)), 0);
-    expectRect(tableWindows[3].window, 14, 22, "fourth");
-    EXPECT_EQ(topWindow, tableWindows[3].window);
+    expectRect(session.tableWindows[3].window, 14, 22, "fourth");
+    EXPECT_EQ(session.topWindow, session.tableWindows[3].window);
 }
 
 TEST_F(TableWindows, ClosingTheSecondOfTwoGivesTheFirstTheWholeArea) {
     openFirst(table("A.DBF", 100));
     ASSERT_EQ(openAnother(table("B.DBF", 50)), 0);
-    closeTableWindow();
-    EXPECT_EQ(lastWindow, 0);
-    EXPECT_EQ(currentWindow, 0);
-    expectRect(tableWindows[0].window, 5, 22, "first");
-    EXPECT_EQ(working.bottomRow, 15);
-    EXPECT_EQ(working.bottomRecord, 15);
+    closeTableWindow(session);
+    EXPECT_EQ(session.lastWindow, 0);
+    EXPECT_EQ(session.currentWindow, 0);
+    expectRect(session.tableWindows[0].window, 5, 22, "first");
+    EXPECT_EQ(session.working.bottomRow, 15);
+    EXPECT_EQ(session.working.bottomRecord, 15);
     expectRows(0, 1, 16, 100);
-    EXPECT_EQ(console.attribute(5, 0), attr(colorScheme.promptFrame));
-    EXPECT_EQ(console.attribute(6, 1), attr(colorScheme.currentLine));
-    EXPECT_FALSE(tableWindows[1].table.isOpen());
-    EXPECT_EQ(tableWindows[1].window, nullptr);
-    EXPECT_EQ(topWindow, tableWindows[0].window);
-    EXPECT_EQ(bottomWindow, tableWindows[0].window);
+    EXPECT_EQ(console.attribute(5, 0), attr(session.colors.promptFrame));
+    EXPECT_EQ(console.attribute(6, 1), attr(session.colors.currentLine));
+    EXPECT_FALSE(session.tableWindows[1].table.isOpen());
+    EXPECT_EQ(session.tableWindows[1].window, nullptr);
+    EXPECT_EQ(session.topWindow, session.tableWindows[0].window);
+    EXPECT_EQ(session.bottomWindow, session.tableWindows[0].window);
 }
 
 TEST_F(TableWindows, ClosingTheFirstOfThreeMakesTheSecondCurrentInSlotZero) {
     openFirst(table("A.DBF", 100));
     ASSERT_EQ(openAnother(table("B.DBF", 50)), 0);
-    for (int i = 0; i < 3; ++i) cursorDown();
+    for (int i = 0; i < 3; ++i) cursorDown(session);
     ASSERT_EQ(openAnother(table("C.DBF", 20)), 0);
-    switchWindow(0);
-    closeTableWindow();
-    EXPECT_EQ(lastWindow, 1);
-    EXPECT_EQ(currentWindow, 0);
-    EXPECT_EQ(tableWindows[0].table.fileName, formTableName(dir.file("B.DBF")));
-    EXPECT_EQ(tableWindows[1].table.fileName, formTableName(dir.file("C.DBF")));
-    EXPECT_FALSE(tableWindows[2].table.isOpen());
-    EXPECT_EQ(topWindow, tableWindows[0].window);
+    switchWindow(session, 0);
+    closeTableWindow(session);
+    EXPECT_EQ(session.lastWindow, 1);
+    EXPECT_EQ(session.currentWindow, 0);
+    EXPECT_EQ(session.tableWindows[0].table.fileName, formTableName(dir.file("B.DBF")));
+    EXPECT_EQ(session.tableWindows[1].table.fileName, formTableName(dir.file("C.DBF")));
+    EXPECT_FALSE(session.tableWindows[2].table.isOpen());
+    EXPECT_EQ(session.topWindow, session.tableWindows[0].window);
     // B's view came back with it.
-    EXPECT_EQ(working.cursorRow, 3);
-    expectRect(tableWindows[0].window, 14, 22, "B");
-    showStatus();
+    EXPECT_EQ(session.working.cursorRow, 3);
+    expectRect(session.tableWindows[0].window, 14, 22, "B");
+    showStatus(session);
     EXPECT_EQ(statusNumber(), 4);
-    EXPECT_EQ(console.attribute(14 + 1 + 3, 1), attr(colorScheme.currentLine));
-    EXPECT_EQ(console.attribute(14 + 1 + 0, 1), attr(colorScheme.normalText));
+    EXPECT_EQ(console.attribute(14 + 1 + 3, 1), attr(session.colors.currentLine));
+    EXPECT_EQ(console.attribute(14 + 1 + 0, 1), attr(session.colors.normalText));
 }
 
 TEST_F(TableWindows, ClosingTheLastSlotMakesThePreviousCurrent) {
     openFirst(table("A.DBF", 100));
     ASSERT_EQ(openAnother(table("B.DBF", 50)), 0);
     ASSERT_EQ(openAnother(table("C.DBF", 20)), 0);
-    closeTableWindow();
-    EXPECT_EQ(lastWindow, 1);
-    EXPECT_EQ(currentWindow, 1);
-    EXPECT_EQ(topWindow, tableWindows[1].window);
-    expectRect(tableWindows[1].window, 14, 22, "B");
+    closeTableWindow(session);
+    EXPECT_EQ(session.lastWindow, 1);
+    EXPECT_EQ(session.currentWindow, 1);
+    EXPECT_EQ(session.topWindow, session.tableWindows[1].window);
+    expectRect(session.tableWindows[1].window, 14, 22, "B");
     // The first window keeps its inactive frame (and its thumb).
-    EXPECT_EQ(console.attribute(5, 0), attr(colorScheme.normalText));
+    EXPECT_EQ(console.attribute(5, 0), attr(session.colors.normalText));
 }
 
 TEST_F(TableWindows, SwitchingKeepsEachWindowsView) {
     openFirst(table("A.DBF", 100));
-    for (int i = 0; i < 5; ++i) cursorDown();
+    for (int i = 0; i < 5; ++i) cursorDown(session);
     ASSERT_EQ(openAnother(table("B.DBF", 50)), 0);
-    pageDown();
-    cursorDown();
+    pageDown(session);
+    cursorDown(session);
 
-    nextWindow();  // F8 in the last slot
-    EXPECT_EQ(currentWindow, 1);
-    const std::uint64_t readsBefore = working.cache.blockReads;
-    previousWindow();
-    EXPECT_EQ(currentWindow, 0);
-    EXPECT_EQ(working.topRecord, 0);
-    EXPECT_EQ(working.cursorRow, 5);
-    EXPECT_EQ(tableWindows[1].topRecord, 6);
-    EXPECT_EQ(tableWindows[1].cursorRow, 1);
-    EXPECT_EQ(tableWindows[1].cache.blockReads, readsBefore);  // switching read nothing from the file
-    EXPECT_EQ(topWindow, tableWindows[0].window);
-    EXPECT_EQ(console.attribute(5, 0), attr(colorScheme.promptFrame));
-    EXPECT_EQ(console.attribute(14, 0), attr(colorScheme.normalText));
-    EXPECT_EQ(console.attribute(6 + 5, 1), attr(colorScheme.currentLine));
+    nextWindow(session);  // F8 in the last slot
+    EXPECT_EQ(session.currentWindow, 1);
+    const std::uint64_t readsBefore = session.currentCache().blockReads;
+    previousWindow(session);
+    EXPECT_EQ(session.currentWindow, 0);
+    EXPECT_EQ(session.working.topRecord, 0);
+    EXPECT_EQ(session.working.cursorRow, 5);
+    EXPECT_EQ(session.tableWindows[1].topRecord, 6);
+    EXPECT_EQ(session.tableWindows[1].cursorRow, 1);
+    EXPECT_EQ(session.tableWindows[1].cache.blockReads, readsBefore);  // switching read nothing from the file
+    EXPECT_EQ(session.topWindow, session.tableWindows[0].window);
+    EXPECT_EQ(console.attribute(5, 0), attr(session.colors.promptFrame));
+    EXPECT_EQ(console.attribute(14, 0), attr(session.colors.normalText));
+    EXPECT_EQ(console.attribute(6 + 5, 1), attr(session.colors.currentLine));
     // The inactive window keeps its thumb, in its text colour.
-    const PopupWindow* second = tableWindows[1].window;
+    const PopupWindow* second = session.tableWindows[1].window;
     EXPECT_EQ(console.character(second->top + 1 + second->thumbRow, 79), 0xB0);
-    EXPECT_EQ(console.attribute(second->top + 1 + second->thumbRow, 79), attr(colorScheme.normalText));
+    EXPECT_EQ(console.attribute(second->top + 1 + second->thumbRow, 79), attr(session.colors.normalText));
 
-    previousWindow();  // F7 in slot 0
-    EXPECT_EQ(currentWindow, 0);
-    EXPECT_EQ(working.cursorRow, 5);
+    previousWindow(session);  // F7 in slot 0
+    EXPECT_EQ(session.currentWindow, 0);
+    EXPECT_EQ(session.working.cursorRow, 5);
 
-    nextWindow();
-    EXPECT_EQ(currentWindow, 1);
-    EXPECT_EQ(working.topRecord, 6);
-    EXPECT_EQ(working.cursorRow, 1);
-    showStatus();
+    nextWindow(session);
+    EXPECT_EQ(session.currentWindow, 1);
+    EXPECT_EQ(session.working.topRecord, 6);
+    EXPECT_EQ(session.working.cursorRow, 1);
+    showStatus(session);
     EXPECT_EQ(statusNumber(), 8);
     EXPECT_EQ(console.text(4, 73, 4), "50  ");
 }
@@ -319,22 +312,22 @@ TEST_F(TableWindows, SwitchingShowsWhatAnotherWindowOnTheSameTableChanged) {
     ASSERT_EQ(openAnother(path), 0);
 
     // The second window rewrites record 2 and appends record 4.
-    TableWindow& second = currentTableWindow();
-    ASSERT_EQ(fetchRecord(second.table, working.cache, 2), 0);
+    TableWindow& second = session.currentTableWindow();
+    ASSERT_EQ(fetchRecord(second.table, session.currentCache(), 2), 0);
     putField(second.table, 2, "Changed");
     ASSERT_EQ(writeRecord(second.table, 2), 0);
-    updateCachedRecord(second.table, working.cache, 2);
+    updateCachedRecord(second.table, session.currentCache(), 2);
     blankRecord(second.table);
     putField(second.table, 1, "4");
     putField(second.table, 2, "Appended");
     ASSERT_EQ(appendRecord(second.table), 0);
-    updateCachedRecord(second.table, working.cache, 4);
+    updateCachedRecord(second.table, session.currentCache(), 4);
 
-    previousWindow();
-    const PopupWindow* first = tableWindows[0].window;
+    previousWindow(session);
+    const PopupWindow* first = session.tableWindows[0].window;
     EXPECT_EQ(rowText(first, 1, 19), "2           Changed");
     EXPECT_EQ(rowText(first, 3, 20), "4           Appended");
-    showStatus();
+    showStatus(session);
     EXPECT_EQ(console.text(4, 73, 4), "4   ");
 }
 
@@ -354,10 +347,10 @@ TEST_F(TableWindows, GotoWindowList) {
     };
     for (const Case& c : cases) {
         console.addKeys(c.keys);
-        gotoWindow();
-        EXPECT_EQ(currentWindow, c.current) << c.keys;
-        EXPECT_EQ(topWindow, currentTableWindow().window) << c.keys;
-        EXPECT_EQ(popupCount, 0) << c.keys;
+        gotoWindow(session);
+        EXPECT_EQ(session.currentWindow, c.current) << c.keys;
+        EXPECT_EQ(session.topWindow, session.currentTableWindow().window) << c.keys;
+        EXPECT_EQ(session.popupCount, 0) << c.keys;
         EXPECT_EQ(console.keysLeft(), 0u) << c.keys;
     }
 }
@@ -366,26 +359,26 @@ TEST_F(TableWindows, TwentyFirstTableIsRefusedBeforeAnyPrompt) {
     const std::string path = table("A.DBF", 3);
     openFirst(path);
     for (int i = 1; i < maxTableWindows; ++i) ASSERT_EQ(openAnother(path), 0) << i;
-    EXPECT_EQ(lastWindow, 19);
+    EXPECT_EQ(session.lastWindow, 19);
     console.tones.clear();
     console.addKeys("<Space>");  // only the error box takes a key
-    EXPECT_EQ(openTableWindow(), 1);
+    EXPECT_EQ(openTableWindow(session), 1);
     EXPECT_EQ(console.keysLeft(), 0u);
     EXPECT_EQ(console.tones.size(), 2u);
-    EXPECT_EQ(lastWindow, 19);
-    EXPECT_EQ(currentWindow, 19);
+    EXPECT_EQ(session.lastWindow, 19);
+    EXPECT_EQ(session.currentWindow, 19);
 }
 
 TEST_F(TableWindows, EmptyTableInASecondWindowLeavesTheFirstAsItWas) {
     openFirst(table("A.DBF", 100));
-    for (int i = 0; i < 10; ++i) cursorDown();
-    TableWindow& first = tableWindows[0];
+    for (int i = 0; i < 10; ++i) cursorDown(session);
+    TableWindow& first = session.tableWindows[0];
     first.blockBegin = 8;
     first.blockEnd = 12;
     first.blockValid = 1;
     first.blockShown = 1;
-    drawRows(working.topRecord, working.bottomRecord);
-    showStatus();
+    drawRows(session, session.working.topRecord, session.working.bottomRecord);
+    showStatus(session);
     const std::string before = screenRows(4, 22);
     const std::string empty = dir.file("EMPTY.DBF");
     tabletest::writeBytes(empty, tabletest::tableBytes({{"A", 'C', 3}}, {}));
@@ -394,104 +387,104 @@ TEST_F(TableWindows, EmptyTableInASecondWindowLeavesTheFirstAsItWas) {
     EXPECT_EQ(openAnother(empty, "<Space>"), 1);  // Space dismisses ErrorCode 8
     EXPECT_EQ(console.keysLeft(), 0u);
     EXPECT_EQ(console.tones.size(), 2u);
-    EXPECT_EQ(lastWindow, 0);
-    EXPECT_EQ(currentWindow, 0);
-    EXPECT_FALSE(tableWindows[1].table.isOpen());
-    EXPECT_EQ(tableWindows[1].window, nullptr);
-    EXPECT_EQ(topWindow, first.window);
-    EXPECT_EQ(bottomWindow, first.window);
+    EXPECT_EQ(session.lastWindow, 0);
+    EXPECT_EQ(session.currentWindow, 0);
+    EXPECT_FALSE(session.tableWindows[1].table.isOpen());
+    EXPECT_EQ(session.tableWindows[1].window, nullptr);
+    EXPECT_EQ(session.topWindow, first.window);
+    EXPECT_EQ(session.bottomWindow, first.window);
     expectRect(first.window, 5, 22, "first");
-    EXPECT_EQ(working.cursorRow, 10);
-    EXPECT_EQ(working.bottomRow, 15);
-    EXPECT_EQ(working.bottomRecord, 15);
+    EXPECT_EQ(session.working.cursorRow, 10);
+    EXPECT_EQ(session.working.bottomRow, 15);
+    EXPECT_EQ(session.working.bottomRecord, 15);
     EXPECT_EQ(first.blockBegin, 8);
     EXPECT_EQ(first.blockValid, 1);
-    showStatus();
+    showStatus(session);
     EXPECT_EQ(screenRows(4, 22), before);
-    EXPECT_EQ(newWindowRect.top, 14);
+    EXPECT_EQ(session.newWindowRect.top, 14);
 
     // A name that is not there is asked for again.
     console.addKeys("nothere<Enter><Space><Esc>");
-    EXPECT_EQ(openTableWindow(), 1);
+    EXPECT_EQ(openTableWindow(session), 1);
     EXPECT_EQ(console.keysLeft(), 0u);
     EXPECT_EQ(screenRows(4, 22), before);
 }
 
 TEST_F(TableWindows, ResizeToFourRows) {
     openFirst(table("A.DBF", 100));
-    for (int i = 0; i < 5; ++i) cursorDown();
+    for (int i = 0; i < 5; ++i) cursorDown(session);
     std::string ups;
     for (int i = 0; i < 15; ++i) ups += "<Up>";  // the fifteenth is refused: four rows at least
     console.addKeys(ups + "<Enter>");
-    resizeTableWindow();
-    expectRect(currentTableWindow().window, 5, 8, "resized");
-    EXPECT_EQ(working.bottomRow, 1);
-    EXPECT_EQ(tableWindows[0].bottomRow, 1);
-    EXPECT_EQ(working.cursorRow, 1);
-    EXPECT_EQ(working.bottomRecord, 1);
+    resizeTableWindow(session);
+    expectRect(session.currentTableWindow().window, 5, 8, "resized");
+    EXPECT_EQ(session.working.bottomRow, 1);
+    EXPECT_EQ(session.tableWindows[0].bottomRow, 1);
+    EXPECT_EQ(session.working.cursorRow, 1);
+    EXPECT_EQ(session.working.bottomRecord, 1);
     expectRows(0, 1, 2, 100);
-    EXPECT_EQ(console.attribute(7, 1), attr(colorScheme.currentLine));
+    EXPECT_EQ(console.attribute(7, 1), attr(session.colors.currentLine));
     EXPECT_EQ(console.text(5, 1, 6), "NUMBER");
 
     // Narrower: fewer characters of the record line.
     console.addKeys("<Left><Left><Left><Left><Left><Left><Left><Left><Left><Left><Enter>");
-    resizeTableWindow();
-    EXPECT_EQ(currentTableWindow().textWidth, 67);
-    EXPECT_EQ(working.shownWidth, 24);
+    resizeTableWindow(session);
+    EXPECT_EQ(session.currentTableWindow().textWidth, 67);
+    EXPECT_EQ(session.working.shownWidth, 24);
     std::string lefts;
     for (int i = 0; i < 60; ++i) lefts += "<Left>";
     console.addKeys(lefts + "<Enter>");
-    resizeTableWindow();
-    EXPECT_EQ(currentTableWindow().textWidth, 7);
-    EXPECT_EQ(working.shownWidth, 6);  // the first field, cut to its own length
-    EXPECT_EQ(rowText(currentTableWindow().window, 0, 8), "1       ");
+    resizeTableWindow(session);
+    EXPECT_EQ(session.currentTableWindow().textWidth, 7);
+    EXPECT_EQ(session.working.shownWidth, 6);  // the first field, cut to its own length
+    EXPECT_EQ(rowText(session.currentTableWindow().window, 0, 8), "1       ");
 }
 
 TEST_F(TableWindows, CancelledResizeRedrawsTheSameView) {
     openFirst(table("A.DBF", 100));
-    cursorDown();
+    cursorDown(session);
     const std::string before = screenRows(5, 22);
     console.addKeys("<Up><Up><Esc>");
-    resizeTableWindow();
-    expectRect(currentTableWindow().window, 5, 22, "unchanged");
-    EXPECT_EQ(working.cursorRow, 1);
+    resizeTableWindow(session);
+    expectRect(session.currentTableWindow().window, 5, 22, "unchanged");
+    EXPECT_EQ(session.working.cursorRow, 1);
     EXPECT_EQ(screenRows(5, 22), before);
 }
 
 TEST_F(TableWindows, GrowingAWindowAtTheEndKeepsTheViewOnTheTable) {
     openFirst(table("A.DBF", 100));
     ASSERT_EQ(openAnother(table("B.DBF", 50)), 0);
-    previousWindow();
-    fileBottom();  // records 94-100 in rows 5-13, the cursor on 100
-    EXPECT_EQ(working.topRecord, 93);
-    nextWindow();
-    closeTableWindow();
+    previousWindow(session);
+    fileBottom(session);  // records 94-100 in rows 5-13, the cursor on 100
+    EXPECT_EQ(session.working.topRecord, 93);
+    nextWindow(session);
+    closeTableWindow(session);
     // Rows 5-22 again: the view ends on the last record, which stays current.
-    EXPECT_EQ(working.bottomRow, 15);
-    EXPECT_EQ(working.topRecord, 84);
-    EXPECT_EQ(working.bottomRecord, 99);
-    EXPECT_EQ(working.cursorRow, 15);
+    EXPECT_EQ(session.working.bottomRow, 15);
+    EXPECT_EQ(session.working.topRecord, 84);
+    EXPECT_EQ(session.working.bottomRecord, 99);
+    EXPECT_EQ(session.working.cursorRow, 15);
     expectRows(0, 85, 16, 100);
-    windowBottom();
-    EXPECT_EQ(working.cursorRow, 15);
-    cursorDown();
-    EXPECT_EQ(working.topRecord, 84);
+    windowBottom(session);
+    EXPECT_EQ(session.working.cursorRow, 15);
+    cursorDown(session);
+    EXPECT_EQ(session.working.topRecord, 84);
 }
 
 TEST_F(TableWindows, MoveCarriesTheContents) {
     openFirst(table("A.DBF", 100));
     ASSERT_EQ(openAnother(table("B.DBF", 50)), 0);
-    cursorDown();
+    cursorDown(session);
     console.addKeys("<Up><Up><Up><Enter>");
-    moveTableWindow();
-    expectRect(currentTableWindow().window, 11, 19, "moved");
-    EXPECT_EQ(working.bottomRow, 6);
+    moveTableWindow(session);
+    expectRect(session.currentTableWindow().window, 11, 19, "moved");
+    EXPECT_EQ(session.working.bottomRow, 6);
     expectRows(1, 1, 7, 50);
-    EXPECT_EQ(console.attribute(12 + 1, 1), attr(colorScheme.currentLine));
+    EXPECT_EQ(console.attribute(12 + 1, 1), attr(session.colors.currentLine));
     // The first window shows again where the second was.
     console.addKeys("<Down><Down><Down><Down><Down><Down><Enter>");
-    moveTableWindow();
-    expectRect(currentTableWindow().window, 14, 22, "to the bottom");
+    moveTableWindow(session);
+    expectRect(session.currentTableWindow().window, 14, 22, "to the bottom");
 }
 
 TEST_F(TableWindows, ClosingTheOnlyWindowAsksForTheNextTable) {
@@ -507,30 +500,44 @@ TEST_F(TableWindows, ClosingTheOnlyWindowAsksForTheNextTable) {
     keys += "<Enter>";
     console.tones.clear();
     console.addKeys(keys);
-    closeTableWindow();
+    closeTableWindow(session);
     EXPECT_EQ(console.keysLeft(), 0u);
-    EXPECT_EQ(lastWindow, 0);
-    EXPECT_EQ(currentWindow, 0);
-    EXPECT_EQ(tableWindows[0].table.fileName, formTableName(c));
-    expectRect(tableWindows[0].window, 5, 22, "new first");
-    EXPECT_EQ(topWindow, tableWindows[0].window);
-    EXPECT_EQ(bottomWindow, tableWindows[0].window);
-    EXPECT_EQ(working.bottomRow, 15);
-    EXPECT_EQ(newWindowRect.top, 14);
+    EXPECT_EQ(session.lastWindow, 0);
+    EXPECT_EQ(session.currentWindow, 0);
+    EXPECT_EQ(session.tableWindows[0].table.fileName, formTableName(c));
+    expectRect(session.tableWindows[0].window, 5, 22, "new first");
+    EXPECT_EQ(session.topWindow, session.tableWindows[0].window);
+    EXPECT_EQ(session.bottomWindow, session.tableWindows[0].window);
+    EXPECT_EQ(session.working.bottomRow, 15);
+    EXPECT_EQ(session.newWindowRect.top, 14);
     expectRows(0, 1, 16, 20);
 }
 
 TEST_F(TableWindows, EscapeAndYesAtTheNextTableEndsWithStatusTwo) {
     openFirst(table("A.DBF", 100));
     console.addKeys("<Esc>y");
-    try {
-        closeTableWindow();
-        ADD_FAILURE() << "the program went on";
-    } catch (const ProgramEnded& ended) {
-        EXPECT_EQ(ended.status, 2);
-    }
-    EXPECT_FALSE(tableWindows[0].table.isOpen());
-    EXPECT_EQ(topWindow, nullptr);
+    EXPECT_EQ(closeTableWindow(session), ExitStatus::quitAtPrompt);
+    EXPECT_TRUE(session.quitRequested);
+    EXPECT_EQ(session.exitStatus, 2);
+    EXPECT_FALSE(session.tableWindows[0].table.isOpen());
+    EXPECT_EQ(session.topWindow, nullptr);
+}
+
+TEST_F(TableWindows, NextTableIsAskedThroughTheSessionsPrompt) {
+    openFirst(table("A.DBF", 10));
+    const std::string b = table("B.DBF", 5);
+    int asked = 0;
+    session.askTableName = [&](Session&, std::string& name) {
+        ++asked;
+        name = b;
+        return 0;
+    };
+    EXPECT_EQ(closeTableWindow(session), ExitStatus::normal);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(session.quitRequested);
+    EXPECT_EQ(session.tableWindows[0].table.fileName, b);
+    EXPECT_EQ(session.lastWindow, 0);
+    EXPECT_NE(session.tableWindows[0].window, nullptr);
 }
 
 TEST_F(TableWindows, ClosingRewritesTheHeaderOfAChangedTable) {
@@ -539,19 +546,19 @@ TEST_F(TableWindows, ClosingRewritesTheHeaderOfAChangedTable) {
     openFirst(a);
     ASSERT_EQ(openAnother(b), 0);
     for (int slot : {0, 1}) {
-        TableFile& file = tableWindows[static_cast<std::size_t>(slot)].table;
+        TableFile& file = session.tableWindows[static_cast<std::size_t>(slot)].table;
         blankRecord(file);
         ASSERT_EQ(appendRecord(file), 0);
     }
     EXPECT_EQ(tabletest::get32(tabletest::readBytes(b), 4), 5u);
-    closeTableWindow();
+    closeTableWindow(session);
     EXPECT_EQ(tabletest::get32(tabletest::readBytes(b), 4), 6u);
     EXPECT_EQ(tabletest::get32(tabletest::readBytes(a), 4), 10u);
-    closeAllWindows();
+    closeAllWindows(session);
     EXPECT_EQ(tabletest::get32(tabletest::readBytes(a), 4), 11u);
-    EXPECT_EQ(topWindow, nullptr);
-    EXPECT_EQ(lastWindow, 0);
-    EXPECT_FALSE(tableWindows[0].table.isOpen());
+    EXPECT_EQ(session.topWindow, nullptr);
+    EXPECT_EQ(session.lastWindow, 0);
+    EXPECT_FALSE(session.tableWindows[0].table.isOpen());
 }
 
 }  // namespace

@@ -5,9 +5,8 @@
 #include <vector>
 
 #include "../table/table_test_support.h"
-#include "screen/color_scheme.h"
-#include "browse/table_window.h"
 #include "print/block_print.h"
+#include "print/printing.h"
 #include "print_test_support.h"
 #include "table/record_cache.h"
 
@@ -65,9 +64,10 @@ std::string personLine(int n) {
 
 TEST(PrintBlock, SixtyRecordsMakeTwoPages) {
     HeadlessConsole console;
-    InstalledRecorder printer;
+    Printing printing(console);
+    InstalledRecorder printer(printing);
     OpenTable t = people(60);
-    EXPECT_EQ(printBlock(t.table, t.cache, 0, 59, 1, 1), BlockPrint::printed);
+    EXPECT_EQ(printBlock(printing, t.table, t.cache, 0, 59, 1, 1), BlockPrint::printed);
 
     std::string expected = pageTop(1);
     for (int n = 1; n <= 55; ++n) expected += personLine(n);
@@ -91,9 +91,10 @@ TEST(PrintBlock, PageBreaks) {
     };
     for (const Case& c : cases) {
         HeadlessConsole console;
-        InstalledRecorder printer;
+        Printing printing(console);
+        InstalledRecorder printer(printing);
         OpenTable t = people(120);
-        EXPECT_EQ(printBlock(t.table, t.cache, c.begin, c.end, 1, 1), BlockPrint::printed) << c.begin;
+        EXPECT_EQ(printBlock(printing, t.table, t.cache, c.begin, c.end, 1, 1), BlockPrint::printed) << c.begin;
         std::string expected;
         int line = 1;
         int page = 1;
@@ -120,9 +121,10 @@ TEST(PrintBlock, NothingWithoutAUsableBlock) {
     };
     for (const Case& c : cases) {
         HeadlessConsole console;
-        InstalledRecorder printer;
+        Printing printing(console);
+        InstalledRecorder printer(printing);
         OpenTable t = people(10);
-        EXPECT_EQ(printBlock(t.table, t.cache, c.begin, c.end, c.valid, c.shown), BlockPrint::noBlock);
+        EXPECT_EQ(printBlock(printing, t.table, t.cache, c.begin, c.end, c.valid, c.shown), BlockPrint::noBlock);
         EXPECT_EQ(printer.begins, 0);
         EXPECT_EQ(printer.sends, 0);
     }
@@ -171,11 +173,12 @@ TEST(PrintBlock, LargeRecordNumbers) {
 
 TEST(PrintBlock, AbortStopsPrinting) {
     WatchingConsole console("a");
-    InstalledRecorder printer;
+    Printing printing(console);
+    InstalledRecorder printer(printing);
     OpenTable t = people(60);
     const int headerBytes = static_cast<int>(onWire(pageTop(1)).size());
     printer.failSend(headerBytes + 3, PrinterStatus::outOfPaper);
-    EXPECT_EQ(printBlock(t.table, t.cache, 0, 59, 1, 1), BlockPrint::aborted);
+    EXPECT_EQ(printBlock(printing, t.table, t.cache, 0, 59, 1, 1), BlockPrint::aborted);
     EXPECT_EQ(printer.taken(), onWire(pageTop(1)) + " 1");
     EXPECT_EQ(printer.sends, headerBytes + 3);
     EXPECT_EQ(printer.cancels, 1);
@@ -185,46 +188,25 @@ TEST(PrintBlock, AbortStopsPrinting) {
 
 TEST(PrintBlock, RetryGoesOn) {
     HeadlessConsole console("r");
-    InstalledRecorder printer;
+    Printing printing(console);
+    InstalledRecorder printer(printing);
     OpenTable t = people(3);
     printer.failSend(400, PrinterStatus::timeOut);
-    EXPECT_EQ(printBlock(t.table, t.cache, 0, 2, 1, 1), BlockPrint::printed);
+    EXPECT_EQ(printBlock(printing, t.table, t.cache, 0, 2, 1, 1), BlockPrint::printed);
     EXPECT_EQ(printer.taken(), onWire(pageTop(1) + personLine(1) + personLine(2) + personLine(3) + "\f"));
 }
 
 TEST(PrintBlock, UnreadableRecordStopsWithError7) {
     // The header promises 8 records, the file holds 5.
-    colorScheme = ColorScheme::colourDefaults();
     WatchingConsole console("<Enter>");
-    InstalledRecorder printer;
+    Printing printing(console);
+    InstalledRecorder printer(printing);
     OpenTable t = people(5, 8);
-    EXPECT_EQ(printBlock(t.table, t.cache, 0, 7, 1, 1), BlockPrint::readError);
+    EXPECT_EQ(printBlock(printing, t.table, t.cache, 0, 7, 1, 1), BlockPrint::readError);
     ASSERT_EQ(console.seen.size(), 1u);
     EXPECT_NE(console.seen[0].text(17, 0, 80).find("Error reading the database file"), std::string::npos);
     std::string expected = pageTop(1);
     for (int n = 1; n <= 5; ++n) expected += personLine(n);
     EXPECT_EQ(printer.taken(), onWire(expected));  // what was printed still goes out, without a form feed
     EXPECT_EQ(printer.ends, 1);
-}
-
-TEST(PrintBlock, CurrentWindowsBlock) {
-    HeadlessConsole console;
-    InstalledRecorder printer;
-    OpenTable t = people(10);
-    TableWindow& window = tableWindows[0];
-    currentWindow = 0;
-    window.table = std::move(t.table);
-    t.table.state = TableState::closed;
-    working.cache = std::move(t.cache);
-    window.blockBegin = 3;
-    window.blockEnd = 4;
-    window.blockValid = 1;
-    window.blockShown = 1;
-    EXPECT_EQ(printCurrentBlock(), BlockPrint::printed);
-    EXPECT_EQ(printer.taken(), onWire(pageTop(1) + personLine(4) + personLine(5) + "\f"));
-    window.blockShown = 0;
-    EXPECT_EQ(printCurrentBlock(), BlockPrint::noBlock);
-    closeTable(window.table);
-    window = TableWindow{};
-    working = WorkingCopy{};
 }

@@ -1,6 +1,6 @@
-// Helpers for the printing tests: a recording printer installed for a test's
-// lifetime, and a headless console that keeps the screen each time the
-// program waits for a key.
+// Helpers for the printing tests: a recording printer installed in a session
+// for its lifetime, and a headless console that keeps the screen each time
+// the program waits for a key.
 #pragma once
 
 #include <string>
@@ -8,6 +8,7 @@
 
 #include "../support/screen_checks.h"
 #include "print/printer.h"
+#include "print/printing.h"
 #include "screen/headless_console.h"
 #include "screen/screen.h"
 #include "screen/text_screen.h"
@@ -16,19 +17,21 @@ namespace printtest {
 
 class ScopedPrinter {
 public:
-    explicit ScopedPrinter(PrinterPort* port) : previous_(installPrinterPort(port)) {}
-    ~ScopedPrinter() { installPrinterPort(previous_); }
+    ScopedPrinter(Printing& printing, PrinterPort* port)
+        : printing_(printing), previous_(installPrinterPort(printing, port)) {}
+    ~ScopedPrinter() { installPrinterPort(printing_, previous_); }
     ScopedPrinter(const ScopedPrinter&) = delete;
     ScopedPrinter& operator=(const ScopedPrinter&) = delete;
 
 private:
+    Printing& printing_;
     PrinterPort* previous_;
 };
 
-// A recording printer, installed while it lives.
+// A recording printer, installed in the session while it lives.
 class InstalledRecorder : public RecordingPrinter {
 public:
-    InstalledRecorder() : scope_(this) {}
+    explicit InstalledRecorder(Printing& printing) : scope_(printing, this) {}
 
 private:
     ScopedPrinter scope_;
@@ -47,8 +50,8 @@ public:
 };
 
 // Some text in every cell, so that a restored screen can be told from a blank.
-inline void paintPattern() {
-    TextScreen& screen = videoMemory();
+inline void paintPattern(Screen& session) {
+    TextScreen& screen = session.video();
     for (int row = 0; row < TextScreen::rows; ++row) {
         for (int column = 0; column < TextScreen::columns; ++column) {
             screen.character(row, column) = static_cast<std::uint8_t>('A' + (row * 7 + column) % 26);

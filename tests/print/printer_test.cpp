@@ -19,15 +19,16 @@ constexpr std::uint8_t kAttr = 0x4F;
 
 TEST(PrintString, LineFeedGoesAsCarriageReturnAndLineFeed) {
     HeadlessConsole console;
-    InstalledRecorder printer;
-    EXPECT_EQ(printString("one\ntwo\n\nthree\n", kAttr), 0);
+    Printing printing(console);
+    InstalledRecorder printer(printing);
+    EXPECT_EQ(printString(printing, "one\ntwo\n\nthree\n", kAttr), 0);
     EXPECT_EQ(printer.taken(), "one\r\ntwo\r\n\r\nthree\r\n");
     EXPECT_EQ(printer.jobs.size(), 1u);
     EXPECT_EQ(printer.ends, 1);
     EXPECT_FALSE(printer.inJob);
     EXPECT_TRUE(console.tones.empty());
     // Other control characters go as they are.
-    EXPECT_EQ(printString("\f\r\x1b", kAttr), 0);
+    EXPECT_EQ(printString(printing, "\f\r\x1b", kAttr), 0);
     EXPECT_EQ(printer.jobs.back(), "\f\r\x1b");
 }
 
@@ -50,9 +51,10 @@ TEST(PrintString, RefusedCharacterAsksRetryOrAbort) {
     };
     for (const Case& c : cases) {
         WatchingConsole console(c.keys);
-        InstalledRecorder printer;
+        Printing printing(console);
+        InstalledRecorder printer(printing);
         printer.failSend(5, PrinterStatus::outOfPaper, c.failures);
-        EXPECT_EQ(printString("abcdefgh", kAttr), c.result) << c.keys;
+        EXPECT_EQ(printString(printing, "abcdefgh", kAttr), c.result) << c.keys;
         EXPECT_EQ(printer.taken(), c.taken) << c.keys;
         EXPECT_EQ(printer.sends, c.sends) << c.keys;
         EXPECT_EQ(console.tones.size(), 2u * static_cast<std::size_t>(c.dialogs)) << c.keys;
@@ -70,16 +72,18 @@ TEST(PrintString, EveryErrorBitIsAFailure) {
     for (std::uint8_t status : {PrinterStatus::timeOut, PrinterStatus::ioError, PrinterStatus::outOfPaper,
                                 std::uint8_t(PrinterStatus::ioError | PrinterStatus::selected)}) {
         HeadlessConsole console("a");
-        InstalledRecorder printer;
+        Printing printing(console);
+        InstalledRecorder printer(printing);
         printer.failSend(1, status);
-        EXPECT_EQ(printString("x", kAttr), 1) << int(status);
+        EXPECT_EQ(printString(printing, "x", kAttr), 1) << int(status);
         EXPECT_EQ(printer.taken(), "");
     }
     // Busy, acknowledge and selected alone are not looked at.
     HeadlessConsole console;
-    InstalledRecorder printer;
+    Printing printing(console);
+    InstalledRecorder printer(printing);
     printer.failSend(1, 0xD6);
-    EXPECT_EQ(printString("x", kAttr), 0);
+    EXPECT_EQ(printString(printing, "x", kAttr), 0);
 }
 
 TEST(PrintString, RefusedLineEndIsAskedAbout) {
@@ -93,9 +97,10 @@ TEST(PrintString, RefusedLineEndIsAskedAbout) {
     };
     for (const Case& c : cases) {
         HeadlessConsole console(c.keys);
-        InstalledRecorder printer;
+        Printing printing(console);
+        InstalledRecorder printer(printing);
         printer.failSend(c.failAt, PrinterStatus::timeOut);
-        EXPECT_EQ(printString("abc\nd", kAttr), c.result) << c.failAt << c.keys;
+        EXPECT_EQ(printString(printing, "abc\nd", kAttr), c.result) << c.failAt << c.keys;
         EXPECT_EQ(printer.taken(), c.taken) << c.failAt << c.keys;
     }
 }
@@ -103,18 +108,20 @@ TEST(PrintString, RefusedLineEndIsAskedAbout) {
 TEST(PrintString, FailureAtTheEndOfTheJob) {
     {
         HeadlessConsole console("r");
-        InstalledRecorder printer;
+        Printing printing(console);
+        InstalledRecorder printer(printing);
         printer.failEnd(PrinterStatus::ioError);
-        EXPECT_EQ(printString("abc", kAttr), 0);
+        EXPECT_EQ(printString(printing, "abc", kAttr), 0);
         EXPECT_EQ(printer.ends, 2);  // retried delivering the job
         EXPECT_EQ(printer.cancels, 0);
         EXPECT_EQ(console.tones, kBeep);
     }
     {
         HeadlessConsole console("a");
-        InstalledRecorder printer;
+        Printing printing(console);
+        InstalledRecorder printer(printing);
         printer.failEnd(PrinterStatus::ioError);
-        EXPECT_EQ(printString("abc", kAttr), 1);
+        EXPECT_EQ(printString(printing, "abc", kAttr), 1);
         EXPECT_EQ(printer.ends, 1);
         EXPECT_EQ(printer.cancels, 1);
     }
@@ -122,15 +129,16 @@ TEST(PrintString, FailureAtTheEndOfTheJob) {
 
 TEST(PrintJob, TextsOfOneCommandAreOneJob) {
     HeadlessConsole console;
-    InstalledRecorder printer;
+    Printing printing(console);
+    InstalledRecorder printer(printing);
     {
-        PrintJob job;
-        EXPECT_EQ(printString("first\n", kAttr), 0);
-        EXPECT_EQ(printString("second", kAttr), 0);
+        PrintJob job(printing);
+        EXPECT_EQ(printString(printing, "first\n", kAttr), 0);
+        EXPECT_EQ(printString(printing, "second", kAttr), 0);
         EXPECT_EQ(printer.ends, 0);
         {
-            PrintJob inner;  // joins the open job
-            EXPECT_EQ(printString("!", kAttr), 0);
+            PrintJob inner(printing);  // joins the open job
+            EXPECT_EQ(printString(printing, "!", kAttr), 0);
             EXPECT_EQ(inner.finish(kAttr), 0);
         }
         EXPECT_EQ(printer.ends, 0);
@@ -143,15 +151,15 @@ TEST(PrintJob, TextsOfOneCommandAreOneJob) {
     EXPECT_EQ(printer.sendsOutsideJob, 0);
 
     // Texts printed one by one outside a job are a job each.
-    EXPECT_EQ(printString("a", kAttr), 0);
-    EXPECT_EQ(printString("b", kAttr), 0);
+    EXPECT_EQ(printString(printing, "a", kAttr), 0);
+    EXPECT_EQ(printString(printing, "b", kAttr), 0);
     EXPECT_EQ(printer.begins, 3);
     EXPECT_EQ(printer.ends, 3);
 
     // A job left without finishing is given up, and nothing is delivered.
     {
-        PrintJob job;
-        EXPECT_EQ(printString("c", kAttr), 0);
+        PrintJob job(printing);
+        EXPECT_EQ(printString(printing, "c", kAttr), 0);
     }
     EXPECT_EQ(printer.cancels, 1);
     EXPECT_EQ(printer.ends, 3);
@@ -159,30 +167,33 @@ TEST(PrintJob, TextsOfOneCommandAreOneJob) {
 
 TEST(PrintString, NoPrinterIsAPrinterNotConnected) {
     HeadlessConsole console("a");
-    ScopedPrinter none(nullptr);
-    EXPECT_EQ(printString("x", kAttr), 1);
+    Printing printing(console);
+    ScopedPrinter none(printing, nullptr);
+    EXPECT_EQ(printString(printing, "x", kAttr), 1);
     EXPECT_EQ(console.tones, kBeep);
 }
 
 TEST(PrinterTimeout, WrittenAsOneMoreAndHandedToThePrinter) {
+    HeadlessConsole console;
+    Printing printing(console);
     RecordingPrinter printer;
-    ScopedPrinter scope(&printer);
-    setPrinterTimeout(5);
-    EXPECT_EQ(printerTimeout(), 6);
+    ScopedPrinter scope(printing, &printer);
+    setPrinterTimeout(printing, 5);
+    EXPECT_EQ(printing.printerTimeout, 6);
     EXPECT_EQ(printer.timeout, 6);
-    setPrinterTimeout(19);
+    setPrinterTimeout(printing, 19);
     RecordingPrinter later;
-    ScopedPrinter laterScope(&later);
+    ScopedPrinter laterScope(printing, &later);
     EXPECT_EQ(later.timeout, 20);  // a printer installed later gets it too
-    setPrinterTimeout(5);
 }
 
 TEST(AskPrinterError, DialogLayoutAndRestore) {
     WatchingConsole console("r");
-    paintPattern();
-    setCursorPosition(3, 7);
-    const TextScreen before = videoMemory();
-    EXPECT_EQ(askPrinterError(kAttr), 0);
+    Printing printing(console);
+    paintPattern(printing);
+    setCursorPosition(printing, 3, 7);
+    const TextScreen before = printing.video();
+    EXPECT_EQ(askPrinterError(printing, kAttr), 0);
     ASSERT_EQ(console.seen.size(), 1u);
     const Snapshot& shown = console.seen[0];
 
@@ -208,9 +219,9 @@ TEST(AskPrinterError, DialogLayoutAndRestore) {
     EXPECT_EQ(console.tones, kBeep);
 
     // Closed: the screen and the cursor are as before.
-    EXPECT_EQ(videoMemory().cells, before.cells);
-    EXPECT_EQ(videoMemory().cursorRow, 3);
-    EXPECT_EQ(videoMemory().cursorColumn, 7);
+    EXPECT_EQ(printing.video().cells, before.cells);
+    EXPECT_EQ(printing.video().cursorRow, 3);
+    EXPECT_EQ(printing.video().cursorColumn, 7);
 }
 
 TEST(AskPrinterError, Answers) {
@@ -221,7 +232,8 @@ TEST(AskPrinterError, Answers) {
     };
     for (const Case& c : cases) {
         HeadlessConsole console(c.keys);
-        EXPECT_EQ(askPrinterError(kAttr), c.answer) << c.keys;
+        Printing printing(console);
+        EXPECT_EQ(askPrinterError(printing, kAttr), c.answer) << c.keys;
         EXPECT_EQ(console.keysLeft(), 0u) << c.keys;
     }
 }

@@ -62,15 +62,6 @@ const char* const kFooterFirst = "          Press <PgDn> for next page          
 const char* const kFooterLast = "          Press <PgUp> for prior page         ";
 const char* const kFooterMiddle = "<PgUp> for prior page, or <PgDn> for next page";
 
-class FreeMemoryAt {
-public:
-    explicit FreeMemoryAt(FreeMemoryProbe probe) : previous_(installFreeMemoryProbe(probe)) {}
-    ~FreeMemoryAt() { installFreeMemoryProbe(previous_); }
-
-private:
-    FreeMemoryProbe previous_;
-};
-
 std::int64_t threeHundredThousand() { return 300000; }
 
 // The rows 15-19 shown, and the footer.
@@ -92,16 +83,16 @@ void expectPage(const Snapshot& shown, const TableFile& table, const Page& page,
 }  // namespace
 
 TEST(ShowTableInfo, WindowLayout) {
-    colorScheme = ColorScheme::colourDefaults();
-    colorScheme.promptLine = 0x1E;
-    colorScheme.promptFrame = 0x1B;
-    FreeMemoryAt memory(threeHundredThousand);
     const TableFile table = tableWith(3, 70000);
     WatchingConsole console("<Esc>");
-    paintPattern();
-    setCursorPosition(8, 9);
-    const TextScreen before = videoMemory();
-    showTableInfo(table);
+    Printing printing(console);
+    printing.colors.promptLine = 0x1E;
+    printing.colors.promptFrame = 0x1B;
+    printing.freeMemory = threeHundredThousand;
+    paintPattern(printing);
+    setCursorPosition(printing, 8, 9);
+    const TextScreen before = printing.video();
+    showTableInfo(printing, table);
     ASSERT_EQ(console.seen.size(), 1u);
     const Snapshot& shown = console.seen[0];
 
@@ -137,9 +128,9 @@ TEST(ShowTableInfo, WindowLayout) {
     EXPECT_FALSE(shown.screen.cursorVisible());
 
     // Closed: the screen and the cursor are as before.
-    EXPECT_EQ(videoMemory().cells, before.cells);
-    EXPECT_EQ(videoMemory().cursorRow, 8);
-    EXPECT_EQ(videoMemory().cursorColumn, 9);
+    EXPECT_EQ(printing.video().cells, before.cells);
+    EXPECT_EQ(printing.video().cursorRow, 8);
+    EXPECT_EQ(printing.video().cursorColumn, 9);
 }
 
 TEST(ShowTableInfo, PagingTwelveFields) {
@@ -155,7 +146,8 @@ TEST(ShowTableInfo, PagingTwelveFields) {
     };
     for (const Case& c : cases) {
         WatchingConsole console(c.keys);
-        showTableInfo(table);
+        Printing printing(console);
+        showTableInfo(printing, table);
         ASSERT_EQ(console.seen.size(), c.pages.size()) << c.keys;
         for (std::size_t i = 0; i < c.pages.size(); ++i) {
             expectPage(console.seen[i], table, c.pages[i], std::string(c.keys) + " screen " + std::to_string(i));
@@ -166,7 +158,8 @@ TEST(ShowTableInfo, PagingTwelveFields) {
 TEST(ShowTableInfo, ThreeFieldsDoNotPage) {
     const TableFile table = tableWith(3);
     WatchingConsole console("<PgDn><Down><Esc>");
-    showTableInfo(table);
+    Printing printing(console);
+    showTableInfo(printing, table);
     ASSERT_EQ(console.seen.size(), 3u);
     for (const Snapshot& shown : console.seen) expectPage(shown, table, {{0, 1, 2}, kFooterFirst}, "3 fields");
 }
@@ -188,7 +181,8 @@ TEST(ShowTableInfo, FiguresAndDates) {
         table.header.updateMonth = static_cast<std::uint8_t>(c.month);
         table.header.updateDay = static_cast<std::uint8_t>(c.day);
         WatchingConsole console("<Esc>");
-        showTableInfo(table);
+        Printing printing(console);
+        showTableInfo(printing, table);
         ASSERT_EQ(console.seen.size(), 1u);
         EXPECT_EQ(console.seen[0].text(11, 30, 10), (c.date + std::string(10, ' ')).substr(0, 10)) << c.date;
         EXPECT_EQ(console.seen[0].text(10, 30, 11), (c.count + std::string(11, ' ')).substr(0, 11)) << c.count;
@@ -199,7 +193,8 @@ TEST(ShowTableInfo, LongFileNameStopsAtTheFrame) {
     TableFile table = tableWith(1);
     table.fileName = "/home/user/some/rather/deep/folder/of/tables/CUSTOMERS.DBF";
     WatchingConsole console("<Esc>");
-    showTableInfo(table);
+    Printing printing(console);
+    showTableInfo(printing, table);
     ASSERT_EQ(console.seen.size(), 1u);
     EXPECT_EQ(console.seen[0].text(7, 30, 39), table.fileName.substr(0, 39));
     EXPECT_EQ(console.seen[0].character(7, 69), 0xBA);
@@ -219,11 +214,12 @@ TEST(ShowTableInfo, FreeMemoryText) {
 
 TEST(PrintTableInfo, PrintedLines) {
     HeadlessConsole console;
-    InstalledRecorder printer;
+    Printing printing(console);
+    InstalledRecorder printer(printing);
     TableFile table = tableWith(3, 70000);
     table.header.updateYear = 105;
     std::strcpy(table.fields[2].name, "AMOUNT_DUE");
-    EXPECT_EQ(printTableInfo(table), 0);
+    EXPECT_EQ(printTableInfo(printing, table), 0);
     const std::string dashes(79, '-');
     const std::string expected =
         "Tabulon File Information                                           PAGE : 1\n"
@@ -248,9 +244,10 @@ TEST(PrintTableInfo, PrintedLines) {
 
 TEST(PrintTableInfo, EveryFieldOnOnePage) {
     HeadlessConsole console;
-    InstalledRecorder printer;
+    Printing printing(console);
+    InstalledRecorder printer(printing);
     const TableFile table = tableWith(128);
-    EXPECT_EQ(printTableInfo(table), 0);
+    EXPECT_EQ(printTableInfo(printing, table), 0);
     const std::string taken = printer.taken();
     EXPECT_EQ(taken.find('\f'), taken.size() - 1);
     EXPECT_NE(taken.find("               128           FIELD128   D       132      0\r\n\f"), std::string::npos);
@@ -258,9 +255,10 @@ TEST(PrintTableInfo, EveryFieldOnOnePage) {
 
 TEST(PrintTableInfo, AbandonedAtAPrinterError) {
     HeadlessConsole console("a");
-    InstalledRecorder printer;
+    Printing printing(console);
+    InstalledRecorder printer(printing);
     printer.failSend(100, PrinterStatus::ioError);
-    EXPECT_EQ(printTableInfo(tableWith(3)), 1);
+    EXPECT_EQ(printTableInfo(printing, tableWith(3)), 1);
     EXPECT_EQ(printer.taken().size(), 99u);
     EXPECT_EQ(printer.sends, 100);
     EXPECT_EQ(printer.cancels, 1);

@@ -14,18 +14,20 @@ TEST(PutString, PlacementCentringAndWrap) {
     };
     for (const Case& c : cases) {
         HeadlessConsole console;
-        putString(c.text, 0x1E, c.row, c.column);
+        Screen screen(console);
+        putString(screen, c.text, 0x1E, c.row, c.column);
         EXPECT_EQ(console.text(c.row, c.expectedColumn, static_cast<int>(std::strlen(c.text))), c.text) << c.text;
         EXPECT_EQ(console.attribute(c.row, c.expectedColumn), 0x1E);
         EXPECT_EQ(console.character(c.row, c.expectedColumn - 1), ' ');
     }
     HeadlessConsole console;
-    putString(std::string(80, 'x'), 0x07, 2, -1);
+    Screen screen(console);
+    putString(screen, std::string(80, 'x'), 0x07, 2, -1);
     EXPECT_EQ(console.row(2), std::string(80, 'x'));
-    putString("12345", 0x07, 5, 78);  // runs on into the next row
+    putString(screen, "12345", 0x07, 5, 78);  // runs on into the next row
     EXPECT_EQ(console.text(5, 78, 2), "12");
     EXPECT_EQ(console.text(6, 0, 3), "345");
-    putString("tail", 0x07, 24, 78);  // nothing past the last cell
+    putString(screen, "tail", 0x07, 24, 78);  // nothing past the last cell
     EXPECT_EQ(console.text(24, 78, 2), "ta");
 }
 
@@ -33,7 +35,8 @@ TEST(PutString, LimitedWritesAtMostNMinusOne) {
     struct Case { int n; int written; } cases[] = {{39, 38}, {1, 0}, {0, 0}, {5, 4}};
     for (const Case& c : cases) {
         HeadlessConsole console;
-        putStringLimited(std::string(60, 'a'), 0x07, 1, 0, c.n);
+        Screen screen(console);
+        putStringLimited(screen, std::string(60, 'a'), 0x07, 1, 0, c.n);
         EXPECT_EQ(console.text(1, 0, c.written), std::string(static_cast<std::size_t>(c.written), 'a')) << c.n;
         EXPECT_EQ(console.character(1, c.written), ' ') << c.n;
     }
@@ -41,8 +44,9 @@ TEST(PutString, LimitedWritesAtMostNMinusOne) {
 
 TEST(DrawFrame, StylesChangeOnlyCharacters) {
     HeadlessConsole console;
-    fillAttributes(0x4E, 0, 0, 24, 79);
-    drawFrame(2, 3, 6, 10, 4);
+    Screen screen(console);
+    fillAttributes(screen, 0x4E, 0, 0, 24, 79);
+    drawFrame(screen, 2, 3, 6, 10, 4);
     for (int column = 3; column <= 10; ++column) {
         EXPECT_EQ(console.character(2, column), 0xB0);
         EXPECT_EQ(console.character(6, column), 0xB0);
@@ -53,67 +57,70 @@ TEST(DrawFrame, StylesChangeOnlyCharacters) {
     for (int row = 0; row < 25; ++row)
         for (int column = 0; column < 80; ++column) ASSERT_EQ(console.attribute(row, column), 0x4E);
 
-    drawFrame(10, 10, 11, 11, 1);  // no horizontal or vertical pieces
+    drawFrame(screen, 10, 10, 11, 11, 1);  // no horizontal or vertical pieces
     EXPECT_EQ(console.text(10, 10, 2), "\xC9\xBB");
     EXPECT_EQ(console.text(11, 10, 2), "\xC8\xBC");
-    drawFrame(13, 0, 15, 3, 2);
+    drawFrame(screen, 13, 0, 15, 3, 2);
     EXPECT_EQ(console.text(13, 0, 4), "\xD5\xCD\xCD\xB8");
     EXPECT_EQ(console.text(14, 0, 4), "\xB3  \xB3");
 }
 
 TEST(Rectangles, FillsKeepTheOtherByte) {
     HeadlessConsole console;
-    putString("hello", 0x1F, 3, 0);
-    fillAttributes(0x70, 3, 1, 3, 3);
+    Screen screen(console);
+    putString(screen, "hello", 0x1F, 3, 0);
+    fillAttributes(screen, 0x70, 3, 1, 3, 3);
     EXPECT_EQ(console.text(3, 0, 5), "hello");
     EXPECT_EQ(console.attribute(3, 0), 0x1F);
     EXPECT_EQ(console.attribute(3, 1), 0x70);
     EXPECT_EQ(console.attribute(3, 4), 0x1F);
-    fillCharacters('*', 3, 0, 3, 1);
+    fillCharacters(screen, '*', 3, 0, 3, 1);
     EXPECT_EQ(console.text(3, 0, 5), "**llo");
     EXPECT_EQ(console.attribute(3, 0), 0x1F);
-    clearRect(3, 1, 3, 2, 0x4A);
+    clearRect(screen, 3, 1, 3, 2, 0x4A);
     EXPECT_EQ(console.text(3, 0, 5), "*  lo");
     EXPECT_EQ(console.attribute(3, 1), 0x4A);
-    clearRect(3, 0, 3, 0);
+    clearRect(screen, 3, 0, 3, 0);
     EXPECT_EQ(console.attribute(3, 0), 0x07);
 }
 
 TEST(ScreenStack, NineDeepAndRestoreWithoutPop) {
     HeadlessConsole console;
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(pushScreen(), 0) << i;
-    EXPECT_EQ(pushScreen(), 1);
-    EXPECT_EQ(screenStackDepth(), 9);
-    EXPECT_EQ(restoreScreen(true), 0);
-    EXPECT_EQ(pushScreen(), 0);
-    clearScreenStack();
-    EXPECT_EQ(restoreScreen(true), 3);
+    Screen screen(console);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(pushScreen(screen), 0) << i;
+    EXPECT_EQ(pushScreen(screen), 1);
+    EXPECT_EQ(screenStackDepth(screen), 9);
+    EXPECT_EQ(restoreScreen(screen, true), 0);
+    EXPECT_EQ(pushScreen(screen), 0);
+    clearScreenStack(screen);
+    EXPECT_EQ(restoreScreen(screen, true), 3);
 
-    putString("before", 0x07, 0, 0);
-    ASSERT_EQ(pushScreen(), 0);
-    putString("after!", 0x07, 0, 0);
-    EXPECT_EQ(restoreScreen(false), 0);
+    putString(screen, "before", 0x07, 0, 0);
+    ASSERT_EQ(pushScreen(screen), 0);
+    putString(screen, "after!", 0x07, 0, 0);
+    EXPECT_EQ(restoreScreen(screen, false), 0);
     EXPECT_EQ(console.text(0, 0, 6), "before");
-    putString("again!", 0x07, 0, 0);
-    EXPECT_EQ(restoreScreen(true), 0);
+    putString(screen, "again!", 0x07, 0, 0);
+    EXPECT_EQ(restoreScreen(screen, true), 0);
     EXPECT_EQ(console.text(0, 0, 6), "before");
-    EXPECT_EQ(screenStackDepth(), 0);
+    EXPECT_EQ(screenStackDepth(screen), 0);
 }
 
 TEST(ScreenStack, UserScreenComesBackWithCursor) {
     HeadlessConsole console;
-    putString("user", 0x07, 0, 0);
-    setCursorPosition(7, 9);
-    setCursorShape(0, 7);
-    saveUserScreen();
-    clearRect(0, 0, 24, 79, 0x1F);
-    hideCursor();
-    setCursorShape(6, 7);
-    restoreUserScreen();
+    Screen screen(console);
+    putString(screen, "user", 0x07, 0, 0);
+    setCursorPosition(screen, 7, 9);
+    setCursorShape(screen, 0, 7);
+    saveUserScreen(screen);
+    clearRect(screen, 0, 0, 24, 79, 0x1F);
+    hideCursor(screen);
+    setCursorShape(screen, 6, 7);
+    restoreUserScreen(screen);
     EXPECT_EQ(console.text(0, 0, 4), "user");
-    EXPECT_EQ(getCursorPosition().row, 7);
-    EXPECT_EQ(getCursorPosition().column, 9);
-    EXPECT_EQ(getCursorShape().start, 0);
+    EXPECT_EQ(getCursorPosition(screen).row, 7);
+    EXPECT_EQ(getCursorPosition(screen).column, 9);
+    EXPECT_EQ(getCursorShape(screen).start, 0);
 }
 
 TEST(InputLine, ExitKeysAndLimits) {
@@ -130,26 +137,28 @@ TEST(InputLine, ExitKeysAndLimits) {
     };
     for (const Case& c : cases) {
         HeadlessConsole console(c.keys);
-        setCursorPosition(20, 20);
+        Screen screen(console);
+        setCursorPosition(screen, 20, 20);
         char buffer[16];
         fillBlanks(buffer, c.width);
-        putString(buffer, 0x4F, 10, 5);
-        EXPECT_EQ(inputLine(buffer, 0x4F, 10, 5, c.width), c.result) << c.keys;
+        putString(screen, buffer, 0x4F, 10, 5);
+        EXPECT_EQ(inputLine(screen, buffer, 0x4F, 10, 5, c.width), c.result) << c.keys;
         EXPECT_STREQ(buffer, c.buffer) << c.keys;
         EXPECT_EQ(console.text(10, 5, c.width - 1), c.buffer) << c.keys;
-        EXPECT_EQ(getCursorPosition().row, 20) << c.keys;  // put back on leaving
+        EXPECT_EQ(getCursorPosition(screen).row, 20) << c.keys;  // put back on leaving
         EXPECT_EQ(console.keysLeft(), 0u) << c.keys;
     }
 }
 
 TEST(InputLine, CharacterRangeIsPrintableAscii) {
     HeadlessConsole console;
+    Screen screen(console);
     for (KeyCode key : {KeyCode{0x0E7F}, KeyCode{0x0001}, KeyCode{0x001F}, KeyCode{0x0080}, KeyCode{0x1E7E}})
         console.addKey(key);
     console.addKeys("<Enter>");
     char buffer[6];
     fillBlanks(buffer, 6);
-    EXPECT_EQ(inputLine(buffer, 0x07, 0, 0, 6), 0);
+    EXPECT_EQ(inputLine(screen, buffer, 0x07, 0, 0, 6), 0);
     EXPECT_STREQ(buffer, "~    ");
 }
 
@@ -187,7 +196,8 @@ TEST(TextUtilities, TrimCentreBlanksRepeat) {
 
 TEST(HeadlessConsole, EmptyScriptFailsInsteadOfHanging) {
     HeadlessConsole console("a");
-    EXPECT_EQ(readKey(), 0x1E61);
-    EXPECT_THROW(readKey(), KeyScriptExhausted);
+    Screen screen(console);
+    EXPECT_EQ(readKey(screen), 0x1E61);
+    EXPECT_THROW(readKey(screen), KeyScriptExhausted);
     EXPECT_THROW(console.addKeys("<Nope>"), std::invalid_argument);
 }

@@ -72,8 +72,7 @@ inline bool anyScreenShows(const std::vector<TextScreen>& screens, const std::st
 
 // Every cell a different character/attribute pair, so that a cell restored
 // from the wrong place, or not restored, shows.
-inline void paintPattern() {
-    TextScreen& screen = videoMemory();
+inline void paintPattern(TextScreen& screen) {
     for (int row = 0; row < TextScreen::rows; ++row) {
         for (int column = 0; column < TextScreen::columns; ++column) {
             screen.character(row, column) = static_cast<std::uint8_t>('!' + (row * 7 + column) % 90);
@@ -81,5 +80,6 @@ inline void paintPattern() {
         }
     }
 }
+inline void paintPattern(Screen& screen) { paintPattern(screen.video()); }
 
 }  // namespace screentest

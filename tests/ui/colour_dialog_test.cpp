@@ -1,18 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "screen/color_scheme.h"
-#include "app/config_file.h"
 #include "../support/screen_checks.h"
+#include "screen/color_scheme.h"
 #include "screen/headless_console.h"
 #include "screen/screen.h"
 #include "screen/text_screen.h"
 #include "ui/colour_dialog.h"
 #include "ui/menu_bar.h"
 #include "ui/popup_window.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -26,26 +27,12 @@ std::string repeat(const char* key, int n) {
     return keys;
 }
 
-int recolours = 0;
-
-// The colour roles, the menus and the repaint hook are the program's; each
-// test starts from the colour defaults and leaves them as it found them.
+// Each session starts from the colour defaults; the repaint the dialog is
+// given counts its calls.
 class ColourDialog : public ::testing::Test {
 protected:
-    void SetUp() override {
-        colorScheme = ColorScheme::colourDefaults();
-        recolours = 0;
-        recolourTableWindows = [] { ++recolours; };
-    }
-    void TearDown() override {
-        colorScheme = savedScheme_;
-        recolourTableWindows = savedRecolour_;
-        clearMenus();
-    }
-
-private:
-    ColorScheme savedScheme_ = colorScheme;
-    void (*savedRecolour_)() = recolourTableWindows;
+    int recolours = 0;
+    const std::function<void()> repaint = [this] { ++recolours; };
 };
 
 }  // namespace
@@ -66,21 +53,23 @@ TEST(PickColour, KeysWrapAroundAndTheBlinkBit) {
     };
     for (const Case& c : cases) {
         HeadlessConsole console(c.keys);
-        paintPattern();
-        const TextScreen before = videoMemory();
+        Ui ui(console);
+        paintPattern(ui);
+        const TextScreen before = ui.video();
         std::uint16_t attribute = c.start;
-        EXPECT_EQ(pickColour(attribute, 12, 42, 0x1F), c.result) << c.keys;
+        EXPECT_EQ(pickColour(ui, attribute, 12, 42, 0x1F), c.result) << c.keys;
         EXPECT_EQ(attribute, c.attribute) << c.keys;
         EXPECT_EQ(console.keysLeft(), 0u) << c.keys;
-        EXPECT_EQ(videoMemory().cells, before.cells) << c.keys;
-        EXPECT_EQ(popupCount, 0);
+        EXPECT_EQ(ui.video().cells, before.cells) << c.keys;
+        EXPECT_EQ(ui.popupCount, 0);
     }
 }
 
 TEST(PickColour, GridAndCheckMark) {
     WatchingConsole console("<Left><Down><Esc>");
+    Ui ui(console);
     std::uint16_t attribute = 0x9E;  // blinking yellow on blue
-    EXPECT_EQ(pickColour(attribute, 12, 42, 0x4F), 1);
+    EXPECT_EQ(pickColour(ui, attribute, 12, 42, 0x4F), 1);
     ASSERT_EQ(console.seen.size(), 3u);
 
     const TextScreen& grid = console.seen[0];
@@ -113,18 +102,20 @@ TEST(PickColour, GridAndCheckMark) {
 
 TEST(PickColour, NoRoomForTheGrid) {
     HeadlessConsole console("<Enter>");
+    Ui ui(console);
     std::uint16_t attribute = 0x1F;
     // Rows 15 to 24: a popup cannot reach the last row.
-    EXPECT_EQ(pickColour(attribute, 15, 42, 0x1F), 1);
+    EXPECT_EQ(pickColour(ui, attribute, 15, 42, 0x1F), 1);
     EXPECT_EQ(attribute, 0x1F);
     EXPECT_EQ(console.keysLeft(), 1u);
 }
 
 TEST_F(ColourDialog, ListAndLeavingAtOnce) {
     WatchingConsole console("<Esc>");
-    paintPattern();
-    const TextScreen before = videoMemory();
-    runColourDialog();
+    Ui ui(console);
+    paintPattern(ui);
+    const TextScreen before = ui.video();
+    runColourDialog(ui, repaint);
     ASSERT_EQ(console.seen.size(), 1u);
     const TextScreen& list = console.seen[0];
     EXPECT_EQ(textAt(list, 5, 19, 8), " Colors ");
@@ -138,10 +129,10 @@ TEST_F(ColourDialog, ListAndLeavingAtOnce) {
     EXPECT_EQ(list.attribute(5, 15), 0x1A);
     EXPECT_EQ(list.attribute(21, 31), 0x1A);
 
-    EXPECT_EQ(videoMemory().cells, before.cells);
-    EXPECT_EQ(colorScheme.toBytes(), ColorScheme::colourDefaults().toBytes());
+    EXPECT_EQ(ui.video().cells, before.cells);
+    EXPECT_EQ(ui.colors.toBytes(), ColorScheme::colourDefaults().toBytes());
     EXPECT_EQ(recolours, 1);
-    EXPECT_EQ(popupCount, 0);
+    EXPECT_EQ(ui.popupCount, 0);
 }
 
 TEST_F(ColourDialog, EachRoleAndItsPreview) {
@@ -157,15 +148,15 @@ TEST_F(ColourDialog, EachRoleAndItsPreview) {
         {14, 15, {{23, 0, 79}}},
     };
     for (const Case& c : cases) {
-        colorScheme = ColorScheme::colourDefaults();
-        const std::uint16_t old = colorScheme.word(c.word);
+        const std::uint16_t old = ColorScheme::colourDefaults().word(c.word);
         const auto expected = static_cast<std::uint16_t>((old & 0x70) | ((old + 1) & 0x0F));
         WatchingConsole console(repeat("<Down>", c.item) + "<Enter><Right><Enter><Esc>");
-        paintPattern();
-        const TextScreen before = videoMemory();
-        runColourDialog();
+        Ui ui(console);
+        paintPattern(ui);
+        const TextScreen before = ui.video();
+        runColourDialog(ui, repaint);
         EXPECT_EQ(console.keysLeft(), 0u) << c.item;
-        EXPECT_EQ(colorScheme.word(c.word), expected) << c.item;
+        EXPECT_EQ(ui.colors.word(c.word), expected) << c.item;
 
         // In the list again after the grid: the dialog's own rows untouched,
         // the previewed bands in the new colour, every other band as it was.
@@ -179,25 +170,26 @@ TEST_F(ColourDialog, EachRoleAndItsPreview) {
                     if (band.row == row && column >= band.left && column <= band.right) want = attr(expected);
                 }
                 if (c.item == 11 && (row == 1 || row == 2) && column >= 1 && column <= 78) {
-                    want = attr(colorScheme.logoText);
+                    want = attr(ui.colors.logoText);
                 }
                 ASSERT_EQ(back.attribute(row, column), want) << c.item << " at " << row << "," << column;
                 // The screen after the dialog closed keeps the preview.
-                ASSERT_EQ(videoMemory().attribute(row, column), want) << c.item << " at " << row << "," << column;
-                ASSERT_EQ(videoMemory().character(row, column), before.character(row, column));
+                ASSERT_EQ(ui.video().attribute(row, column), want) << c.item << " at " << row << "," << column;
+                ASSERT_EQ(ui.video().character(row, column), before.character(row, column));
             }
         }
-        EXPECT_EQ(popupCount, 0);
+        EXPECT_EQ(ui.popupCount, 0);
     }
 }
 
 TEST_F(ColourDialog, PromptFrameRecoloursTheDialogItself) {
     // Prompt Line first (yellow on blue 0x1F becomes 0x10), then Prompt Frame.
     WatchingConsole console("<Down><Down><Down><Enter><Right><Enter><Down><Enter><Right><Enter><Esc>");
-    paintPattern();
-    runColourDialog();
-    EXPECT_EQ(colorScheme.promptLine, 0x10);
-    EXPECT_EQ(colorScheme.promptFrame, 0x1B);
+    Ui ui(console);
+    paintPattern(ui);
+    runColourDialog(ui, repaint);
+    EXPECT_EQ(ui.colors.promptLine, 0x10);
+    EXPECT_EQ(ui.colors.promptFrame, 0x1B);
     ASSERT_EQ(console.seen.size(), 11u);
 
     // The second grid is drawn in the new Prompt Line colour.
@@ -220,10 +212,11 @@ TEST_F(ColourDialog, PromptFrameRecoloursTheDialogItself) {
 
 TEST_F(ColourDialog, EscapeInTheGridKeepsTheRoleButPreviews) {
     WatchingConsole console(repeat("<Down>", 12) + "<Enter><Right><Down><Esc><Esc>");
-    paintPattern();
-    runColourDialog();
-    EXPECT_EQ(colorScheme.headerLine, 0x0E);
-    for (int column = 0; column < 80; ++column) EXPECT_EQ(videoMemory().attribute(4, column), 0x0E) << column;
+    Ui ui(console);
+    paintPattern(ui);
+    runColourDialog(ui, repaint);
+    EXPECT_EQ(ui.colors.headerLine, 0x0E);
+    for (int column = 0; column < 80; ++column) EXPECT_EQ(ui.video().attribute(4, column), 0x0E) << column;
 }
 
 TEST_F(ColourDialog, OtherListExitsActOnTheRole) {
@@ -236,38 +229,31 @@ TEST_F(ColourDialog, OtherListExitsActOnTheRole) {
         {"x<F1><Down><Esc>", 0x1D},
     };
     for (const Case& c : cases) {
-        colorScheme = ColorScheme::colourDefaults();
         HeadlessConsole console(c.keys);
-        runColourDialog();
+        Ui ui(console);
+        runColourDialog(ui, repaint);
         EXPECT_EQ(console.keysLeft(), 0u) << c.keys;
-        EXPECT_EQ(colorScheme.markedBlock, c.markedBlock) << c.keys;
+        EXPECT_EQ(ui.colors.markedBlock, c.markedBlock) << c.keys;
     }
 }
 
 TEST_F(ColourDialog, ClosingRecoloursMenusAndTableWindows) {
-    char file[] = "open";
-    char edit[] = "cut";
-    char* fileItems[] = {file, nullptr};
-    char* editItems[] = {edit, nullptr};
-    const std::int16_t hot[] = {0};
-    clearMenus();
-    ASSERT_EQ(registerMenu("File", fileItems, hot), 0);
-    ASSERT_EQ(registerMenu("Edit", editItems, hot), 0);
-
     // Menu Text, Menu Select and Menu Frame each one foreground on.
-    {
-        HeadlessConsole console(repeat("<Down>", 7) + "<Enter><Right><Enter><Down><Enter><Right><Enter>" +
-                                "<Down><Enter><Right><Enter><Esc>");
-        runColourDialog();
-    }
-    EXPECT_EQ(colorScheme.menuText, 0x5F);
-    EXPECT_EQ(colorScheme.menuSelect, 0x3F);
-    EXPECT_EQ(colorScheme.menuFrame, 0x5F);
+    WatchingConsole console(repeat("<Down>", 7) + "<Enter><Right><Enter><Down><Enter><Right><Enter>" +
+                            "<Down><Enter><Right><Enter><Esc>");
+    Ui ui(console);
+    ASSERT_EQ(registerMenu(ui, "File", {"open"}, {0}), 0);
+    ASSERT_EQ(registerMenu(ui, "Edit", {"cut"}, {0}), 0);
+    runColourDialog(ui, repaint);
+    EXPECT_EQ(ui.colors.menuText, 0x5F);
+    EXPECT_EQ(ui.colors.menuSelect, 0x3F);
+    EXPECT_EQ(ui.colors.menuFrame, 0x5F);
     EXPECT_EQ(recolours, 1);
 
-    WatchingConsole console("<Esc>");
+    console.seen.clear();
+    console.addKeys("<Esc>");
     std::int16_t state = 0;
-    EXPECT_EQ(runMenu(state), -1);
+    EXPECT_EQ(runMenu(ui, state), -1);
     ASSERT_EQ(console.seen.size(), 1u);
     const TextScreen& menu = console.seen[0];
     EXPECT_EQ(textAt(menu, 5, 7, 4), "File");

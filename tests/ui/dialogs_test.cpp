@@ -11,12 +11,13 @@
 #include "screen/text_screen.h"
 #include "ui/dialogs.h"
 #include "ui/popup_window.h"
+#include "ui/ui.h"
 
 namespace {
 
 // The cells' characters follow a formula the checks below compute again.
-void paintPattern() {
-    TextScreen& screen = videoMemory();
+void paintPattern(Ui& ui) {
+    TextScreen& screen = ui.video();
     for (int row = 0; row < TextScreen::rows; ++row) {
         for (int column = 0; column < TextScreen::columns; ++column) {
             screen.character(row, column) = static_cast<std::uint8_t>('0' + (row * 11 + column) % 60);
@@ -56,24 +57,26 @@ TEST(AskYesNo, KeysAndResults) {
     };
     for (const Case& c : cases) {
         HeadlessConsole console(c.keys);
-        paintPattern();
-        setCursorPosition(7, 8);
-        const auto before = videoMemory().cells;
-        EXPECT_EQ(askYesNo("Escape is pressed.", "Do you want to quit the program?", 0x4A), c.result) << c.keys;
+        Ui ui(console);
+        paintPattern(ui);
+        setCursorPosition(ui, 7, 8);
+        const auto before = ui.video().cells;
+        EXPECT_EQ(askYesNo(ui, "Escape is pressed.", "Do you want to quit the program?", 0x4A), c.result) << c.keys;
         EXPECT_EQ(console.keysLeft(), 0u) << c.keys;
-        EXPECT_EQ(videoMemory().cells, before) << c.keys;
-        EXPECT_EQ(getCursorPosition().row, 7) << c.keys;
-        EXPECT_EQ(getCursorPosition().column, 8) << c.keys;
+        EXPECT_EQ(ui.video().cells, before) << c.keys;
+        EXPECT_EQ(getCursorPosition(ui).row, 7) << c.keys;
+        EXPECT_EQ(getCursorPosition(ui).column, 8) << c.keys;
         EXPECT_EQ(console.tones, kBeep) << c.keys;
-        EXPECT_EQ(popupCount, 0);
+        EXPECT_EQ(ui.popupCount, 0);
     }
 }
 
 TEST(AskYesNo, GeometryButtonsAndFocus) {
     // Lines of 18 and 32 characters: columns 22 to 60, rows 14 to 21.
     WatchingConsole console("<Tab><Tab><Tab><Left><Enter>");
-    paintPattern();
-    EXPECT_EQ(askYesNo("Escape is pressed.", "Do you want to quit the program?", 0x4A), 0);
+    Ui ui(console);
+    paintPattern(ui);
+    EXPECT_EQ(askYesNo(ui, "Escape is pressed.", "Do you want to quit the program?", 0x4A), 0);
     ASSERT_EQ(console.seen.size(), 5u);
     const TextScreen& first = console.seen[0];
     EXPECT_EQ(first.character(14, 22), 0xDA);
@@ -109,42 +112,46 @@ TEST(AskYesNo, ShortOrTooWideQuestions) {
     {
         // Lines of 27 and 26 characters: nothing shown, no beep, no key read.
         HeadlessConsole console("y");
-        setCursorPosition(2, 3);
-        EXPECT_EQ(askYesNo("123456789012345678901234567", "12345678901234567890123456", 0x4A), 0);
+        Ui ui(console);
+        setCursorPosition(ui, 2, 3);
+        EXPECT_EQ(askYesNo(ui, "123456789012345678901234567", "12345678901234567890123456", 0x4A), 0);
         EXPECT_TRUE(console.tones.empty());
         EXPECT_TRUE(console.delays.empty());
         EXPECT_EQ(console.keysLeft(), 1u);
         EXPECT_EQ(console.row(14), spaces(80));
-        EXPECT_EQ(getCursorPosition().row, 2);
+        EXPECT_EQ(getCursorPosition(ui).row, 2);
     }
     {
         // 28 characters is enough.
         HeadlessConsole console("y");
-        EXPECT_EQ(askYesNo("1234567890123456789012345678", "", 0x4A), 1);
+        Ui ui(console);
+        EXPECT_EQ(askYesNo(ui, "1234567890123456789012345678", "", 0x4A), 1);
     }
     {
         // Too wide for the screen: the popup cannot be opened, the answer is No.
         HeadlessConsole console("y");
-        setCursorPosition(2, 3);
-        EXPECT_EQ(askYesNo(std::string(76, 'w'), "x", 0x4A), 0);
+        Ui ui(console);
+        setCursorPosition(ui, 2, 3);
+        EXPECT_EQ(askYesNo(ui, std::string(76, 'w'), "x", 0x4A), 0);
         EXPECT_EQ(console.keysLeft(), 1u);
-        EXPECT_EQ(getCursorPosition().row, 2);
-        EXPECT_EQ(popupCount, 0);
+        EXPECT_EQ(getCursorPosition(ui).row, 2);
+        EXPECT_EQ(ui.popupCount, 0);
     }
 }
 
 TEST(ShowMessage, BoxTitleButtonAndAnyKey) {
     for (const char* key : {"<Esc>", "<F10>", "<F1>", "a", "<Enter>", "<A-x>", "<C-PgDn>"}) {
         WatchingConsole console(std::string(key) + "z");
-        paintPattern();
-        setCursorPosition(5, 6);
-        const auto before = videoMemory().cells;
+        Ui ui(console);
+        paintPattern(ui);
+        setCursorPosition(ui, 5, 6);
+        const auto before = ui.video().cells;
         const std::string text = "123456789012345678901234567890";  // 30 characters: columns 23 to 57
-        showMessage(text, 0x4A);
+        showMessage(ui, text, 0x4A);
         EXPECT_EQ(console.keysLeft(), 1u) << key;  // one key, consumed
-        EXPECT_EQ(videoMemory().cells, before) << key;
-        EXPECT_EQ(getCursorPosition().row, 5) << key;
-        EXPECT_EQ(getCursorPosition().column, 6) << key;
+        EXPECT_EQ(ui.video().cells, before) << key;
+        EXPECT_EQ(getCursorPosition(ui).row, 5) << key;
+        EXPECT_EQ(getCursorPosition(ui).column, 6) << key;
         EXPECT_EQ(console.tones, kBeep) << key;
         ASSERT_EQ(console.seen.size(), 1u);
         const TextScreen& up = console.seen[0];
@@ -167,12 +174,13 @@ TEST(ShowMessage, BoxTitleButtonAndAnyKey) {
 
 TEST(ShowMessage, TooWideReturnsAtOnce) {
     HeadlessConsole console("a");
-    setCursorPosition(5, 6);
-    showMessage(std::string(78, 'm'), 0x4A);
+    Ui ui(console);
+    setCursorPosition(ui, 5, 6);
+    showMessage(ui, std::string(78, 'm'), 0x4A);
     EXPECT_EQ(console.keysLeft(), 1u);
     EXPECT_EQ(console.tones, kBeep);
     EXPECT_EQ(console.row(17), spaces(80));
-    EXPECT_EQ(getCursorPosition().row, 5);
+    EXPECT_EQ(getCursorPosition(ui).row, 5);
 }
 
 namespace {
@@ -193,12 +201,13 @@ TEST(EditForm, FieldMovementAndResults) {
     };
     for (const Case& c : cases) {
         HeadlessConsole console(c.keys);
-        paintPattern();
-        setCursorPosition(1, 2);
-        const auto before = videoMemory().cells;
+        Ui ui(console);
+        paintPattern(ui);
+        setCursorPosition(ui, 1, 2);
+        const auto before = ui.video().cells;
         const std::vector<std::string> labels = graphLabels();
         std::vector<std::string> values = paddedValues();
-        EXPECT_EQ(editForm(labels, values, 8, " Titles ", 0x1F, 0x1A, 0x70, 0x4F, 0), c.result) << c.keys;
+        EXPECT_EQ(editForm(ui, labels, values, 8, " Titles ", 0x1F, 0x1A, 0x70, 0x4F, 0), c.result) << c.keys;
         const char* expected[] = {c.first, c.second, c.third};
         for (int i = 0; i < 3; ++i) {
             std::string padded = expected[i];
@@ -206,9 +215,9 @@ TEST(EditForm, FieldMovementAndResults) {
             EXPECT_EQ(values[static_cast<std::size_t>(i)], padded) << c.keys << " field " << i;
         }
         EXPECT_EQ(console.keysLeft(), 0u) << c.keys;
-        EXPECT_EQ(videoMemory().cells, before) << c.keys;
-        EXPECT_EQ(getCursorPosition().row, 1) << c.keys;
-        EXPECT_EQ(getCursorPosition().column, 2) << c.keys;
+        EXPECT_EQ(ui.video().cells, before) << c.keys;
+        EXPECT_EQ(getCursorPosition(ui).row, 1) << c.keys;
+        EXPECT_EQ(getCursorPosition(ui).column, 2) << c.keys;
         EXPECT_TRUE(console.tones.empty());
     }
 }
@@ -216,10 +225,11 @@ TEST(EditForm, FieldMovementAndResults) {
 TEST(EditForm, LayoutAndFieldWidth) {
     // L = 12, V = 15: half = (12 + 15 + 7) / 2 = 17, columns 23 to 59, rows 3 to 8.
     WatchingConsole console("abcdefghijklmnopq<F10>");
-    paintPattern();
+    Ui ui(console);
+    paintPattern(ui);
     const std::vector<std::string> labels = {"Main title", "Y axis title"};
     std::vector<std::string> values = {"123456789012345", "vw"};
-    EXPECT_EQ(editForm(labels, values, 3, " Titles ", 0x1F, 0x1A, 0x70, 0x4F, 1), 0);
+    EXPECT_EQ(editForm(ui, labels, values, 3, " Titles ", 0x1F, 0x1A, 0x70, 0x4F, 1), 0);
     EXPECT_EQ(values[0], "abcdefghijklmn5");  // the field is as wide as the value: 14 characters edited
     EXPECT_EQ(values[1], "vw");
     ASSERT_EQ(console.seen.size(), 18u);
@@ -251,12 +261,13 @@ TEST(EditForm, LayoutAndFieldWidth) {
 
 TEST(EditForm, CannotOpen) {
     HeadlessConsole console("x<F10>");
+    Ui ui(console);
     const std::vector<std::string> labels = graphLabels();
     std::vector<std::string> values = paddedValues();
-    EXPECT_EQ(editForm(labels, values, 21, " Titles ", 0x1F, 0x1A, 0x70, 0x4F, 0), 1);  // bottom row 24
+    EXPECT_EQ(editForm(ui, labels, values, 21, " Titles ", 0x1F, 0x1A, 0x70, 0x4F, 0), 1);  // bottom row 24
     EXPECT_EQ(values, paddedValues());
     EXPECT_EQ(console.keysLeft(), 2u);
     std::vector<std::string> none;
-    EXPECT_EQ(editForm(std::vector<std::string>{}, none, 3, " Titles ", 0x1F, 0x1A, 0x70, 0x4F, 0), 1);
+    EXPECT_EQ(editForm(ui, std::vector<std::string>{}, none, 3, " Titles ", 0x1F, 0x1A, 0x70, 0x4F, 0), 1);
     EXPECT_EQ(console.keysLeft(), 2u);
 }

@@ -19,6 +19,7 @@
 #include "ui/drive_map.h"
 #include "ui/file_picker.h"
 #include "ui/popup_window.h"
+#include "ui/ui.h"
 
 namespace fs = std::filesystem;
 
@@ -35,16 +36,6 @@ class ScratchFolder : public testfiles::TempDir {
 public:
     void folder(const std::string& name) const { fs::create_directories(path() + "/" + name); }
     void file(const std::string& name) const { std::ofstream(path() + "/" + name) << "x"; }
-};
-
-// Installs a drive map for the test's lifetime.
-class DriveMapScope {
-public:
-    explicit DriveMapScope(DriveMap& map) : previous_(installDriveMap(&map)) {}
-    ~DriveMapScope() { installDriveMap(previous_); }
-
-private:
-    DriveMap* previous_;
 };
 
 using screentest::textAt;
@@ -107,14 +98,15 @@ protected:
         drives.setRoot(2, tree.path());
     }
 
-    int pick(HeadlessConsole& console, std::string keys) {
-        console.addKeys(keys);
-        return pickFile(result, "*.dbf", drive, directory, kPathRow, kText, kFrame, kHighlight, kPath);
+    // Runs the picker on the tree's drive map, the keys added to the console's.
+    int pick(Ui& ui, std::string keys) {
+        static_cast<HeadlessConsole&>(ui.console).addKeys(keys);
+        ui.drives = &drives;
+        return pickFile(ui, result, "*.dbf", drive, directory, kPathRow, kText, kFrame, kHighlight, kPath);
     }
 
     ScratchFolder tree;
     FixedDriveMap drives;
-    DriveMapScope scope{drives};
     std::string result = "unchanged";
     std::string drive = "C:";
     std::string directory = "/";
@@ -183,7 +175,8 @@ TEST_F(PickerTree, LongNamesAreCutToTheListWidth) {
 
     // The chosen file is the whole name, not what the list shows.
     WatchingConsole console;
-    ASSERT_EQ(pick(console, downTo(tree.path() + "/", "*.dbf", true, "a_very_long_t") + "<Enter>"), 0);
+    Ui ui(console);
+    ASSERT_EQ(pick(ui, downTo(tree.path() + "/", "*.dbf", true, "a_very_long_t") + "<Enter>"), 0);
     EXPECT_EQ(result, tree.path() + "/a_very_long_table_name.dbf");
 }
 
@@ -213,12 +206,14 @@ TEST_F(PickerTree, WalksDownAndUpAndChoosesAFile) {
     }
 
     WatchingConsole console;
-    const TextScreen before = videoMemory();
-    ASSERT_EQ(pick(console, keys), 0);
+
+    Ui ui(console);
+    const TextScreen before = ui.video();
+    ASSERT_EQ(pick(ui, keys), 0);
     EXPECT_EQ(result, sales + "q1.dbf");
     EXPECT_EQ(directory, "/DATA/SALES/");
     EXPECT_EQ(drive, "C:");
-    EXPECT_EQ(popupCount, 0);
+    EXPECT_EQ(ui.popupCount, 0);
     ASSERT_EQ(console.seen.size(), keyCount);
 
     // Every list shows its real folder on the path row and starts on "=DRIVE=".
@@ -236,7 +231,7 @@ TEST_F(PickerTree, WalksDownAndUpAndChoosesAFile) {
     // The popup is gone; only the path row was left written.
     for (int row = 0; row < 25; ++row) {
         if (row == kPathRow) continue;
-        EXPECT_EQ(textAt(videoMemory(), row, 0, 80), textAt(before, row, 0, 80)) << row;
+        EXPECT_EQ(textAt(ui.video(), row, 0, 80), textAt(before, row, 0, 80)) << row;
     }
 }
 
@@ -254,28 +249,31 @@ TEST_F(PickerTree, ExitKeysOfTheList) {
     };
     for (const Case& c : cases) {
         WatchingConsole console;
+        Ui ui(console);
         result = "unchanged";
         directory = "/";
-        EXPECT_EQ(pick(console, c.keys), c.result) << c.keys;
+        EXPECT_EQ(pick(ui, c.keys), c.result) << c.keys;
         EXPECT_EQ(console.keysLeft(), 0u) << c.keys;
         EXPECT_EQ(result, c.chosen ? root + c.chosen : std::string("unchanged")) << c.keys;
         EXPECT_EQ(directory, "/") << c.keys;  // only a chosen file moves the caller's directory
-        EXPECT_EQ(popupCount, 0);
+        EXPECT_EQ(ui.popupCount, 0);
     }
 }
 
 TEST_F(PickerTree, StartsInTheCallersDirectory) {
     WatchingConsole console;
+    Ui ui(console);
     directory = "/DATA/";
-    ASSERT_EQ(pick(console, downTo(tree.path() + "/DATA/", "*.dbf", false, "Sales.DBF") + "<Enter>"), 0);
+    ASSERT_EQ(pick(ui, downTo(tree.path() + "/DATA/", "*.dbf", false, "Sales.DBF") + "<Enter>"), 0);
     EXPECT_EQ(result, tree.path() + "/DATA/Sales.DBF");
     EXPECT_EQ(directory, "/DATA/");
     EXPECT_EQ(textAt(console.seen.front(), kPathRow, 0, 80), pathRowOf(tree.path() + "/DATA/"));
 
     // A directory that is not there lists the drive entry alone.
     WatchingConsole missing;
+    Ui missingUi(missing);
     directory = "/GONE/";
-    EXPECT_EQ(pick(missing, "<Esc>"), 1);
+    EXPECT_EQ(pick(missingUi, "<Esc>"), 1);
     EXPECT_EQ(shownRows(missing.seen.front()),
               (std::vector<std::string>{"=DRIVE=", "", "", "", "", "", "", "", "", "", "", "", "", "", ""}));
 }
@@ -291,8 +289,10 @@ TEST_F(PickerTree, LongDirectoryScrolls) {
     ASSERT_EQ(entries.size(), 303u);  // =DRIVE=, <.>, <..> and 300 files
 
     WatchingConsole console;
+
+    Ui ui(console);
     directory = "/MANY/";
-    ASSERT_EQ(pick(console, "<PgDn><PgDn><C-PgDn><Up><Enter>"), 0);
+    ASSERT_EQ(pick(ui, "<PgDn><PgDn><C-PgDn><Up><Enter>"), 0);
     EXPECT_EQ(result, tree.path() + "/MANY/" + entries[301]);
     // Ctrl-PgDn shows the last 15 entries with the thumb at the bottom.
     const TextScreen& atEnd = console.seen[3];
@@ -316,7 +316,8 @@ TEST_F(PickerTree, DriveSelectorFromThePicker) {
     // Enter on the current drive: the same directory again, drive unchanged.
     {
         WatchingConsole console;
-        EXPECT_EQ(pick(console, "<Enter><Enter><Esc>"), 1);
+        Ui ui(console);
+        EXPECT_EQ(pick(ui, "<Enter><Enter><Esc>"), 1);
         EXPECT_EQ(drive, "C:");
         EXPECT_EQ(directory, "/DATA/");
         ASSERT_EQ(console.seen.size(), 3u);
@@ -326,7 +327,8 @@ TEST_F(PickerTree, DriveSelectorFromThePicker) {
     // An unset drive lists only "=DRIVE="; Esc keeps the new drive, not the directory.
     {
         WatchingConsole console;
-        EXPECT_EQ(pick(console, "<Enter><Right><Right><Enter><Esc>"), 1);
+        Ui ui(console);
+        EXPECT_EQ(pick(ui, "<Enter><Right><Right><Enter><Esc>"), 1);
         EXPECT_EQ(drive, "E:");
         EXPECT_EQ(directory, "/DATA/");
         EXPECT_EQ(result, "unchanged");
@@ -337,8 +339,9 @@ TEST_F(PickerTree, DriveSelectorFromThePicker) {
     // The picker opens where it was left: drive E, and from there to D's root.
     {
         WatchingConsole console;
+        Ui ui(console);
         const std::string keys = "<Enter><Left><Enter>" + downTo(home.path() + "/", "*.dbf", true, "HOME.DBF") + "<Enter>";
-        EXPECT_EQ(pick(console, keys), 0);
+        EXPECT_EQ(pick(ui, keys), 0);
         EXPECT_EQ(drive, "D:");
         EXPECT_EQ(directory, "/");
         EXPECT_EQ(result, home.path() + "/HOME.DBF");
@@ -348,7 +351,8 @@ TEST_F(PickerTree, DriveSelectorFromThePicker) {
     // not ready either.
     {
         WatchingConsole console;
-        EXPECT_EQ(pick(console, "<Enter><Left><Left><Left><Enter>k<Right><Enter>k<Esc><Esc>"), 1);
+        Ui ui(console);
+        EXPECT_EQ(pick(ui, "<Enter><Left><Left><Left><Enter>k<Right><Enter>k<Esc><Esc>"), 1);
         EXPECT_EQ(drive, "D:");
         ASSERT_EQ(console.seen.size(), 11u);
         const std::string message = "Drive A is not ready. Choose another drive please.";
@@ -364,7 +368,6 @@ TEST_F(PickerTree, DriveSelectorFromThePicker) {
 TEST(SelectDrive, KeysAndResults) {
     FixedDriveMap drives;
     for (int d = 0; d < driveCount; ++d) drives.setRoot(d, "/");
-    DriveMapScope scope(drives);
     struct Case { int current; const char* keys; int result; } cases[] = {
         {2, "<Esc>", -1},
         {2, "<Enter>", -1},  // the current drive again
@@ -381,20 +384,23 @@ TEST(SelectDrive, KeysAndResults) {
     };
     for (const Case& c : cases) {
         HeadlessConsole console(c.keys);
-        setCursorPosition(3, 4);
-        const TextScreen before = videoMemory();
-        EXPECT_EQ(selectDrive(c.current, 10, kText, kFrame, kHighlight, 0), c.result) << c.current << c.keys;
+        Ui ui(console);
+        ui.drives = &drives;
+        setCursorPosition(ui, 3, 4);
+        const TextScreen before = ui.video();
+        EXPECT_EQ(selectDrive(ui, c.current, 10, kText, kFrame, kHighlight, 0), c.result) << c.current << c.keys;
         EXPECT_EQ(console.keysLeft(), 0u) << c.keys;
-        EXPECT_EQ(videoMemory().cells, before.cells) << c.keys;
-        EXPECT_EQ(getCursorPosition().row, 3);
-        EXPECT_EQ(getCursorPosition().column, 4);
-        EXPECT_EQ(popupCount, 0);
+        EXPECT_EQ(ui.video().cells, before.cells) << c.keys;
+        EXPECT_EQ(getCursorPosition(ui).row, 3);
+        EXPECT_EQ(getCursorPosition(ui).column, 4);
+        EXPECT_EQ(ui.popupCount, 0);
     }
 }
 
 TEST(SelectDrive, Layout) {
     WatchingConsole console("<Right><Esc>");
-    selectDrive(2, 10, kText, kFrame, kHighlight, 0);
+    Ui ui(console);
+    selectDrive(ui, 2, 10, kText, kFrame, kHighlight, 0);
     ASSERT_EQ(console.seen.size(), 2u);
     const TextScreen& first = console.seen[0];
     // The box over rows 10-18, columns 20-60 with the three texts centred.

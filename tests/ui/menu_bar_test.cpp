@@ -10,6 +10,7 @@
 #include "screen/text_screen.h"
 #include "ui/menu_bar.h"
 #include "ui/popup_window.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -45,39 +46,29 @@ std::string textIn(const Cells& cells, int row, int column, int n) {
     return text;
 }
 
-// Item strings a test owns and may have changed by registration.
-class Items {
-public:
-    Items(std::initializer_list<const char*> texts) {
-        for (const char* text : texts) texts_.emplace_back(text);
-        for (std::string& text : texts_) pointers_.push_back(text.data());
-        pointers_.push_back(nullptr);
-    }
-    char* const* get() { return pointers_.data(); }
-    const std::string& operator[](std::size_t i) const { return texts_[i]; }
-
-private:
-    std::vector<std::string> texts_;
-    std::vector<char*> pointers_;
-};
-
-// The program's menus, as the command loop sets them up, and the box it
-// opens around the bar for each run.
-class MenuBar : public ::testing::Test {
+// A session whose menus are styled as the command loop styles them, and the
+// box the loop opens around the bar for each run. The keys of each run are
+// typed into the one console; its records start afresh with them.
+class MenuBarRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        clearMenus();
-        setMenuStyle(5, kBar, kSelect, kPullDown);
-    }
-    void TearDown() override { clearMenus(); }
+    void SetUp() override { setMenuStyle(ui, 5, kBar, kSelect, kPullDown); }
 
-    static int runInBox(std::int16_t& menuState) {
-        PopupHandle box = openPopup(4, 0, 6, 79, kBar, 0x5F, 0x5F, -1, false);
+    void type(const char* keys) {
+        console.atKeys.clear();
+        console.cursors.clear();
+        console.addKeys(keys);
+    }
+
+    int runInBox(std::int16_t& menuState) {
+        PopupHandle box = openPopup(ui, 4, 0, 6, 79, kBar, 0x5F, 0x5F, -1, false);
         EXPECT_TRUE(box);
-        const int result = runMenu(menuState);
+        const int result = runMenu(ui, menuState);
         closePopup(box);
         return result;
     }
+
+    RecordingConsole console;
+    Ui ui{console};
 };
 
 // Start column of each program menu's title in the bar.
@@ -86,31 +77,35 @@ constexpr const char* kTitles[8] = {"File", "Window", "Edit", "Goto", "Block", "
 
 }  // namespace
 
-TEST_F(MenuBar, RegisterMakesHotCharactersUpperCaseAndChecksItsLimits) {
-    Items items{"alpha", "beta gamma", "x"};
-    const std::int16_t positions[] = {0, 5, 3};  // the last lies outside its text
-    EXPECT_EQ(registerMenu("One", items.get(), positions), 0);
-    EXPECT_EQ(items[0], "Alpha");
-    EXPECT_EQ(items[1], "beta Gamma");
-    EXPECT_EQ(items[2], "x");
-    EXPECT_EQ(registeredMenuCount(), 1);
+TEST_F(MenuBarRun, RegisterMakesHotCharactersUpperCaseAndChecksItsLimits) {
+    const std::vector<std::string> items{"alpha", "beta gamma", "x"};
+    const std::vector<std::int16_t> positions{0, 5, 3};  // the last lies outside its text
+    EXPECT_EQ(registerMenu(ui, "One", items, positions), 0);
+    ASSERT_EQ(registeredMenuCount(ui), 1);
+    EXPECT_EQ(ui.menuBar.menus[0].menuItems, (std::vector<std::string>{"Alpha", "beta Gamma", "x"}));
+    EXPECT_EQ(items[0], "alpha") << "the caller's texts stay as they were";
+    EXPECT_EQ(ui.menuBar.menus[0].menuWidth, 13);
 
-    Items empty{};
-    EXPECT_EQ(registerMenu("Empty", empty.get(), positions), 1);
-    Items tooLong{std::string(77, 'a').c_str()};
-    EXPECT_EQ(registerMenu("Long", tooLong.get(), positions), 1) << "77 + 3 > 79";
-    EXPECT_EQ(registeredMenuCount(), 1) << "nothing stored on failure";
-    Items longest{std::string(76, 'a').c_str()};
-    EXPECT_EQ(registerMenu("Long", longest.get(), positions), 0);
+    EXPECT_EQ(registerMenu(ui, "Empty", {}, positions), 1);
+    EXPECT_EQ(registerMenu(ui, "Long", {std::string(77, 'a')}, positions), 1) << "77 + 3 > 79";
+    EXPECT_EQ(registeredMenuCount(ui), 1) << "nothing stored on failure";
+    EXPECT_EQ(registerMenu(ui, "Long", {std::string(76, 'a')}, positions), 0);
+    // Items without a position given have no hot key.
+    EXPECT_EQ(registerMenu(ui, "Short", {"ab", "cd"}, {1}), 0);
+    EXPECT_EQ(ui.menuBar.menus[2].menuItems, (std::vector<std::string>{"aB", "cd"}));
+    EXPECT_EQ(ui.menuBar.menus[2].hotKeyPositions, (std::vector<std::int16_t>{1, -1}));
 
-    for (int i = 2; i < maxMenus; ++i) EXPECT_EQ(registerMenu("More", items.get(), positions), 0) << i;
-    EXPECT_EQ(registerMenu("Eleventh", items.get(), positions), 1);
-    EXPECT_EQ(registeredMenuCount(), maxMenus);
+    for (int i = 3; i < maxMenus; ++i) EXPECT_EQ(registerMenu(ui, "More", items, positions), 0) << i;
+    EXPECT_EQ(registerMenu(ui, "Eleventh", items, positions), 1);
+    EXPECT_EQ(registeredMenuCount(ui), maxMenus);
+
+    clearMenus(ui);
+    EXPECT_EQ(registeredMenuCount(ui), 0);
 }
 
-TEST_F(MenuBar, ProgramMenusShowTheirTextsAndHotLetters) {
-    ASSERT_EQ(registerProgramMenus(), 0);
-    EXPECT_EQ(registeredMenuCount(), 8);
+TEST_F(MenuBarRun, ProgramMenusShowTheirTextsAndHotLetters) {
+    ASSERT_EQ(registerProgramMenus(ui), 0);
+    EXPECT_EQ(registeredMenuCount(ui), 8);
     // Each menu's pull-down as shown: its items with the hot letter in upper
     // case, from screen column x + 1.
     const std::vector<std::vector<std::string>> shown = {
@@ -131,7 +126,7 @@ TEST_F(MenuBar, ProgramMenusShowTheirTextsAndHotLetters) {
          "draw stAck graph    ", "draw HILO graph     ", "draw cubic sPline  "},
     };
     for (int m = 0; m < 8; ++m) {
-        RecordingConsole console("<Esc>");
+        type("<Esc>");
         std::int16_t state = static_cast<std::int16_t>(m);
         EXPECT_EQ(runInBox(state), -1);
         ASSERT_EQ(console.atKeys.size(), 1u);
@@ -150,9 +145,9 @@ TEST_F(MenuBar, ProgramMenusShowTheirTextsAndHotLetters) {
     }
 }
 
-TEST_F(MenuBar, BarTitlesAndHighlight) {
-    ASSERT_EQ(registerProgramMenus(), 0);
-    RecordingConsole console("<Right><Esc>");
+TEST_F(MenuBarRun, BarTitlesAndHighlight) {
+    ASSERT_EQ(registerProgramMenus(ui), 0);
+    type("<Right><Esc>");
     std::int16_t state = 6;
     EXPECT_EQ(runInBox(state), -1);
     EXPECT_EQ(state, 7);
@@ -172,16 +167,16 @@ TEST_F(MenuBar, BarTitlesAndHighlight) {
     }
     // The cursor is parked off the screen while the menu runs, and put back.
     EXPECT_EQ(console.cursors[0].first, 25) << "hidden by the list";
-    EXPECT_EQ(videoMemory().cursorRow, 25);
-    RecordingConsole again("<Esc>");
-    setCursorPosition(3, 4, 0);
+    EXPECT_EQ(ui.video().cursorRow, 25);
+    type("<Esc>");
+    setCursorPosition(ui, 3, 4, 0);
     runInBox(state);
-    EXPECT_EQ(videoMemory().cursorRow, 3);
-    EXPECT_EQ(videoMemory().cursorColumn, 4);
+    EXPECT_EQ(ui.video().cursorRow, 3);
+    EXPECT_EQ(ui.video().cursorColumn, 4);
 }
 
-TEST_F(MenuBar, PullDownsHangUnderTheirTitlesAndStayLeftOfColumn79) {
-    ASSERT_EQ(registerProgramMenus(), 0);
+TEST_F(MenuBarRun, PullDownsHangUnderTheirTitlesAndStayLeftOfColumn79) {
+    ASSERT_EQ(registerProgramMenus(ui), 0);
     struct Case {
         int menu;
         int left, right, bottom;  // the pull-down's frame
@@ -192,7 +187,7 @@ TEST_F(MenuBar, PullDownsHangUnderTheirTitlesAndStayLeftOfColumn79) {
         {7, 53, 78, 18},  // "Math" at 64: 11 items of 20, moved left to end at 78
     };
     for (const Case& c : cases) {
-        RecordingConsole console("<Esc>");
+        type("<Esc>");
         std::int16_t state = static_cast<std::int16_t>(c.menu);
         runInBox(state);
         ASSERT_EQ(console.atKeys.size(), 1u);
@@ -207,8 +202,8 @@ TEST_F(MenuBar, PullDownsHangUnderTheirTitlesAndStayLeftOfColumn79) {
     }
 }
 
-TEST_F(MenuBar, LeftAndRightWrapAndItemsAreNumberedOverAllMenus) {
-    ASSERT_EQ(registerProgramMenus(), 0);
+TEST_F(MenuBarRun, LeftAndRightWrapAndItemsAreNumberedOverAllMenus) {
+    ASSERT_EQ(registerProgramMenus(ui), 0);
     struct Case {
         int start;
         const char* keys;
@@ -228,9 +223,9 @@ TEST_F(MenuBar, LeftAndRightWrapAndItemsAreNumberedOverAllMenus) {
         {9, "<Enter>", 0, 0},  // a state naming no menu opens the first
     };
     for (const Case& c : cases) {
-        clearMenus();
-        ASSERT_EQ(registerProgramMenus(), 0);
-        HeadlessConsole console(c.keys);
+        clearMenus(ui);
+        ASSERT_EQ(registerProgramMenus(ui), 0);
+        type(c.keys);
         std::int16_t state = static_cast<std::int16_t>(c.start);
         EXPECT_EQ(runInBox(state), c.result) << c.start << " " << c.keys;
         EXPECT_EQ(state, c.stateAfter) << c.start << " " << c.keys;
@@ -238,20 +233,18 @@ TEST_F(MenuBar, LeftAndRightWrapAndItemsAreNumberedOverAllMenus) {
     }
 }
 
-TEST_F(MenuBar, GlobalNumberCountsTheMenusToTheLeft) {
-    Items first{"a1", "a2", "a3", "a4", "a5", "a6"};
-    Items second{"b1", "b2", "b3", "b4"};
-    const std::int16_t positions[] = {0, 0, 0, 0, 0, 0};
-    ASSERT_EQ(registerMenu("First", first.get(), positions), 0);
-    ASSERT_EQ(registerMenu("Second", second.get(), positions), 0);
-    HeadlessConsole console("<Right><Down><Down><Enter>");
+TEST_F(MenuBarRun, GlobalNumberCountsTheMenusToTheLeft) {
+    const std::vector<std::int16_t> positions{0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(registerMenu(ui, "First", {"a1", "a2", "a3", "a4", "a5", "a6"}, positions), 0);
+    ASSERT_EQ(registerMenu(ui, "Second", {"b1", "b2", "b3", "b4"}, positions), 0);
+    type("<Right><Down><Down><Enter>");
     std::int16_t state = 0;
     EXPECT_EQ(runInBox(state), 8);
     EXPECT_EQ(state, 1);
 }
 
-TEST_F(MenuBar, HotKeysChooseTheFirstMatchingItem) {
-    ASSERT_EQ(registerProgramMenus(), 0);
+TEST_F(MenuBarRun, HotKeysChooseTheFirstMatchingItem) {
+    ASSERT_EQ(registerProgramMenus(ui), 0);
     struct Case {
         int menu;
         const char* key;
@@ -268,76 +261,77 @@ TEST_F(MenuBar, HotKeysChooseTheFirstMatchingItem) {
         {7, "h", 48}, {7, "l", 49}, {7, "b", 50}, {7, "a", 51}, {7, "i", 52},  {7, "p", 53},
     };
     for (const Case& c : cases) {
-        HeadlessConsole console(c.key);
+        type(c.key);
         std::int16_t state = static_cast<std::int16_t>(c.menu);
         EXPECT_EQ(runInBox(state), c.result) << kTitles[c.menu] << " " << c.key;
         EXPECT_EQ(state, c.menu);
     }
 }
 
-TEST_F(MenuBar, HotKeyMovesTheSelectionAndOtherKeysAreIgnored) {
-    ASSERT_EQ(registerProgramMenus(), 0);
+TEST_F(MenuBarRun, HotKeyMovesTheSelectionAndOtherKeysAreIgnored) {
+    ASSERT_EQ(registerProgramMenus(ui), 0);
     {
         // Keys that match no item (another letter, Ctrl and Alt letters, a
         // function key) leave the pull-down open and the selection where it was.
-        HeadlessConsole console("<Down>z<C-q><A-q><F1><Home><Enter>");
+        type("<Down>z<C-q><A-q><F1><Home><Enter>");
         std::int16_t state = 0;
         EXPECT_EQ(runInBox(state), 1);
     }
     {
-        HeadlessConsole console("v");
+        type("v");
         std::int16_t state = 0;
         EXPECT_EQ(runInBox(state), 3);
     }
     {
         // The next run opens on the item chosen by the hot key.
-        HeadlessConsole console("<Enter>");
+        type("<Enter>");
         std::int16_t state = 0;
         EXPECT_EQ(runInBox(state), 3);
     }
     {
         // Each menu keeps its own item, also when left with Esc or switched.
-        HeadlessConsole console("<Down><Down><Right><Down><Left><Enter>");
+        type("<Down><Down><Right><Down><Left><Enter>");
         std::int16_t state = 0;
         EXPECT_EQ(runInBox(state), 5);
     }
     {
-        HeadlessConsole console("<Right><Enter>");
+        type("<Right><Enter>");
         std::int16_t state = 0;
         EXPECT_EQ(runInBox(state), 8);
     }
 }
 
-TEST_F(MenuBar, EscLeavesTheScreenAsBefore) {
-    ASSERT_EQ(registerProgramMenus(), 0);
-    HeadlessConsole console("<Right><Right><Down><Esc>");
+TEST_F(MenuBarRun, EscLeavesTheScreenAsBefore) {
+    ASSERT_EQ(registerProgramMenus(ui), 0);
+    type("<Right><Right><Down><Esc>");
     for (int row = 0; row < TextScreen::rows; ++row) {
-        putString(std::string(80, static_cast<char>('a' + row)), 0x17, row, 0);
+        putString(ui, std::string(80, static_cast<char>('a' + row)), 0x17, row, 0);
     }
-    const Cells before = videoMemory().cells;
+    const Cells before = ui.video().cells;
     std::int16_t state = 0;
     EXPECT_EQ(runInBox(state), -1);
     EXPECT_EQ(state, 2);
-    EXPECT_EQ(videoMemory().cells, before);
-    EXPECT_EQ(popupCount, 0);
+    EXPECT_EQ(ui.video().cells, before);
+    EXPECT_EQ(ui.popupCount, 0);
 }
 
-TEST_F(MenuBar, NothingToRunOrNoRoomForThePullDown) {
+TEST_F(MenuBarRun, NothingToRunOrNoRoomForThePullDown) {
     {
-        HeadlessConsole console("<Enter>");
+        HeadlessConsole idle("<Enter>");
+        Ui withoutMenus(idle);
         std::int16_t state = 3;
-        EXPECT_EQ(runMenu(state), -1);
+        EXPECT_EQ(runMenu(withoutMenus, state), -1);
         EXPECT_EQ(state, 3);
-        EXPECT_EQ(console.keysLeft(), 1u);
+        EXPECT_EQ(idle.keysLeft(), 1u);
     }
-    ASSERT_EQ(registerProgramMenus(), 0);
-    setMenuStyle(15, kBar, kSelect, kPullDown);  // "Math" would end at row 28
-    HeadlessConsole console("<Enter>");
+    ASSERT_EQ(registerProgramMenus(ui), 0);
+    setMenuStyle(ui, 15, kBar, kSelect, kPullDown);  // "Math" would end at row 28
+    type("<Enter>");
     std::int16_t state = 7;
-    EXPECT_EQ(runMenu(state), -1);
+    EXPECT_EQ(runMenu(ui, state), -1);
     EXPECT_EQ(state, 7);
     EXPECT_EQ(console.keysLeft(), 1u);
     EXPECT_EQ(console.text(15, 7, 4), "File") << "the bar is left drawn in the caller's box";
     EXPECT_EQ(console.attribute(15, 64), kBar) << "without a highlight";
-    EXPECT_EQ(popupCount, 0);
+    EXPECT_EQ(ui.popupCount, 0);
 }

@@ -9,6 +9,7 @@
 #include "screen/screen.h"
 #include "screen/text_screen.h"
 #include "ui/popup_window.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -92,18 +93,19 @@ TEST(RunList, MovingScrollingPagingAndWrapping) {
     const Items items(25);
     for (const Case& c : cases) {
         HeadlessConsole console(c.keys);
-        setCursorPosition(3, 4);
-        PopupHandle window = openPopup(2, 20, 13, 50, kText, 0x1A, kHighlight, 0, false);
+        Ui ui(console);
+        setCursorPosition(ui, 3, 4);
+        PopupHandle window = openPopup(ui, 2, 20, 13, 50, kText, 0x1A, kHighlight, 0, false);
         ASSERT_TRUE(window);
-        fillList(*window, items.get(), c.first);
+        fillList(ui, *window, items.get(), c.first);
         EXPECT_EQ(window->itemCount, 25);
         int selection = c.selection;
-        EXPECT_EQ(runList(*window, selection), c.result) << c.keys;
+        EXPECT_EQ(runList(ui, *window, selection), c.result) << c.keys;
         EXPECT_EQ(selection, c.selectionAfter) << c.keys;
         EXPECT_EQ(window->firstVisible, c.firstAfter) << c.keys;
         expectListShown(console, *window, items, 25, c.selectionAfter, c.keys);
-        EXPECT_EQ(getCursorPosition().row, 3) << c.keys;  // put back on every exit key
-        EXPECT_EQ(getCursorPosition().column, 4) << c.keys;
+        EXPECT_EQ(getCursorPosition(ui).row, 3) << c.keys;  // put back on every exit key
+        EXPECT_EQ(getCursorPosition(ui).column, 4) << c.keys;
         EXPECT_EQ(console.keysLeft(), 0u) << c.keys;
     }
 }
@@ -112,23 +114,25 @@ TEST(RunList, ShortListAndEmptyList) {
     const Items items(5);
     {
         HeadlessConsole console("<PgDn><Enter>");
-        PopupHandle window = openPopup(2, 20, 13, 50, kText, 0x1A, kHighlight, 0, false);
+        Ui ui(console);
+        PopupHandle window = openPopup(ui, 2, 20, 13, 50, kText, 0x1A, kHighlight, 0, false);
         ASSERT_TRUE(window);
-        fillList(*window, items.get(), 0);
+        fillList(ui, *window, items.get(), 0);
         int selection = 1;
-        EXPECT_EQ(runList(*window, selection), 4);
+        EXPECT_EQ(runList(ui, *window, selection), 4);
         EXPECT_EQ(window->firstVisible, 0);
         expectListShown(console, *window, items, 5, 4, "short");
     }
     {
         HeadlessConsole console("<C-PgDn><Up><PgUp><PgDn><Down><Enter>");
-        PopupHandle window = openPopup(2, 20, 13, 50, kText, 0x1A, kHighlight, 0, false);
+        Ui ui(console);
+        PopupHandle window = openPopup(ui, 2, 20, 13, 50, kText, 0x1A, kHighlight, 0, false);
         ASSERT_TRUE(window);
         const char* const none[] = {nullptr};
-        fillList(*window, none, 0);
+        fillList(ui, *window, none, 0);
         EXPECT_EQ(window->itemCount, 0);
         int selection = 0;
-        EXPECT_EQ(runList(*window, selection), 0);  // never a negative exit code for Enter
+        EXPECT_EQ(runList(ui, *window, selection), 0);  // never a negative exit code for Enter
         EXPECT_EQ(selection, 0);
     }
 }
@@ -142,21 +146,22 @@ TEST(RunList, KeyHandler) {
     };
     for (const Case& c : cases) {
         HeadlessConsole console(c.keys);
-        setCursorPosition(3, 4);
-        PopupHandle window = openPopup(2, 20, 13, 50, kText, 0x1A, kHighlight, 0, false);
+        Ui ui(console);
+        setCursorPosition(ui, 3, 4);
+        PopupHandle window = openPopup(ui, 2, 20, 13, 50, kText, 0x1A, kHighlight, 0, false);
         ASSERT_TRUE(window);
-        fillList(*window, items.get(), 0);
+        fillList(ui, *window, items.get(), 0);
         std::vector<std::pair<KeyCode, int>> seen;
         const ListKeyHandler handler = [&](KeyCode key, int current) {
             seen.emplace_back(key, current);
             return (key & 0xFF) == 'x' ? 2 : -1;
         };
         int selection = 4;
-        EXPECT_EQ(runList(*window, selection, handler), c.result) << c.keys;
+        EXPECT_EQ(runList(ui, *window, selection, handler), c.result) << c.keys;
         EXPECT_EQ(selection, c.selection) << c.keys;
         ASSERT_EQ(seen.size(), 1u) << c.keys;
         EXPECT_EQ(seen[0].second, c.keys[1] == 'D' ? 5 : 4) << c.keys;
-        EXPECT_EQ(!videoMemory().cursorVisible(), c.cursorHidden) << c.keys;
+        EXPECT_EQ(!ui.video().cursorVisible(), c.cursorHidden) << c.keys;
     }
 }
 
@@ -166,11 +171,12 @@ TEST(RunList, ScrollBarFollowsTheSelection) {
         {"<Enter>", 1}, {"<C-PgDn><Enter>", 11}, {"<C-PgDn><PgUp><PgUp><Enter>", 5}};  // item 24: 24 * 10 / 50 + 1
     for (const Case& c : cases) {
         HeadlessConsole console(c.keys);
-        PopupHandle window = openPopup(3, 10, 17, 40, kText, 0x1A, kHighlight, 0, true);  // height 15
+        Ui ui(console);
+        PopupHandle window = openPopup(ui, 3, 10, 17, 40, kText, 0x1A, kHighlight, 0, true);  // height 15
         ASSERT_TRUE(window);
-        fillList(*window, items.get(), 0);
+        fillList(ui, *window, items.get(), 0);
         int selection = 0;
-        runList(*window, selection);
+        runList(ui, *window, selection);
         EXPECT_EQ(window->thumbRow, c.thumb) << c.keys;
         EXPECT_EQ(console.character(4 + c.thumb, 40), 0xB0) << c.keys;
         EXPECT_EQ(console.character(4, 40), 0x18) << c.keys;
@@ -180,11 +186,12 @@ TEST(RunList, ScrollBarFollowsTheSelection) {
 
 TEST(FillList, DrawsFromFirstAndCountsAll) {
     HeadlessConsole console;
+    Ui ui(console);
     const Items items(25);
-    PopupHandle window = openPopup(2, 20, 13, 50, kText, 0x1A, kHighlight, 0, false);
+    PopupHandle window = openPopup(ui, 2, 20, 13, 50, kText, 0x1A, kHighlight, 0, false);
     ASSERT_TRUE(window);
-    putWindowText(*window, "leftover text", 0x4E, 9, 0);
-    fillList(*window, items.get(), 18);
+    putWindowText(ui, *window, "leftover text", 0x4E, 9, 0);
+    fillList(ui, *window, items.get(), 18);
     EXPECT_EQ(window->itemCount, 25);
     EXPECT_EQ(window->firstVisible, 18);
     expectListShown(console, *window, items, 25, -1, "fill");
@@ -192,7 +199,7 @@ TEST(FillList, DrawsFromFirstAndCountsAll) {
     // last of them falls on the right frame line, so callers keep items to
     // width - 3 characters.
     const char* const longItems[] = {"0123456789012345678901234567890123456789", nullptr};
-    fillList(*window, longItems, 0);
+    fillList(ui, *window, longItems, 0);
     EXPECT_EQ(console.text(3, 22, 29), "01234567890123456789012345678");
     EXPECT_EQ(console.character(4, 50), 0xB3);
 }
@@ -205,18 +212,18 @@ struct StackedCalls {
 };
 StackedCalls* stackedCalls = nullptr;
 
-void recordPutCell(PopupWindow*, std::uint8_t character, std::uint8_t attribute, int row, int column) {
+void recordPutCell(Ui&, PopupWindow*, std::uint8_t character, std::uint8_t attribute, int row, int column) {
     stackedCalls->cells.emplace_back(character, attribute, row, column);
 }
 
 // Scrolls as the window manager does for the topmost window, and records it.
-void recordScroll(PopupWindow* window, int lines) {
+void recordScroll(Ui& ui, PopupWindow* window, int lines) {
     stackedCalls->scrolls.push_back(lines);
-    scrollRect(window->top + 1, window->left + 1, window->bottom - 1, window->right - 1, lines, window->textAttr);
+    scrollRect(ui, window->top + 1, window->left + 1, window->bottom - 1, window->right - 1, lines, window->textAttr);
 }
 
 // A window drawn by hand where the stacked window manager would have put it.
-PopupWindow stackedWindow() {
+PopupWindow stackedWindow(Ui& ui) {
     PopupWindow window;
     window.top = 5;
     window.left = 0;
@@ -229,8 +236,8 @@ PopupWindow stackedWindow() {
     window.highlightAttr = kHighlight;
     window.hasScrollBar = true;
     window.shown = true;
-    clearRect(5, 0, 16, 40, kText);
-    drawFrame(5, 0, 16, 40, 0);
+    clearRect(ui, 5, 0, 16, 40, kText);
+    drawFrame(ui, 5, 0, 16, 40, 0);
     return window;
 }
 
@@ -240,16 +247,17 @@ TEST(RunList, InAStackedWindowGoesThroughItsCells) {
     const Items items(25);
     StackedCalls calls;
     stackedCalls = &calls;
-    installStackedCellAccess({recordPutCell, recordScroll});
     {
         std::string keys = "<Down>";
         for (int i = 0; i < 10; ++i) keys += "<Up>";
         HeadlessConsole console(keys + "<C-PgDn><Enter>");
-        ASSERT_EQ(popupCount, 0);
-        PopupWindow window = stackedWindow();
-        fillList(window, items.get(), 5);
+        Ui ui(console);
+        ui.stackedCells = {recordPutCell, recordScroll};
+        ASSERT_EQ(ui.popupCount, 0);
+        PopupWindow window = stackedWindow(ui);
+        fillList(ui, window, items.get(), 5);
         int selection = 14;
-        EXPECT_EQ(runList(window, selection), 24);
+        EXPECT_EQ(runList(ui, window, selection), 24);
         // Down past the last row scrolls up by one; Up from the top row down by
         // one; a page blanks through the window's scroll.
         EXPECT_EQ(calls.scrolls, (std::vector<int>{1, -1, 0}));
@@ -267,17 +275,86 @@ TEST(RunList, InAStackedWindowGoesThroughItsCells) {
         EXPECT_EQ(std::get<0>(calls.cells.back()), 0xB0);
         EXPECT_EQ(std::get<2>(calls.cells.back()), 8);  // 24 * 7 / 24 + 1
     }
-    installStackedCellAccess({});
     stackedCalls = nullptr;
 
     // Without the window manager's cell access the topmost window's screen
     // cells are written directly.
     HeadlessConsole console("<C-PgDn><Enter>");
-    PopupWindow window = stackedWindow();
-    fillList(window, items.get(), 0);
+    Ui ui(console);
+    PopupWindow window = stackedWindow(ui);
+    fillList(ui, window, items.get(), 0);
     int selection = 0;
-    EXPECT_EQ(runList(window, selection), 24);
+    EXPECT_EQ(runList(ui, window, selection), 24);
     expectListShown(console, window, items, 25, 24, "direct");
     EXPECT_EQ(console.character(6 + 8, 40), 0xB0);
     EXPECT_EQ(console.attribute(6 + 8, 40), 0x1A);
+}
+
+TEST(ListCursor, MovesWithoutAScreen) {
+    // 25 items, 10 rows shown at a time.
+    struct Case {
+        int selection;
+        int first;
+        ListMove move;
+        int selectionAfter;
+        int firstAfter;
+    } cases[] = {
+        {3, 0, ListMove::lineDown, 4, 0},
+        {9, 0, ListMove::lineDown, 10, 1},   // from the last row shown: the rows shift by one
+        {24, 15, ListMove::lineDown, 0, 0},  // wraps to the first
+        {5, 5, ListMove::lineUp, 4, 4},      // from the first row shown: the rows shift by one
+        {6, 5, ListMove::lineUp, 5, 5},
+        {0, 0, ListMove::lineUp, 24, 15},    // wraps to the last
+        {13, 10, ListMove::pageDown, 23, 15},  // the rows stop with the last item on the last row
+        {0, 0, ListMove::pageDown, 10, 10},
+        {23, 15, ListMove::pageUp, 13, 5},
+        {7, 3, ListMove::pageUp, 0, 0},
+        {20, 15, ListMove::first, 0, 0},
+        {0, 0, ListMove::last, 24, 15},
+        {7, 3, ListMove::none, 7, 3},
+    };
+    for (const Case& c : cases) {
+        ListCursor cursor{25, 10, c.selection, c.first};
+        cursor.move(c.move);
+        EXPECT_EQ(cursor.selection, c.selectionAfter) << c.selection << " " << static_cast<int>(c.move);
+        EXPECT_EQ(cursor.firstVisible, c.firstAfter) << c.selection << " " << static_cast<int>(c.move);
+    }
+
+    // Lists shorter than the rows, and empty ones, stay on their first rows.
+    struct ShortCase { int count; ListMove move; int selectionAfter; int firstAfter; } shortCases[] = {
+        {5, ListMove::pageDown, 4, 0}, {5, ListMove::last, 4, 0}, {5, ListMove::lineUp, 4, 0},
+        {0, ListMove::lineDown, 0, 0}, {0, ListMove::lineUp, 0, 0}, {0, ListMove::pageDown, 0, 0},
+    };
+    for (const ShortCase& c : shortCases) {
+        ListCursor cursor{c.count, 10, 0, 0};
+        cursor.move(c.move);
+        EXPECT_EQ(cursor.selection, c.selectionAfter) << c.count << " " << static_cast<int>(c.move);
+        EXPECT_EQ(cursor.firstVisible, c.firstAfter) << c.count << " " << static_cast<int>(c.move);
+    }
+}
+
+TEST(ListCursor, BringIntoViewAndTheKeys) {
+    struct Case { int count; int selection; int first; bool moved; int selectionAfter; int firstAfter; } cases[] = {
+        {25, 5, 0, false, 5, 0},
+        {25, 9, 0, false, 9, 0},
+        {25, 10, 0, true, 10, 10},  // below the rows shown: shown from the first row
+        {25, 3, 5, true, 3, 3},     // above them
+        {25, 40, 0, true, 24, 24},  // past the end: the last item
+        {25, -2, 0, false, 0, 0},
+        {0, 3, 0, false, 0, 0},     // an empty list has its selection on 0
+    };
+    for (const Case& c : cases) {
+        ListCursor cursor{c.count, 10, c.selection, c.first};
+        EXPECT_EQ(cursor.bringIntoView(), c.moved) << c.count << " " << c.selection;
+        EXPECT_EQ(cursor.selection, c.selectionAfter) << c.count << " " << c.selection;
+        EXPECT_EQ(cursor.firstVisible, c.firstAfter) << c.count << " " << c.selection;
+    }
+
+    const std::pair<KeyCode, ListMove> keys[] = {
+        {Key::Up, ListMove::lineUp},      {Key::Down, ListMove::lineDown}, {Key::PgUp, ListMove::pageUp},
+        {Key::Keypad9, ListMove::pageUp}, {Key::PgDn, ListMove::pageDown}, {Key::Keypad3, ListMove::pageDown},
+        {Key::CtrlPgUp, ListMove::first}, {Key::CtrlPgDn, ListMove::last}, {Key::Enter, ListMove::none},
+        {Key::Home, ListMove::none},      {Key::Left, ListMove::none},
+    };
+    for (const auto& [key, move] : keys) EXPECT_EQ(listMoveOf(key), move) << key;
 }

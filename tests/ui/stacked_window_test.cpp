@@ -10,6 +10,7 @@
 #include "screen/screen.h"
 #include "screen/text_screen.h"
 #include "ui/popup_window.h"
+#include "ui/ui.h"
 #include "ui/stacked_window.h"
 
 namespace {
@@ -23,23 +24,23 @@ using Cells = std::array<std::uint8_t, TextScreen::bytes>;
 
 using screentest::paintPattern;
 
-Cells screenCells() { return videoMemory().cells; }
+Cells screenCells(Ui& ui) { return ui.video().cells; }
 
 // The window's whole image (frame included) as getCell reads it, wherever it
 // is kept.
-std::vector<std::uint16_t> imageOf(PopupWindow* window) {
+std::vector<std::uint16_t> imageOf(Ui& ui, PopupWindow* window) {
     std::vector<std::uint16_t> image;
     for (int row = -1; row <= window->height - 2; ++row) {
-        for (int column = -1; column <= window->width - 2; ++column) image.push_back(getCell(window, row, column));
+        for (int column = -1; column <= window->width - 2; ++column) image.push_back(getCell(ui, window, row, column));
     }
     return image;
 }
 
 // Interior row r filled with the letter 'A' + r in the text attribute.
-void fillRows(PopupWindow* window) {
+void fillRows(Ui& ui, PopupWindow* window) {
     for (int row = 0; row < window->height - 2; ++row) {
         for (int column = 0; column < window->width - 2; ++column) {
-            putCell(window, static_cast<std::uint8_t>('A' + row), window->textAttr, row, column);
+            putCell(ui, window, static_cast<std::uint8_t>('A' + row), window->textAttr, row, column);
         }
     }
 }
@@ -54,15 +55,12 @@ std::uint16_t cell(std::uint8_t character, std::uint8_t attribute) {
     return static_cast<std::uint16_t>(attribute << 8 | character);
 }
 
-// Each test starts with an empty screen and no windows and leaves none.
+// Each test starts with an empty screen and no windows; the windows a test
+// leaves go with its session.
 class StackedWindows : public ::testing::Test {
 protected:
-    void TearDown() override {
-        while (topWindow != nullptr) closeWindow(topWindow);
-        EXPECT_EQ(bottomWindow, nullptr);
-    }
-    PopupWindow* make(int top, int left, int bottom, int right, bool scrollBar = false) {
-        PopupWindow* window = createWindow(top, left, bottom, right, kText, kFrame, kHighlight, kDouble, scrollBar);
+    PopupWindow* make(Ui& ui, int top, int left, int bottom, int right, bool scrollBar = false) {
+        PopupWindow* window = createWindow(ui, top, left, bottom, right, kText, kFrame, kHighlight, kDouble, scrollBar);
         EXPECT_NE(window, nullptr);
         return window;
     }
@@ -84,14 +82,15 @@ public:
 
 TEST_F(StackedWindows, CreateGivesAHiddenFramedWindowOnTop) {
     HeadlessConsole console;
-    paintPattern();
-    const Cells before = screenCells();
-    PopupWindow* a = make(5, 0, 12, 39, true);
-    PopupWindow* b = make(8, 20, 15, 60);
+    Ui ui(console);
+    paintPattern(ui);
+    const Cells before = screenCells(ui);
+    PopupWindow* a = make(ui, 5, 0, 12, 39, true);
+    PopupWindow* b = make(ui, 8, 20, 15, 60);
     ASSERT_TRUE(a && b);
-    EXPECT_EQ(screenCells(), before) << "a hidden window draws nothing";
-    EXPECT_EQ(bottomWindow, a);
-    EXPECT_EQ(topWindow, b);
+    EXPECT_EQ(screenCells(ui), before) << "a hidden window draws nothing";
+    EXPECT_EQ(ui.bottomWindow, a);
+    EXPECT_EQ(ui.topWindow, b);
     EXPECT_EQ(a->above, b);
     EXPECT_EQ(b->below, a);
     EXPECT_FALSE(a->shown);
@@ -103,92 +102,96 @@ TEST_F(StackedWindows, CreateGivesAHiddenFramedWindowOnTop) {
 
     // The image: double frame with the scroll-bar track and arrows on the
     // right, blank interior.
-    EXPECT_EQ(getCell(a, -1, -1), cell(0xC9, kFrame));
-    EXPECT_EQ(getCell(a, -1, 10), cell(0xCD, kFrame));
-    EXPECT_EQ(getCell(a, -1, 38), cell(0xBB, kFrame));
-    EXPECT_EQ(getCell(a, 0, 38), cell(0x18, kFrame));
-    EXPECT_EQ(getCell(a, 1, 38), cell(0xB1, kFrame));
-    EXPECT_EQ(getCell(a, 5, 38), cell(0x19, kFrame));
-    EXPECT_EQ(getCell(a, 3, -1), cell(0xBA, kFrame));
-    EXPECT_EQ(getCell(a, 6, -1), cell(0xC8, kFrame));
-    EXPECT_EQ(getCell(a, 6, 38), cell(0xBC, kFrame));
-    EXPECT_EQ(getCell(a, 3, 12), cell(' ', kText));
-    EXPECT_EQ(getCell(b, 3, 39), cell(0xBA, kFrame)) << "no scroll bar: a plain vertical line";
-    EXPECT_EQ(getCell(a, 7, 0), 0) << "outside the window";
+    EXPECT_EQ(getCell(ui, a, -1, -1), cell(0xC9, kFrame));
+    EXPECT_EQ(getCell(ui, a, -1, 10), cell(0xCD, kFrame));
+    EXPECT_EQ(getCell(ui, a, -1, 38), cell(0xBB, kFrame));
+    EXPECT_EQ(getCell(ui, a, 0, 38), cell(0x18, kFrame));
+    EXPECT_EQ(getCell(ui, a, 1, 38), cell(0xB1, kFrame));
+    EXPECT_EQ(getCell(ui, a, 5, 38), cell(0x19, kFrame));
+    EXPECT_EQ(getCell(ui, a, 3, -1), cell(0xBA, kFrame));
+    EXPECT_EQ(getCell(ui, a, 6, -1), cell(0xC8, kFrame));
+    EXPECT_EQ(getCell(ui, a, 6, 38), cell(0xBC, kFrame));
+    EXPECT_EQ(getCell(ui, a, 3, 12), cell(' ', kText));
+    EXPECT_EQ(getCell(ui, b, 3, 39), cell(0xBA, kFrame)) << "no scroll bar: a plain vertical line";
+    EXPECT_EQ(getCell(ui, a, 7, 0), 0) << "outside the window";
 
     // Rectangles that are no window on the screen.
     const int bad[][4] = {{-1, 0, 10, 10}, {5, 0, 25, 10}, {5, 0, 10, 80}, {5, 5, 6, 10}, {5, 5, 10, 6}};
     for (const auto& r : bad) {
-        EXPECT_EQ(createWindow(r[0], r[1], r[2], r[3], kText, kFrame, kHighlight, 0, false), nullptr)
+        EXPECT_EQ(createWindow(ui, r[0], r[1], r[2], r[3], kText, kFrame, kHighlight, 0, false), nullptr)
             << r[0] << "," << r[1] << "," << r[2] << "," << r[3];
     }
-    EXPECT_EQ(topWindow, b);
+    EXPECT_EQ(ui.topWindow, b);
 }
 
 TEST_F(StackedWindows, HideAndShowLeaveTheScreenAsBefore) {
     HeadlessConsole console;
-    paintPattern();
-    const Cells before = screenCells();
-    PopupWindow* a = make(5, 0, 14, 39);
-    PopupWindow* b = make(9, 20, 18, 70);
-    showWindow(a, false);
+    Ui ui(console);
+    paintPattern(ui);
+    const Cells before = screenCells(ui);
+    PopupWindow* a = make(ui, 5, 0, 14, 39);
+    PopupWindow* b = make(ui, 9, 20, 18, 70);
+    showWindow(ui, a, false);
     EXPECT_EQ(console.character(5, 0), 0xC9);
     EXPECT_EQ(console.attribute(6, 5), kText);
-    showWindow(b, false);
-    const Cells bothShown = screenCells();
+    showWindow(ui, b, false);
+    const Cells bothShown = screenCells(ui);
 
     // Hiding and showing the upper one, the lower one, or each twice.
-    hideWindow(b);
+    hideWindow(ui, b);
     EXPECT_EQ(console.character(9, 20), ' ') << "A's interior is back under B's corner";
-    showWindow(b, false);
-    EXPECT_EQ(screenCells(), bothShown);
-    hideWindow(a);
-    hideWindow(a);
+    showWindow(ui, b, false);
+    EXPECT_EQ(screenCells(ui), bothShown);
+    hideWindow(ui, a);
+    hideWindow(ui, a);
     EXPECT_TRUE(a->hiddenOnce);
     EXPECT_EQ(console.character(5, 0), before[5 * 160]) << "the pattern is back where only A was";
     EXPECT_EQ(console.character(9, 20), 0xC9) << "B stays on top";
-    showWindow(a, false);
-    showWindow(a, false);
-    EXPECT_EQ(screenCells(), bothShown);
+    showWindow(ui, a, false);
+    showWindow(ui, a, false);
+    EXPECT_EQ(screenCells(ui), bothShown);
 
-    hideWindow(nullptr);  // the top window, B
+    hideWindow(ui, nullptr);  // the top window, B
     EXPECT_FALSE(b->shown);
-    hideWindow(a);
-    EXPECT_EQ(screenCells(), before);
+    hideWindow(ui, a);
+    EXPECT_EQ(screenCells(ui), before);
 }
 
 TEST_F(StackedWindows, AnimatedShowEndsAsAPlainShow) {
     Cells plain;
     {
         HeadlessConsole console;
-        paintPattern();
-        PopupWindow* a = make(5, 0, 14, 39);
-        putCell(a, 'x', 0x4E, 2, 3);
-        showWindow(a, false);
-        plain = screenCells();
-        closeWindow(a);
+        Ui ui(console);
+        paintPattern(ui);
+        PopupWindow* a = make(ui, 5, 0, 14, 39);
+        putCell(ui, a, 'x', 0x4E, 2, 3);
+        showWindow(ui, a, false);
+        plain = screenCells(ui);
+        closeWindow(ui, a);
     }
     HeadlessConsole console;
-    paintPattern();
-    const Cells before = screenCells();
-    PopupWindow* a = make(5, 0, 14, 39);
-    putCell(a, 'x', 0x4E, 2, 3);
-    showWindow(a, true);
-    EXPECT_EQ(screenCells(), plain);
+    Ui ui(console);
+    paintPattern(ui);
+    const Cells before = screenCells(ui);
+    PopupWindow* a = make(ui, 5, 0, 14, 39);
+    putCell(ui, a, 'x', 0x4E, 2, 3);
+    showWindow(ui, a, true);
+    EXPECT_EQ(screenCells(ui), plain);
     EXPECT_EQ(console.delays, std::vector<int>(20, 4));
-    hideWindow(a);
-    EXPECT_EQ(screenCells(), before) << "what lay beneath was kept";
+    hideWindow(ui, a);
+    EXPECT_EQ(screenCells(ui), before) << "what lay beneath was kept";
 }
 
 TEST_F(StackedWindows, AnimatedShowUnderAnotherWindowLeavesThatWindowIntact) {
     HeadlessConsole console;
-    paintPattern();
-    PopupWindow* a = make(5, 0, 14, 39);
-    PopupWindow* b = make(8, 10, 12, 30);
-    putCell(b, 'b', 0x2F, 1, 1);
-    showWindow(b, false);
-    const Cells onlyB = screenCells();
-    showWindow(a, true);
+    Ui ui(console);
+    paintPattern(ui);
+    PopupWindow* a = make(ui, 5, 0, 14, 39);
+    PopupWindow* b = make(ui, 8, 10, 12, 30);
+    putCell(ui, b, 'b', 0x2F, 1, 1);
+    showWindow(ui, b, false);
+    const Cells onlyB = screenCells(ui);
+    showWindow(ui, a, true);
     // B's whole rectangle is as it was; A shows around it.
     for (int row = 8; row <= 12; ++row) {
         for (int column = 10; column <= 30; ++column) {
@@ -198,38 +201,39 @@ TEST_F(StackedWindows, AnimatedShowUnderAnotherWindowLeavesThatWindowIntact) {
         }
     }
     EXPECT_EQ(console.character(5, 0), 0xC9);
-    hideWindow(b);
+    hideWindow(ui, b);
     EXPECT_EQ(console.character(9, 11), ' ') << "A's own image lies beneath B";
     EXPECT_EQ(console.attribute(9, 11), kText);
 }
 
 TEST_F(StackedWindows, CoveredCellsGoToTheUpperWindowAndBringToFrontShowsThem) {
     HeadlessConsole console;
-    PopupWindow* a = make(5, 0, 14, 39, true);
-    PopupWindow* b = make(9, 20, 18, 70);
-    showWindow(a, false);
-    showWindow(b, false);
-    const Cells bothShown = screenCells();
+    Ui ui(console);
+    PopupWindow* a = make(ui, 5, 0, 14, 39, true);
+    PopupWindow* b = make(ui, 9, 20, 18, 70);
+    showWindow(ui, a, false);
+    showWindow(ui, b, false);
+    const Cells bothShown = screenCells(ui);
 
     // (7, 25) inside A is under B's interior at screen (13, 26).
-    putCell(a, 'Q', 0x4E, 7, 25);
-    EXPECT_EQ(screenCells(), bothShown) << "a covered cell changes nothing on the screen";
-    EXPECT_EQ(getCell(a, 7, 25), cell('Q', 0x4E));
+    putCell(ui, a, 'Q', 0x4E, 7, 25);
+    EXPECT_EQ(screenCells(ui), bothShown) << "a covered cell changes nothing on the screen";
+    EXPECT_EQ(getCell(ui, a, 7, 25), cell('Q', 0x4E));
     // An uncovered one is written on the screen.
-    putCell(a, 'U', 0x4E, 0, 0);
+    putCell(ui, a, 'U', 0x4E, 0, 0);
     EXPECT_EQ(console.character(6, 1), 'U');
 
-    fillWindowAttributes(*b, kHighlight, 1, 0, 1, 48);  // a highlight bar in B
-    hideWindow(b);
+    fillWindowAttributes(ui, *b, kHighlight, 1, 0, 1, 48);  // a highlight bar in B
+    hideWindow(ui, b);
     EXPECT_EQ(console.character(13, 26), 'Q');
     EXPECT_EQ(console.attribute(13, 26), 0x4E);
-    showWindow(b, false);
+    showWindow(ui, b, false);
 
     // A highlight bar in A, then A to the front.
-    fillWindowAttributes(*a, kHighlight, 2, 0, 2, 37);
-    bringToFront(a);
-    EXPECT_EQ(topWindow, a);
-    EXPECT_EQ(bottomWindow, b);
+    fillWindowAttributes(ui, *a, kHighlight, 2, 0, 2, 37);
+    bringToFront(ui, a);
+    EXPECT_EQ(ui.topWindow, a);
+    EXPECT_EQ(ui.bottomWindow, b);
     EXPECT_EQ(b->above, a);
     EXPECT_EQ(a->below, b);
     EXPECT_EQ(a->above, nullptr);
@@ -246,7 +250,7 @@ TEST_F(StackedWindows, CoveredCellsGoToTheUpperWindowAndBringToFrontShowsThem) {
     EXPECT_EQ(console.attribute(11, 45), kHighlight) << "B keeps its own interior";
 
     // Back again: B over A.
-    bringToFront(b);
+    bringToFront(ui, b);
     EXPECT_EQ(console.attribute(5, 0), kText);
     EXPECT_EQ(console.attribute(18, 70), kFrame);
     EXPECT_EQ(console.character(13, 26), ' ');
@@ -254,12 +258,13 @@ TEST_F(StackedWindows, CoveredCellsGoToTheUpperWindowAndBringToFrontShowsThem) {
 
 TEST_F(StackedWindows, BringToFrontOfAHiddenWindowKeepsItOffTheScreen) {
     HeadlessConsole console;
-    PopupWindow* a = make(5, 0, 14, 39);
-    PopupWindow* b = make(9, 20, 18, 70);
-    showWindow(b, false);
-    const Cells onlyB = screenCells();
-    bringToFront(a);
-    EXPECT_EQ(topWindow, a);
+    Ui ui(console);
+    PopupWindow* a = make(ui, 5, 0, 14, 39);
+    PopupWindow* b = make(ui, 9, 20, 18, 70);
+    showWindow(ui, b, false);
+    const Cells onlyB = screenCells(ui);
+    bringToFront(ui, a);
+    EXPECT_EQ(ui.topWindow, a);
     Cells expected = onlyB;
     for (int column = 20; column <= 70; ++column) expected[static_cast<std::size_t>(9 * 160 + column * 2 + 1)] = kText;
     for (int row = 9; row <= 18; ++row) {
@@ -267,33 +272,34 @@ TEST_F(StackedWindows, BringToFrontOfAHiddenWindowKeepsItOffTheScreen) {
         expected[static_cast<std::size_t>(row * 160 + 70 * 2 + 1)] = kText;
     }
     for (int column = 20; column <= 70; ++column) expected[static_cast<std::size_t>(18 * 160 + column * 2 + 1)] = kText;
-    EXPECT_EQ(screenCells(), expected) << "only B's frame changes, to its inactive look";
-    showWindow(a, false);
+    EXPECT_EQ(screenCells(ui), expected) << "only B's frame changes, to its inactive look";
+    showWindow(ui, a, false);
     EXPECT_EQ(console.character(9, 20), ' ') << "A now shows above B";
 }
 
 TEST_F(StackedWindows, CloseUnlinksAndGivesBackTheScreen) {
     HeadlessConsole console;
-    paintPattern();
-    const Cells before = screenCells();
-    PopupWindow* a = make(5, 0, 14, 39);
-    PopupWindow* b = make(7, 10, 16, 50);
-    PopupWindow* c = make(9, 20, 18, 70);
-    showWindow(a, false);
-    showWindow(b, false);
-    showWindow(c, false);
-    closeWindow(b);
+    Ui ui(console);
+    paintPattern(ui);
+    const Cells before = screenCells(ui);
+    PopupWindow* a = make(ui, 5, 0, 14, 39);
+    PopupWindow* b = make(ui, 7, 10, 16, 50);
+    PopupWindow* c = make(ui, 9, 20, 18, 70);
+    showWindow(ui, a, false);
+    showWindow(ui, b, false);
+    showWindow(ui, c, false);
+    closeWindow(ui, b);
     EXPECT_EQ(a->above, c);
     EXPECT_EQ(c->below, a);
-    hideWindow(c);
-    showWindow(c, false);
-    closeWindow(nullptr);  // c, the top
-    EXPECT_EQ(topWindow, a);
-    EXPECT_EQ(bottomWindow, a);
+    hideWindow(ui, c);
+    showWindow(ui, c, false);
+    closeWindow(ui, nullptr);  // c, the top
+    EXPECT_EQ(ui.topWindow, a);
+    EXPECT_EQ(ui.bottomWindow, a);
     EXPECT_EQ(console.character(8, 15), ' ') << "only A is left";
-    closeWindow(a);
-    EXPECT_EQ(topWindow, nullptr);
-    EXPECT_EQ(screenCells(), before);
+    closeWindow(ui, a);
+    EXPECT_EQ(ui.topWindow, nullptr);
+    EXPECT_EQ(screenCells(ui), before);
 }
 
 TEST_F(StackedWindows, TitlesCentredLimitedAndCut) {
@@ -313,31 +319,33 @@ TEST_F(StackedWindows, TitlesCentredLimitedAndCut) {
     };
     for (const Case& c : cases) {
         HeadlessConsole console;
-        PopupWindow* window = make(5, 10, 9, 21);
-        showWindow(window, false);
-        setWindowTitle(window, c.title, c.limit);
+        Ui ui(console);
+        PopupWindow* window = make(ui, 5, 10, 9, 21);
+        showWindow(ui, window, false);
+        setWindowTitle(ui, window, c.title, c.limit);
         EXPECT_EQ(console.text(5, 10, 12), c.topLine) << c.title << " limit " << c.limit;
         EXPECT_EQ(console.attribute(5, 15), kFrame);
         EXPECT_EQ(window->title, c.title);
         EXPECT_EQ(window->titleLimit, c.limit);
-        drawWindowFrame(window);
+        drawWindowFrame(ui, window);
         EXPECT_EQ(console.character(5, 21), 0xBB) << c.title << ": the corner comes back";
         if (!c.cornerTaken) {
             EXPECT_EQ(console.text(5, 10, 12), c.topLine) << c.title << " redrawn";
         }
-        closeWindow(window);
+        closeWindow(ui, window);
     }
 }
 
 TEST_F(StackedWindows, SetWindowColoursKeepsOtherAttributes) {
     HeadlessConsole console;
-    PopupWindow* window = make(5, 0, 14, 39);
-    showWindow(window, false);
-    setWindowTitle(window, "Title", 0);
-    fillWindowAttributes(*window, 0x1D, 2, 0, 3, 37);  // a marked block
-    putCell(window, 'k', 0x1D, 2, 4);
-    putCell(window, 't', kText, 5, 4);
-    setWindowColours(window, 0x2E, 0x2B, 0x70);
+    Ui ui(console);
+    PopupWindow* window = make(ui, 5, 0, 14, 39);
+    showWindow(ui, window, false);
+    setWindowTitle(ui, window, "Title", 0);
+    fillWindowAttributes(ui, *window, 0x1D, 2, 0, 3, 37);  // a marked block
+    putCell(ui, window, 'k', 0x1D, 2, 4);
+    putCell(ui, window, 't', kText, 5, 4);
+    setWindowColours(ui, window, 0x2E, 0x2B, 0x70);
     EXPECT_EQ(window->textAttr, 0x2E);
     EXPECT_EQ(window->frameAttr, 0x2B);
     EXPECT_EQ(window->highlightAttr, 0x70);
@@ -353,11 +361,11 @@ TEST_F(StackedWindows, SetWindowColoursKeepsOtherAttributes) {
     EXPECT_EQ(console.text(5, 17, 5), "Title") << "the frame is redrawn with its title";
 
     // A second change goes from the new text attribute.
-    setWindowColours(window, 0x3F, 0x3A, 0x70);
+    setWindowColours(ui, window, 0x3F, 0x3A, 0x70);
     EXPECT_EQ(console.attribute(6, 1), 0x3F);
     EXPECT_EQ(console.attribute(8, 10), 0x1D);
 
-    drawInactiveFrame(window);
+    drawInactiveFrame(ui, window);
     EXPECT_EQ(console.attribute(5, 0), 0x3F);
     EXPECT_EQ(console.attribute(14, 39), 0x3F);
     EXPECT_EQ(window->frameAttr, 0x3A);
@@ -368,30 +376,31 @@ TEST_F(StackedWindows, ScrollingGivesTheSameImageOnScreenHiddenOrCovered) {
     // one cell by cell; all three give the same image.
     for (int lines : {1, 2, -1, -3, 0, 8, 9, -20}) {
         HeadlessConsole console;
-        PopupWindow* hidden = make(1, 0, 10, 20);  // 8 interior rows
-        PopupWindow* covered = make(5, 25, 14, 45);
-        PopupWindow* cover = make(12, 40, 20, 60);
-        PopupWindow* top = make(14, 0, 23, 20);
-        showWindow(covered, false);
-        showWindow(cover, false);
-        showWindow(top, false);
-        for (PopupWindow* w : {hidden, covered, top}) fillRows(w);
-        const std::vector<std::uint16_t> coverImage = imageOf(cover);
+        Ui ui(console);
+        PopupWindow* hidden = make(ui, 1, 0, 10, 20);  // 8 interior rows
+        PopupWindow* covered = make(ui, 5, 25, 14, 45);
+        PopupWindow* cover = make(ui, 12, 40, 20, 60);
+        PopupWindow* top = make(ui, 14, 0, 23, 20);
+        showWindow(ui, covered, false);
+        showWindow(ui, cover, false);
+        showWindow(ui, top, false);
+        for (PopupWindow* w : {hidden, covered, top}) fillRows(ui, w);
+        const std::vector<std::uint16_t> coverImage = imageOf(ui, cover);
 
-        for (PopupWindow* w : {hidden, covered, top}) scrollWindow(w, lines);
+        for (PopupWindow* w : {hidden, covered, top}) scrollWindow(ui, w, lines);
 
-        std::vector<std::uint16_t> expected = imageOf(hidden);
+        std::vector<std::uint16_t> expected = imageOf(ui, hidden);
         for (int row = 0; row < 8; ++row) {
             const int from = lines == 0 ? -1 : row + lines;
             for (int column = 0; column < 19; ++column) {
                 const std::uint16_t want =
                     from >= 0 && from < 8 ? cell(static_cast<std::uint8_t>('A' + from), kText) : cell(' ', kText);
-                ASSERT_EQ(getCell(hidden, row, column), want) << "lines " << lines << " row " << row;
+                ASSERT_EQ(getCell(ui, hidden, row, column), want) << "lines " << lines << " row " << row;
             }
         }
-        EXPECT_EQ(imageOf(covered), expected) << "lines " << lines;
-        EXPECT_EQ(imageOf(top), expected) << "lines " << lines;
-        EXPECT_EQ(imageOf(cover), coverImage) << "the covering window is untouched";
+        EXPECT_EQ(imageOf(ui, covered), expected) << "lines " << lines;
+        EXPECT_EQ(imageOf(ui, top), expected) << "lines " << lines;
+        EXPECT_EQ(imageOf(ui, cover), coverImage) << "the covering window is untouched";
         EXPECT_EQ(console.character(14, 0), 0xC9) << "the frame stays";
         TearDown();
     }
@@ -399,10 +408,11 @@ TEST_F(StackedWindows, ScrollingGivesTheSameImageOnScreenHiddenOrCovered) {
 
 TEST_F(StackedWindows, ScrollWithNullHandleScrollsTheTopWindow) {
     HeadlessConsole console;
-    PopupWindow* window = make(5, 0, 14, 39);
-    showWindow(window, false);
-    fillRows(window);
-    scrollWindow(nullptr, 1);
+    Ui ui(console);
+    PopupWindow* window = make(ui, 5, 0, 14, 39);
+    showWindow(ui, window, false);
+    fillRows(ui, window);
+    scrollWindow(ui, nullptr, 1);
     EXPECT_EQ(console.character(6, 1), 'B');
     EXPECT_EQ(console.character(13, 1), ' ');
     EXPECT_EQ(console.attribute(13, 1), kText);
@@ -410,24 +420,25 @@ TEST_F(StackedWindows, ScrollWithNullHandleScrollsTheTopWindow) {
 
 TEST_F(StackedWindows, MoveKeepsContentsTitleAndHandle) {
     RecordingConsole console("<Right><Right><Down><Enter>");
-    paintPattern();
-    const Cells before = screenCells();
-    PopupWindow* lower = make(12, 30, 20, 70);
-    PopupWindow* window = make(5, 0, 14, 39, true);
-    showWindow(lower, false);
-    showWindow(window, false);
-    bringToFront(lower);
-    setWindowTitle(lower, "Lower", 0);
-    setWindowTitle(window, "Moving", 3);
-    fillRows(window);
-    updateScrollBar(*window, 5, 10);
+    Ui ui(console);
+    paintPattern(ui);
+    const Cells before = screenCells(ui);
+    PopupWindow* lower = make(ui, 12, 30, 20, 70);
+    PopupWindow* window = make(ui, 5, 0, 14, 39, true);
+    showWindow(ui, lower, false);
+    showWindow(ui, window, false);
+    bringToFront(ui, lower);
+    setWindowTitle(ui, lower, "Lower", 0);
+    setWindowTitle(ui, window, "Moving", 3);
+    fillRows(ui, window);
+    updateScrollBar(ui, *window, 5, 10);
     window->windowCursorColumn = 7;
     window->windowCursorRow = 2;
-    const std::vector<std::uint16_t> image = imageOf(window);
-    const std::vector<std::uint16_t> lowerImage = imageOf(lower);
+    const std::vector<std::uint16_t> image = imageOf(ui, window);
+    const std::vector<std::uint16_t> lowerImage = imageOf(ui, lower);
 
-    EXPECT_EQ(moveWindow(window, 5, 22), 0);
-    EXPECT_EQ(topWindow, window) << "same handle, now on top";
+    EXPECT_EQ(moveWindow(ui, window, 5, 22), 0);
+    EXPECT_EQ(ui.topWindow, window) << "same handle, now on top";
     EXPECT_EQ(window->below, lower);
     EXPECT_EQ(lower->above, window);
     EXPECT_EQ(window->top, 6);
@@ -439,10 +450,10 @@ TEST_F(StackedWindows, MoveKeepsContentsTitleAndHandle) {
     EXPECT_EQ(window->titleLimit, 3);
     EXPECT_EQ(window->windowCursorColumn, 7);
     EXPECT_EQ(window->windowCursorRow, 2);
-    EXPECT_EQ(imageOf(window), image) << "contents, frame and title travel along";
+    EXPECT_EQ(imageOf(ui, window), image) << "contents, frame and title travel along";
     EXPECT_EQ(console.text(6, 3, 3), "Mov");
-    EXPECT_EQ(imageOf(lower), lowerImage);
-    EXPECT_EQ(screenStackDepth(), 0);
+    EXPECT_EQ(imageOf(ui, lower), lowerImage);
+    EXPECT_EQ(screenStackDepth(ui), 0);
     EXPECT_EQ(console.character(5, 0), before[5 * 160]) << "the old place shows what was beneath";
 
     // The outline in light shade at each step, with the screen beneath intact.
@@ -457,18 +468,18 @@ TEST_F(StackedWindows, MoveKeepsContentsTitleAndHandle) {
     EXPECT_EQ(at(console.atKeys[3], 15, 41), 0xB0);
 
     // The thumb moves from where it is drawn: one thumb after the next update.
-    updateScrollBar(*window, 9, 10);
+    updateScrollBar(ui, *window, 9, 10);
     int thumbs = 0;
     for (int row = 7; row <= 14; ++row) thumbs += console.character(row, 41) == 0xB0;
     EXPECT_EQ(thumbs, 1);
 
     // Hiding it gives back the lower window beneath.
     EXPECT_EQ(console.character(12, 30), 'F') << "the moved window covers the lower one";
-    hideWindow(window);
+    hideWindow(ui, window);
     EXPECT_EQ(console.character(12, 30), 0xC9);
     EXPECT_EQ(console.text(12, 48, 5), "Lower");
-    hideWindow(lower);
-    EXPECT_EQ(screenCells(), before);
+    hideWindow(ui, lower);
+    EXPECT_EQ(screenCells(ui), before);
 }
 
 TEST_F(StackedWindows, MoveStopsAtTheLimitsAndEscCancels) {
@@ -484,23 +495,25 @@ TEST_F(StackedWindows, MoveStopsAtTheLimitsAndEscCancels) {
     };
     for (const Case& c : cases) {
         HeadlessConsole console(c.keys);
-        PopupWindow* window = make(5, 0, 14, 39);
-        showWindow(window, false);
-        const Cells shown = screenCells();
-        EXPECT_EQ(moveWindow(nullptr, 5, 22), c.result) << c.keys;
+        Ui ui(console);
+        PopupWindow* window = make(ui, 5, 0, 14, 39);
+        showWindow(ui, window, false);
+        const Cells shown = screenCells(ui);
+        EXPECT_EQ(moveWindow(ui, nullptr, 5, 22), c.result) << c.keys;
         EXPECT_EQ(window->top, c.top) << c.keys;
         EXPECT_EQ(window->left, c.left) << c.keys;
         EXPECT_EQ(window->bottom, c.bottom) << c.keys;
         EXPECT_EQ(window->right, c.right) << c.keys;
-        EXPECT_EQ(screenStackDepth(), 0) << c.keys;
+        EXPECT_EQ(screenStackDepth(ui), 0) << c.keys;
         if (c.result == 1) {
-            EXPECT_EQ(screenCells(), shown) << c.keys;
+            EXPECT_EQ(screenCells(ui), shown) << c.keys;
         }
-        closeWindow(window);
+        closeWindow(ui, window);
     }
     HeadlessConsole console("<Right><Right><Right><Enter>");
-    PopupWindow* window = make(5, 60, 14, 78);
-    EXPECT_EQ(moveWindow(window, 5, 22), 0);
+    Ui ui(console);
+    PopupWindow* window = make(ui, 5, 60, 14, 78);
+    EXPECT_EQ(moveWindow(ui, window, 5, 22), 0);
     EXPECT_EQ(window->left, 61);
     EXPECT_EQ(window->right, 79) << "the right edge stops at column 79";
 }
@@ -524,41 +537,44 @@ TEST_F(StackedWindows, ResizeLimitsAndCorners) {
     };
     for (const Case& c : cases) {
         HeadlessConsole console(c.keys);
-        PopupWindow* window = make(8, 10, 17, 30);
-        showWindow(window, false);
-        EXPECT_EQ(resizeWindow(window, 5, 22), c.result) << c.keys;
+        Ui ui(console);
+        PopupWindow* window = make(ui, 8, 10, 17, 30);
+        showWindow(ui, window, false);
+        EXPECT_EQ(resizeWindow(ui, window, 5, 22), c.result) << c.keys;
         EXPECT_EQ(window->top, c.top) << c.keys;
         EXPECT_EQ(window->left, c.left) << c.keys;
         EXPECT_EQ(window->bottom, c.bottom) << c.keys;
         EXPECT_EQ(window->right, c.right) << c.keys;
         EXPECT_EQ(window->height, c.bottom - c.top + 1) << c.keys;
         EXPECT_EQ(window->width, c.right - c.left + 1) << c.keys;
-        EXPECT_EQ(screenStackDepth(), 0) << c.keys;
-        closeWindow(window);
+        EXPECT_EQ(screenStackDepth(ui), 0) << c.keys;
+        closeWindow(ui, window);
     }
     {
         HeadlessConsole console("<Space><Left><Left><Enter>");
-        PopupWindow* window = make(8, 1, 17, 30);
-        EXPECT_EQ(resizeWindow(window, 5, 22), 0);
+        Ui ui(console);
+        PopupWindow* window = make(ui, 8, 1, 17, 30);
+        EXPECT_EQ(resizeWindow(ui, window, 5, 22), 0);
         EXPECT_EQ(window->left, 0) << "the left edge stops at column 0";
     }
 }
 
 TEST_F(StackedWindows, ResizeBlanksTheInteriorAndKeepsTheTitleInTheRecord) {
     HeadlessConsole console("<Right><Right><Down><Enter>");
-    paintPattern();
-    const Cells before = screenCells();
-    PopupWindow* lower = make(12, 40, 20, 70);
-    showWindow(lower, false);
-    PopupWindow* window = make(5, 0, 14, 39, true);
-    showWindow(window, false);
-    setWindowTitle(window, "Title", 0);
-    fillRows(window);
+    Ui ui(console);
+    paintPattern(ui);
+    const Cells before = screenCells(ui);
+    PopupWindow* lower = make(ui, 12, 40, 20, 70);
+    showWindow(ui, lower, false);
+    PopupWindow* window = make(ui, 5, 0, 14, 39, true);
+    showWindow(ui, window, false);
+    setWindowTitle(ui, window, "Title", 0);
+    fillRows(ui, window);
     window->windowCursorColumn = 4;
-    bringToFront(lower);
+    bringToFront(ui, lower);
 
-    EXPECT_EQ(resizeWindow(window, 5, 22), 0);
-    EXPECT_EQ(topWindow, window);
+    EXPECT_EQ(resizeWindow(ui, window, 5, 22), 0);
+    EXPECT_EQ(ui.topWindow, window);
     EXPECT_EQ(window->below, lower);
     EXPECT_TRUE(window->shown);
     EXPECT_EQ(window->right, 41);
@@ -566,28 +582,29 @@ TEST_F(StackedWindows, ResizeBlanksTheInteriorAndKeepsTheTitleInTheRecord) {
     EXPECT_EQ(window->title, "Title");
     EXPECT_EQ(window->windowCursorColumn, 4);
     for (int column = 0; column <= 39; ++column) {
-        ASSERT_EQ(getCell(window, -1, column), cell(0xCD, kFrame)) << "a plain top line, column " << column;
+        ASSERT_EQ(getCell(ui, window, -1, column), cell(0xCD, kFrame)) << "a plain top line, column " << column;
     }
     for (int row = 0; row <= 8; ++row) {
-        for (int column = 0; column <= 39; ++column) ASSERT_EQ(getCell(window, row, column), cell(' ', kText));
+        for (int column = 0; column <= 39; ++column) ASSERT_EQ(getCell(ui, window, row, column), cell(' ', kText));
     }
-    EXPECT_EQ(getCell(window, 0, 40), cell(0x18, kFrame)) << "scroll bar on the new right edge";
+    EXPECT_EQ(getCell(ui, window, 0, 40), cell(0x18, kFrame)) << "scroll bar on the new right edge";
     EXPECT_EQ(console.character(15, 41), 0xBC);
-    closeWindow(window);
-    closeWindow(lower);
-    EXPECT_EQ(screenCells(), before);
+    closeWindow(ui, window);
+    closeWindow(ui, lower);
+    EXPECT_EQ(screenCells(ui), before);
 }
 
 TEST_F(StackedWindows, SetWindowRectKeepsTheHandle) {
     HeadlessConsole console;
-    PopupWindow* a = make(5, 0, 22, 79);
-    showWindow(a, false);
-    setWindowTitle(a, "Columns", 7);
-    PopupWindow* b = make(14, 0, 22, 79);
-    EXPECT_EQ(setWindowRect(a, 5, 0, 13, 79), 0);
-    EXPECT_EQ(topWindow, a);
+    Ui ui(console);
+    PopupWindow* a = make(ui, 5, 0, 22, 79);
+    showWindow(ui, a, false);
+    setWindowTitle(ui, a, "Columns", 7);
+    PopupWindow* b = make(ui, 14, 0, 22, 79);
+    EXPECT_EQ(setWindowRect(ui, a, 5, 0, 13, 79), 0);
+    EXPECT_EQ(ui.topWindow, a);
     EXPECT_EQ(a->below, b);
-    EXPECT_EQ(bottomWindow, b);
+    EXPECT_EQ(ui.bottomWindow, b);
     EXPECT_EQ(a->bottom, 13);
     EXPECT_EQ(a->height, 9);
     EXPECT_EQ(console.character(13, 0), 0xC8);
@@ -595,7 +612,7 @@ TEST_F(StackedWindows, SetWindowRectKeepsTheHandle) {
     EXPECT_EQ(a->title, "Columns");
 
     // A rectangle that is no window leaves the window as it was.
-    EXPECT_EQ(setWindowRect(a, 5, 0, 25, 79), 2);
+    EXPECT_EQ(setWindowRect(ui, a, 5, 0, 25, 79), 2);
     EXPECT_EQ(a->bottom, 13);
     EXPECT_EQ(console.character(13, 0), 0xC8);
 }
@@ -603,50 +620,53 @@ TEST_F(StackedWindows, SetWindowRectKeepsTheHandle) {
 TEST_F(StackedWindows, NoWindowAndNoSavedScreen) {
     {
         HeadlessConsole console("<Enter>");
-        const Cells before = screenCells();
-        EXPECT_EQ(moveWindow(nullptr, 5, 22), 1);
-        EXPECT_EQ(resizeWindow(nullptr, 5, 22), 2);
-        EXPECT_EQ(setWindowRect(nullptr, 5, 0, 10, 10), 2);
-        showWindow(nullptr, true);
-        hideWindow(nullptr);
-        bringToFront(nullptr);
-        drawInactiveFrame(nullptr);
-        setWindowColours(nullptr, 1, 2, 3);
-        setWindowTitle(nullptr, "x", 0);
-        clearWindow(nullptr);
-        drawWindowFrame(nullptr);
-        scrollWindow(nullptr, 1);
-        closeWindow(nullptr);
-        putCell(nullptr, 'x', 1, 0, 0);
-        swapWindow(nullptr);
-        EXPECT_EQ(getCell(nullptr, 0, 0), 0);
-        EXPECT_EQ(screenCells(), before);
+        Ui ui(console);
+        const Cells before = screenCells(ui);
+        EXPECT_EQ(moveWindow(ui, nullptr, 5, 22), 1);
+        EXPECT_EQ(resizeWindow(ui, nullptr, 5, 22), 2);
+        EXPECT_EQ(setWindowRect(ui, nullptr, 5, 0, 10, 10), 2);
+        showWindow(ui, nullptr, true);
+        hideWindow(ui, nullptr);
+        bringToFront(ui, nullptr);
+        drawInactiveFrame(ui, nullptr);
+        setWindowColours(ui, nullptr, 1, 2, 3);
+        setWindowTitle(ui, nullptr, "x", 0);
+        clearWindow(ui, nullptr);
+        drawWindowFrame(ui, nullptr);
+        scrollWindow(ui, nullptr, 1);
+        closeWindow(ui, nullptr);
+        putCell(ui, nullptr, 'x', 1, 0, 0);
+        swapWindow(ui, nullptr);
+        EXPECT_EQ(getCell(ui, nullptr, 0, 0), 0);
+        EXPECT_EQ(screenCells(ui), before);
         EXPECT_EQ(console.keysLeft(), 1u) << "no key was read";
     }
     HeadlessConsole console("<Right><Enter>");
-    PopupWindow* window = make(5, 0, 14, 39);
-    showWindow(window, false);
-    for (int i = 0; i < screenStackLimit; ++i) ASSERT_EQ(pushScreen(), 0);
-    EXPECT_EQ(moveWindow(window, 5, 22), 2);
-    EXPECT_EQ(resizeWindow(window, 5, 22), 2);
+    Ui ui(console);
+    PopupWindow* window = make(ui, 5, 0, 14, 39);
+    showWindow(ui, window, false);
+    for (int i = 0; i < screenStackLimit; ++i) ASSERT_EQ(pushScreen(ui), 0);
+    EXPECT_EQ(moveWindow(ui, window, 5, 22), 2);
+    EXPECT_EQ(resizeWindow(ui, window, 5, 22), 2);
     EXPECT_EQ(window->left, 0);
     EXPECT_EQ(console.keysLeft(), 2u);
-    EXPECT_EQ(screenStackDepth(), screenStackLimit);
+    EXPECT_EQ(screenStackDepth(ui), screenStackLimit);
 }
 
 TEST_F(StackedWindows, ListsAndScrollBarsGoThroughTheWindowsCells) {
     HeadlessConsole console;
-    PopupWindow* a = make(5, 0, 16, 39, true);
-    PopupWindow* b = make(5, 30, 16, 60);
-    showWindow(a, false);
-    showWindow(b, false);
-    ASSERT_EQ(popupCount, 0);
+    Ui ui(console);
+    PopupWindow* a = make(ui, 5, 0, 16, 39, true);
+    PopupWindow* b = make(ui, 5, 30, 16, 60);
+    showWindow(ui, a, false);
+    showWindow(ui, b, false);
+    ASSERT_EQ(ui.popupCount, 0);
     // A's right frame column lies under B: the thumb goes into B's buffer.
-    const Cells shown = screenCells();
-    updateScrollBar(*a, 10, 10);
-    EXPECT_EQ(screenCells(), shown);
-    EXPECT_EQ(getCell(a, 8, 38), cell(0xB0, kFrame));
-    EXPECT_EQ(getCell(a, 1, 38), cell(0xB1, kFrame));
-    hideWindow(b);
+    const Cells shown = screenCells(ui);
+    updateScrollBar(ui, *a, 10, 10);
+    EXPECT_EQ(screenCells(ui), shown);
+    EXPECT_EQ(getCell(ui, a, 8, 38), cell(0xB0, kFrame));
+    EXPECT_EQ(getCell(ui, a, 1, 38), cell(0xB1, kFrame));
+    hideWindow(ui, b);
     EXPECT_EQ(console.character(14, 39), 0xB0);
 }

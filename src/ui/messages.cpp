@@ -1,6 +1,9 @@
-#include "app/messages.h"
+#include "ui/messages.h"
 
+#include "screen/color_scheme.h"
+#include "table/table_file.h"
 #include "ui/dialogs.h"
+#include "ui/ui.h"
 
 const char* const errorMessages[errorMessageCount + 1] = {
     "This program must be used in text mode",
@@ -50,8 +53,12 @@ const char* errorMessageText(ErrorCode code) {
     return errorMessages[code];
 }
 
-void showError(ErrorCode code, std::uint16_t attribute) {
+void showError(Ui& ui, ErrorCode code, std::uint16_t attribute) {
     const char* text = errorMessageText(code);
     if (text == nullptr) return;
-    showMessage(text, static_cast<std::uint8_t>(attribute & 0xFF));
+    showMessage(ui, text, static_cast<std::uint8_t>(attribute & 0xFF));
+}
+
+void showTableError(Ui& ui, int tableStatus, bool writing) {
+    showError(ui, static_cast<ErrorCode>(tableErrorCode(tableStatus, writing)), ui.colors.errorMessage);
 }

@@ -5,11 +5,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/messages.h"
+#include "table/table_file.h"
+#include "ui/messages.h"
 #include "../support/screen_checks.h"
 #include "screen/headless_console.h"
 #include "screen/screen.h"
 #include "ui/popup_window.h"
+#include "ui/ui.h"
 
 TEST(ErrorMessages, TableIsVerbatim) {
     EXPECT_EQ(errorMessages[errorMessageCount], nullptr);
@@ -51,13 +53,14 @@ TEST(ShowError, BoxGeometryColoursAndTones) {
     };
     for (const Case& c : cases) {
         WatchingConsole console("<F10>");
-        fillAttributes(0x1E, 0, 0, 24, 79);
-        setCursorPosition(12, 13);
-        const auto before = videoMemory().cells;
-        showError(c.code, c.attribute);
+        Ui ui(console);
+        fillAttributes(ui, 0x1E, 0, 0, 24, 79);
+        setCursorPosition(ui, 12, 13);
+        const auto before = ui.video().cells;
+        showError(ui, c.code, c.attribute);
         EXPECT_EQ(console.keysLeft(), 0u) << c.code;
-        EXPECT_EQ(videoMemory().cells, before) << c.code;
-        EXPECT_EQ(getCursorPosition().row, 12) << c.code;
+        EXPECT_EQ(ui.video().cells, before) << c.code;
+        EXPECT_EQ(getCursorPosition(ui).row, 12) << c.code;
         EXPECT_EQ(console.tones, (std::vector<std::pair<int, int>>{{250, 100}, {600, 100}})) << c.code;
         ASSERT_EQ(console.seen.size(), 1u);
         const TextScreen& box = console.seen[0];
@@ -79,12 +82,39 @@ TEST(ShowError, BoxGeometryColoursAndTones) {
 TEST(ShowError, AnyKeyClosesTheBox) {
     for (const char* key : {"<Esc>", "<F1>", "<F10>", "<Enter>", "q", "<A-x>", "<Up>"}) {
         HeadlessConsole console(std::string(key) + "<Enter>");
-        showError(4, 0x4A);
+        Ui ui(console);
+        showError(ui, 4, 0x4A);
         EXPECT_EQ(console.keysLeft(), 1u) << key;
-        EXPECT_EQ(popupCount, 0);
+        EXPECT_EQ(ui.popupCount, 0);
     }
     HeadlessConsole console("<Enter>");
-    showError(39, 0x4A);  // no such message: nothing shown
+    Ui ui(console);
+    showError(ui, 39, 0x4A);  // no such message: nothing shown
     EXPECT_TRUE(console.tones.empty());
     EXPECT_EQ(console.keysLeft(), 1u);
+}
+
+TEST(ShowTableError, TheStatusMessageInTheErrorColour) {
+    struct Case { int status; bool writing; ErrorCode code; } cases[] = {
+        {TableStatus::cannotOpen, false, Error::noSuchFile},
+        {TableStatus::notTable, false, Error::notTable},
+        {TableStatus::noMemory, true, Error::noMemory},
+        {TableStatus::writeFailed, false, Error::tableWrite},
+        {TableStatus::readFailed, true, Error::tableRead},
+        {TableStatus::noRecord, true, Error::tableWrite},  // a record that is not there: as the operation went
+        {TableStatus::noRecord, false, Error::tableRead},
+    };
+    for (const Case& c : cases) {
+        WatchingConsole console("<Enter>");
+        Ui ui(console);
+        ui.colors.errorMessage = 0x134E;  // only the low byte is an attribute
+        showTableError(ui, c.status, c.writing);
+        ASSERT_EQ(console.seen.size(), 1u) << c.status;
+        const std::string text = errorMessageText(c.code);
+        const int left = 38 - static_cast<int>(text.size()) / 2;
+        EXPECT_EQ(screentest::textAt(console.seen[0], 17, left + 2, static_cast<int>(text.size())), text)
+            << c.status << " " << c.writing;
+        EXPECT_EQ(console.seen[0].attribute(16, left), 0x4E) << c.status;
+        EXPECT_EQ(ui.popupCount, 0);
+    }
 }
