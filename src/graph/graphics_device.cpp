@@ -22,6 +22,11 @@ constexpr Rgb monoPalette[2] = {{0x00, 0x00, 0x00}, {0xFF, 0xFF, 0xFF}};
 constexpr int hercBankSize = 8192;
 constexpr int hercBanks = 4;
 
+// The byte holding pixel (x, y): rows go round the banks, 8 pixels a byte.
+std::size_t hercOffset(int x, int y, int width) {
+    return static_cast<std::size_t>((y % hercBanks) * hercBankSize + (y / hercBanks) * (width / 8) + x / 8);
+}
+
 // Line patterns, bit 15 first.
 constexpr std::uint16_t linePatterns[4] = {
     0xFFFF,  // solid
@@ -133,30 +138,34 @@ constexpr ModeInfo modes[] = {
 }  // namespace
 
 GraphDetection detectAdapter(const char* forced) {
-    if (forced == nullptr || forced[0] == '\0') return {GraphDriver::vga, 1};
-    struct Name { const char* name; int driver; int mode; };
-    static constexpr Name names[] = {
-        {"cga", GraphDriver::cga, 4},          {"ega", GraphDriver::ega, 1},
-        {"ega64", GraphDriver::ega64, 1},      {"egamono", GraphDriver::egaMono, 0},
-        {"herc", GraphDriver::hercMono, 0},    {"vga", GraphDriver::vga, 1},
-        {"none", GraphError::notDetected, 0},
-    };
-    for (const Name& n : names) {
-        if (sameName(forced, n.name)) return {n.driver, n.mode};
+    int driver = GraphDriver::vga;
+    if (forced != nullptr && forced[0] != '\0') {
+        struct Name { const char* name; int driver; };
+        static constexpr Name names[] = {
+            {"cga", GraphDriver::cga},         {"ega", GraphDriver::ega},   {"ega64", GraphDriver::ega64},
+            {"egamono", GraphDriver::egaMono}, {"herc", GraphDriver::hercMono}, {"vga", GraphDriver::vga},
+            {"none", GraphError::notDetected},
+        };
+        driver = GraphDriver::unsupported;
+        for (const Name& n : names) {
+            if (sameName(forced, n.name)) driver = n.driver;
+        }
     }
-    return {GraphDriver::unsupported, 0};
+    for (const ModeInfo& m : modes) {
+        if (m.driver == driver) return {driver, m.mode};
+    }
+    return {driver, 0};
 }
 
 const char* graphErrorMessage(int code) {
     switch (code) {
     case GraphError::ok: return "No error";
-    case GraphError::noInitGraph: return "Graphics not initialized";
-    case GraphError::notDetected: return "Graphics hardware not detected";
-    case GraphError::invalidDriver: return "Invalid graphics driver";
-    case GraphError::invalidMode: return "Invalid graphics mode for the selected driver";
-    case GraphError::error: return "Graphics error";
-    case GraphError::invalidFontNum: return "Invalid font number";
-    default: return "Graphics error";
+    case GraphError::noInitGraph: return "Graphics not started";
+    case GraphError::notDetected: return "No graphics adapter found";
+    case GraphError::invalidDriver: return "Graphics adapter not supported";
+    case GraphError::invalidMode: return "Graphics mode not offered by the adapter";
+    case GraphError::invalidFontNum: return "Font not registered";
+    default: return "Graphics argument out of range";
     }
 }
 
@@ -339,7 +348,7 @@ void GraphicsDevice::plot(int x, int y, int ink) {
     if (!graphicsMode_ || x < 0 || y < 0 || x >= width_ || y >= height_) return;
     ++revision_;
     if (hercules_) {
-        std::uint8_t& byte = hercMemory_[static_cast<std::size_t>((y % hercBanks) * hercBankSize + (y / hercBanks) * (width_ / 8) + x / 8)];
+        std::uint8_t& byte = hercMemory_[hercOffset(x, y, width_)];
         const std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (x % 8));
         byte = static_cast<std::uint8_t>(ink != 0 ? byte | bit : byte & ~bit);
     } else {
@@ -355,7 +364,7 @@ void GraphicsDevice::putPixel(int x, int y, int color) {
 int GraphicsDevice::getPixel(int x, int y) const {
     if (!graphicsMode_ || x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
     if (hercules_) {
-        const std::uint8_t byte = hercMemory_[static_cast<std::size_t>((y % hercBanks) * hercBankSize + (y / hercBanks) * (width_ / 8) + x / 8)];
+        const std::uint8_t byte = hercMemory_[hercOffset(x, y, width_)];
         return (byte >> (7 - x % 8)) & 1;
     }
     return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];

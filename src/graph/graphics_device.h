@@ -5,8 +5,8 @@
 // reads). Plain code on bytes; the outline font comes in through its door and
 // the terminal shows the picture through the presenter.
 //
-// Numbers follow the old graphics library's conventions so that the graph
-// code reads as designed: driver and mode numbers, line and fill style
+// Numbers follow the classic PC graphics conventions, so that the graph code
+// can pass them as they stand: driver and mode numbers, line and fill style
 // numbers, font 0 (8x8) and 3 (sans serif), justification 0/1/2, negative
 // result codes. Colours are masked to the mode's colour count when drawn
 // (colour & maxColor), as the display planes did.
@@ -116,7 +116,7 @@ struct GraphDetection {
 // GraphDriver::unsupported. Without a value the VGA is found.
 GraphDetection detectAdapter(const char* forced);
 
-// The library's wording of a result code.
+// A short text for a result code, for reporting a failed start-up.
 const char* graphErrorMessage(int code);
 
 class GraphicsDevice {
@@ -163,8 +163,8 @@ public:
     void getAspectRatio(int& xAspect, int& yAspect) const;
     void setColor(int color) { color_ = color; }
     int getColor() const { return color_; }
-    // Colour number 0 shows as this colour of the adapter's palette; pixels
-    // keep the number 0.
+    // Colour number 0 shows as this colour of the 16-colour palette (the
+    // monochrome adapters keep black); pixels keep the number 0.
     void setBkColor(int color);
     int getBkColor() const { return bkColor_; }
 
