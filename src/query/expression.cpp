@@ -161,8 +161,12 @@ private:
 
     bool primary(float& value) {
         if (isOperator('(')) {
+            // The calculator's line holds 41 characters; a longer text from
+            // elsewhere must not run the stack out.
+            if (++depth_ > maxDepth) return fail(ExpressionResult::syntaxError);
             next();
             if (!expression(value)) return false;
+            --depth_;
             if (!isOperator(')')) return fail(ExpressionResult::unbalanced);
             next();
             return true;
@@ -175,8 +179,11 @@ private:
         return fail(ExpressionResult::syntaxError);  // a name, a stray operator or nothing
     }
 
+    static constexpr int maxDepth = 1000;
+
     std::string_view text_;
     std::size_t at_ = 0;
+    int depth_ = 0;
     TokenKind kind_ = TokenKind::none;
     std::string_view token_;
     int error_ = ExpressionResult::ok;

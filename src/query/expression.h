@@ -32,7 +32,8 @@ inline constexpr int noExpression = 3;   // ErrorCode 20: empty, blank, or no to
 // blank, tab, carriage return, operator or parenthesis; its value is the
 // longest decimal number at its start (12ab is 12, 1.5.5 is 1.5), with a sign
 // directly after the exponent letter taken as the exponent's when a digit
-// follows it (1e-5 is 0.00001, 2e+3 is 2000).
+// follows it (1e-5 is 0.00001, 2e+3 is 2000). Parentheses nested more than
+// 1000 deep are a syntax error.
 int evaluateExpression(std::string_view text, float& result);
 
 // The ErrorCode the calculator shows for a result code 1-3; 0 for 0.

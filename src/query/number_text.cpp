@@ -108,16 +108,36 @@ std::size_t decimalNumberLength(std::string_view text) {
 }
 
 double decimalValue(std::string_view text) {
-    std::size_t at = skipSpace(text);
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at < end && isSpace(*at)) ++at;
     bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-        negative = text[at] == '-';
+    if (at < end && (*at == '+' || *at == '-')) {
+        negative = *at == '-';
         ++at;
     }
-    const std::string_view rest = text.substr(at);
-    const std::size_t length = decimalNumberLength(rest);
-    if (length == 0) return 0.0;
-    const double value = unsignedValue(rest.substr(0, length));
+    // The usual field value, digits with or without a fraction, in one pass;
+    // anything longer, or with an exponent, is read by unsignedValue.
+    const char* const start = at;
+    std::uint64_t digits = 0;  // wraps harmlessly when there are more than 19
+    while (at < end && isDigit(*at)) digits = digits * 10 + static_cast<std::uint64_t>(*at++ - '0');
+    const std::size_t wholeDigits = static_cast<std::size_t>(at - start);
+    std::size_t fraction = 0;
+    if (at < end && *at == '.') {
+        const char* const point = ++at;
+        while (at < end && isDigit(*at)) digits = digits * 10 + static_cast<std::uint64_t>(*at++ - '0');
+        fraction = static_cast<std::size_t>(at - point);
+    }
+    if (wholeDigits + fraction == 0) return 0.0;
+    double value;
+    if (wholeDigits + fraction <= 19 && fraction <= 22 && digits < (std::uint64_t{1} << 53) &&
+        (at == end || (*at != 'e' && *at != 'E'))) {
+        value = static_cast<double>(digits);
+        if (fraction > 0) value /= exactPowers[fraction];
+    } else {
+        const std::string_view rest(start, static_cast<std::size_t>(end - start));
+        value = unsignedValue(rest.substr(0, decimalNumberLength(rest)));
+    }
     return negative ? -value : value;
 }
 

@@ -86,9 +86,26 @@ inline std::string_view fieldText(const char* record, const FieldDescriptor& fie
     return {start, nul == nullptr ? field.length : static_cast<std::size_t>(static_cast<const char*>(nul) - start)};
 }
 
+// Makes record n present in the cache, as fetchRecord does. When n is the
+// record just after the block, as it is for every block of a walk but the
+// first, the block is read from n on rather than from 16 records before it (a
+// fetch of record n + 16 reads forward so), so that a walk reads every record
+// once; should the cache not hold n after that, record n is fetched plainly.
+inline int fetchRun(TableFile& table, RecordCache& cache, std::uint32_t n, std::uint32_t to) {
+    constexpr std::uint32_t keptBehind = 16;
+    const bool follows = cache.cachedCount > 0 && n == cache.cacheFirst + cache.cachedCount &&
+                         cache.cachedCount == RecordCache::blockRecords;
+    if (follows && to >= n + keptBehind && n + keptBehind <= refreshTable(table) &&
+        fetchRecord(table, cache, n + keptBehind) == TableStatus::ok && cache.cacheFirst <= n &&
+        n - cache.cacheFirst < cache.cachedCount) {
+        return TableStatus::ok;
+    }
+    return fetchRecord(table, cache, n);
+}
+
 // Visits the records with indexes from..to-1 (record numbers from+1..to) in
 // order, a run of consecutive records of the cache block at a time. Each run
-// is made present with fetchRecord (so a record that cannot be read ends the
+// is made present with fetchRun (so a record that cannot be read ends the
 // walk with readFailed, as a record number above the table's count does) and
 // handed to
 //     std::uint32_t visit(const char* records, std::uint32_t firstIndex, std::uint32_t count)
@@ -102,7 +119,7 @@ WalkOutcome walkRecords(TableFile& table, RecordCache& cache, std::uint32_t from
     std::uint32_t index = from;
     while (index < to) {
         if (index != from && interrupt.check()) return {WalkStatus::stopped, index, TableStatus::ok};
-        const int status = fetchRecord(table, cache, index + 1);
+        const int status = fetchRun(table, cache, index + 1, to);
         if (status != TableStatus::ok) return {WalkStatus::readFailed, index, status};
         // fetchRecord succeeded: the record lies in the block, and in the table.
         const std::uint32_t slot = index + 1 - cache.cacheFirst;

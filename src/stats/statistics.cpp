@@ -13,92 +13,113 @@ namespace {
 
 bool deleted(const char* record) { return record[0] == '*'; }
 
+// A numeric field's bytes: the number ends at a NUL as at any other byte that
+// cannot continue it, so they need not be cut there first.
+std::string_view numberText(const char* record, const FieldDescriptor& field) {
+    return {record + field.dataAddress, field.length};
+}
+
 // Counts equal texts in a hash table keyed by the text, in linear time. The
 // texts are kept in the order of their first occurrence, so that among equally
-// frequent texts the first to occur can be told.
+// frequent texts the first to occur can be told. Each text is kept with its
+// count and length in one entry, and each slot of the table holds part of
+// the text's hash, so that a look-up mostly touches one slot and one entry.
 class TextCounter {
 public:
-    explicit TextCounter(std::size_t width) : width_(width) { slots_.assign(1024, 0); }
+    explicit TextCounter(std::size_t width)
+        : width_(width), stride_((headerBytes + width + 7) / 8 * 8), slots_(1024, 0) {}
 
     void add(std::string_view text) {
         const std::uint64_t hash = hashOf(text);
         const std::uint32_t tag = static_cast<std::uint32_t>(hash >> 32);
         std::size_t mask = slots_.size() - 1;
-        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        std::size_t at = hash & mask;
+        for (;; at = (at + 1) & mask) {
             const std::uint64_t slot = slots_[at];
             if (slot == 0) break;
-            if (static_cast<std::uint32_t>(slot >> 32) == tag) {
-                Entry& entry = entries_[static_cast<std::uint32_t>(slot) - 1];
-                if (entry.length == text.size() &&
-                    std::memcmp(texts_.data() + (static_cast<std::uint32_t>(slot) - 1) * width_, text.data(),
-                                text.size()) == 0) {
-                    ++entry.count;
-                    return;
-                }
+            if (static_cast<std::uint32_t>(slot >> 32) != tag) continue;
+            char* entry = entryAt(static_cast<std::uint32_t>(slot) - 1);
+            if (lengthOf(entry) == text.size() && std::memcmp(entry + headerBytes, text.data(), text.size()) == 0) {
+                setCount(entry, countOf(entry) + 1);
+                return;
             }
         }
         // A new text: the table is kept at most half full.
-        if ((entries_.size() + 1) * 2 > slots_.size()) grow();
-        mask = slots_.size() - 1;
-        std::size_t at = hash & mask;
-        while (slots_[at] != 0) at = (at + 1) & mask;
-        entries_.push_back({static_cast<std::uint32_t>(text.size()), 1, hash});
-        texts_.resize(entries_.size() * width_);
-        std::memcpy(texts_.data() + (entries_.size() - 1) * width_, text.data(), text.size());
-        slots_[at] = (static_cast<std::uint64_t>(tag) << 32) | entries_.size();
+        if ((entries_ + 1) * 2 > slots_.size()) {
+            grow();
+            mask = slots_.size() - 1;
+            at = hash & mask;
+            while (slots_[at] != 0) at = (at + 1) & mask;
+        }
+        arena_.resize((entries_ + 1) * stride_);
+        char* entry = entryAt(entries_);
+        setCount(entry, 1);
+        const std::uint32_t length = static_cast<std::uint32_t>(text.size());
+        std::memcpy(entry + 4, &length, 4);
+        std::memcpy(entry + headerBytes, text.data(), text.size());
+        ++entries_;
+        slots_[at] = (static_cast<std::uint64_t>(tag) << 32) | entries_;
     }
 
     // The most frequent text and its count; a tie goes to the text that
     // occurred first. Count 0 when nothing was added.
     std::uint32_t best(std::string& text) const {
-        std::size_t best = 0;
+        const char* best = nullptr;
         std::uint32_t count = 0;
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            if (entries_[i].count > count) {
-                count = entries_[i].count;
-                best = i;
+        for (std::size_t i = 0; i < entries_; ++i) {
+            const char* entry = arena_.data() + i * stride_;
+            if (countOf(entry) > count) {
+                count = countOf(entry);
+                best = entry;
             }
         }
-        if (count > 0) text.assign(texts_.data() + best * width_, entries_[best].length);
+        if (best != nullptr) text.assign(best + headerBytes, lengthOf(best));
         return count;
     }
 
 private:
-    struct Entry {
-        std::uint32_t length;
-        std::uint32_t count;
-        std::uint64_t hash;
-    };
+    static constexpr std::size_t headerBytes = 8;  // count and length, 32 bits each
 
-    static std::uint64_t mix(std::uint64_t h) {
+    char* entryAt(std::size_t i) { return arena_.data() + i * stride_; }
+    static std::uint32_t countOf(const char* entry) {
+        std::uint32_t count;
+        std::memcpy(&count, entry, 4);
+        return count;
+    }
+    static void setCount(char* entry, std::uint32_t count) { std::memcpy(entry, &count, 4); }
+    static std::uint32_t lengthOf(const char* entry) {
+        std::uint32_t length;
+        std::memcpy(&length, entry + 4, 4);
+        return length;
+    }
+
+    static std::uint64_t hashOf(std::string_view text) {
+        constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ULL;
+        std::uint64_t h = multiplier ^ text.size();
+        std::size_t at = 0;
+        for (; at + 8 <= text.size(); at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + at, 8);
+            h = (h ^ word) * multiplier;
+            h ^= h >> 29;
+        }
+        if (at < text.size()) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text.data() + at, text.size() - at);
+            h = (h ^ word) * multiplier;
+        }
         h ^= h >> 32;
         h *= 0xD6E8FEB86659FD93ULL;
         h ^= h >> 32;
         return h;
     }
 
-    static std::uint64_t hashOf(std::string_view text) {
-        std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ text.size();
-        std::size_t at = 0;
-        for (; at + 8 <= text.size(); at += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, text.data() + at, 8);
-            h = (h ^ word) * 0x9E3779B97F4A7C15ULL;
-            h ^= h >> 29;
-        }
-        if (at < text.size()) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, text.data() + at, text.size() - at);
-            h = (h ^ word) * 0x9E3779B97F4A7C15ULL;
-        }
-        return mix(h);
-    }
-
     void grow() {
         std::vector<std::uint64_t> larger(slots_.size() * 2, 0);
         const std::size_t mask = larger.size() - 1;
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            const std::uint64_t hash = entries_[i].hash;
+        for (std::size_t i = 0; i < entries_; ++i) {
+            const char* entry = arena_.data() + i * stride_;
+            const std::uint64_t hash = hashOf({entry + headerBytes, lengthOf(entry)});
             std::size_t at = hash & mask;
             while (larger[at] != 0) at = (at + 1) & mask;
             larger[at] = ((hash >> 32) << 32) | (i + 1);
@@ -107,9 +128,10 @@ private:
     }
 
     std::size_t width_;
-    std::vector<Entry> entries_;
-    std::vector<char> texts_;           // entries_.size() x width_ bytes
-    std::vector<std::uint64_t> slots_;  // hash's top half and entry + 1; 0 when empty
+    std::size_t stride_;
+    std::size_t entries_ = 0;
+    std::vector<char> arena_;           // entries_ x stride_ bytes
+    std::vector<std::uint64_t> slots_;  // the hash's top half and entry + 1; 0 when empty
 };
 
 class StatisticWalk {
@@ -130,10 +152,10 @@ public:
         total_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(end - first, UINT32_MAX));
     }
 
-    // Walks the block, handing every live record's field text to use(text,
-    // index). Returns 0, or the status to return (stopped, read failure).
+    // Walks the block, handing every live record to use(record, index).
+    // Returns 0, or the status to return (stopped, read failure).
     template <class Use>
-    int run(int walk, const FieldDescriptor& field, Use&& use) {
+    int run(int walk, Use&& use) {
         if (progress_) progress_(walk, 0, total_);
         const std::size_t recordLength = table_.header.recordLength;
         const WalkOutcome outcome = walkRecords(
@@ -141,7 +163,7 @@ public:
             [&](const char* records, std::uint32_t firstIndex, std::uint32_t count) {
                 for (std::uint32_t k = 0; k < count; ++k) {
                     const char* record = records + k * recordLength;
-                    if (!deleted(record)) use(fieldText(record, field), firstIndex + k);
+                    if (!deleted(record)) use(record, firstIndex + k);
                 }
                 if (progress_) progress_(walk, firstIndex + count - first_, total_);
                 return count;
@@ -167,7 +189,8 @@ private:
 
 int maximumMinimum(StatisticWalk& walk, const FieldDescriptor& field, StatisticResult& result) {
     std::uint32_t counted = 0;
-    const int status = walk.run(1, field, [&](std::string_view text, std::uint32_t index) {
+    const int status = walk.run(1, [&](const char* record, std::uint32_t index) {
+        const std::string_view text = fieldText(record, field);
         if (counted++ == 0) {
             result.largestText.assign(text);
             result.smallestText.assign(text);
@@ -190,8 +213,8 @@ int maximumMinimum(StatisticWalk& walk, const FieldDescriptor& field, StatisticR
 int sumMean(StatisticWalk& walk, const FieldDescriptor& field, StatisticResult& result) {
     std::uint32_t counted = 0;
     double sum = 0;
-    const int status = walk.run(1, field, [&](std::string_view text, std::uint32_t) {
-        sum += decimalValue(text);
+    const int status = walk.run(1, [&](const char* record, std::uint32_t) {
+        sum += decimalValue(numberText(record, field));
         ++counted;
     });
     if (status != StatisticStatus::ok) return status;
@@ -207,8 +230,8 @@ int standardDeviation(StatisticWalk& walk, const FieldDescriptor& field, Statist
     std::uint32_t counted = 0;
     double squares = 0;
     const double mean = result.mean;
-    status = walk.run(2, field, [&](std::string_view text, std::uint32_t) {
-        const double deviation = decimalValue(text) - mean;
+    status = walk.run(2, [&](const char* record, std::uint32_t) {
+        const double deviation = decimalValue(numberText(record, field)) - mean;
         squares += deviation * deviation;
         ++counted;
     });
@@ -224,8 +247,8 @@ int standardDeviation(StatisticWalk& walk, const FieldDescriptor& field, Statist
 int mode(StatisticWalk& walk, const FieldDescriptor& field, StatisticResult& result) {
     TextCounter counter(field.length);
     std::uint32_t counted = 0;
-    const int status = walk.run(1, field, [&](std::string_view text, std::uint32_t) {
-        counter.add(text);
+    const int status = walk.run(1, [&](const char* record, std::uint32_t) {
+        counter.add(fieldText(record, field));
         ++counted;
     });
     if (status != StatisticStatus::ok) return status;

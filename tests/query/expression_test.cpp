@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "query/expression.h"
 
@@ -103,6 +104,13 @@ TEST(EvaluateExpression, Table) {
             EXPECT_EQ(value, 12345.0f) << '"' << c.text << '"';
         }
     }
+}
+
+TEST(EvaluateExpression, DeepParentheses) {
+    float value = 0;
+    EXPECT_EQ(evaluateExpression(std::string(1000, '(') + "7" + std::string(1000, ')'), value), 0);
+    EXPECT_EQ(value, 7.0f);
+    EXPECT_EQ(evaluateExpression(std::string(100000, '(') + "7", value), 1);
 }
 
 TEST(EvaluateExpression, ErrorCodes) {

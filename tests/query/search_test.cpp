@@ -129,7 +129,7 @@ TEST(FindRecord, StartsAfterTheCurrentRecordAndNeverWraps) {
 
 TEST(FindRecord, MatchAtEveryPlaceOfTheCacheBlocks) {
     // Blocks hold 128 records and are read forward from 16 before the next one.
-    for (std::uint32_t at : {0u, 1u, 111u, 112u, 127u, 128u, 129u, 239u, 240u, 255u, 256u, 299u}) {
+    for (std::uint32_t at : {0u, 1u, 111u, 112u, 127u, 128u, 129u, 239u, 240u, 255u, 256u, 257u, 299u}) {
         OpenTable t(numberField, numberedRecords(300, {at}));
         Interrupt never;
         SearchOutcome outcome = findRecord(t.table, t.cache, 0, 300, "key", 0, never);
@@ -141,6 +141,13 @@ TEST(FindRecord, MatchAtEveryPlaceOfTheCacheBlocks) {
         EXPECT_EQ(outcome.status, SearchStatus::found) << at;
         EXPECT_EQ(outcome.index, at);
     }
+}
+
+TEST(FindRecord, ReadsEveryBlockOnce) {
+    OpenTable t(numberField, numberedRecords(1000, {}));
+    Interrupt never;
+    EXPECT_EQ(findRecord(t.table, t.cache, 0, 1000, "key", 0, never).status, SearchStatus::notFound);
+    EXPECT_EQ(t.cache.blockReads, 8u);  // 1000 records in blocks of 128
 }
 
 TEST(FindRecord, NeverAcrossTwoRecords) {
