@@ -121,7 +121,7 @@ WalkOutcome walkRecords(TableFile& table, RecordCache& cache, std::uint32_t from
         if (index != from && interrupt.check()) return {WalkStatus::stopped, index, TableStatus::ok};
         const int status = fetchRun(table, cache, index + 1, to);
         if (status != TableStatus::ok) return {WalkStatus::readFailed, index, status};
-        // fetchRecord succeeded: the record lies in the block, and in the table.
+        // fetchRun succeeded: the record lies in the block, and in the table.
         const std::uint32_t slot = index + 1 - cache.cacheFirst;
         std::uint32_t count = std::min(cache.cachedCount - slot, to - index);
         count = std::min(count, table.header.recordCount - index);

@@ -26,7 +26,7 @@ inline constexpr int stopped = -1;      // the user stopped it: nothing to show
 inline constexpr int noSuchField = -2;  // the field index is not the table's: nothing to show
 inline constexpr int noMemory = 5;      // "Not enough memory to allocate"
 inline constexpr int readFailed = 7;    // "Error reading the database file" (a record missing, or unreadable)
-inline constexpr int noRecord = 14;     // "No record in the specified range": every record deleted
+inline constexpr int noRecord = 14;     // "No record in the specified range": no live record in the block
 inline constexpr int notNumeric = 16;   // "A numeric field is required"
 }  // namespace StatisticStatus
 
