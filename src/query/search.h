@@ -1,0 +1,57 @@
+// Finding the next record that holds a text, without regard to the case of
+// the letters a to z: anywhere in the record (a match may run across the
+// border of two fields, never across two records or into the deletion flag)
+// or inside one field.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "query/record_walk.h"
+#include "table/record_cache.h"
+#include "table/table_file.h"
+
+// The search text as it is kept with the window: trailing blanks removed and
+// the letters a to z in upper case (other bytes as typed).
+std::string searchKey(std::string_view typed);
+
+// The items of the " Fields " list: "=ALL=" and then every field's name in
+// table order. The chosen item's position is the search field (0 for the
+// whole record, k for field k).
+std::vector<std::string> searchFieldItems(const TableFile& table);
+
+enum class SearchStatus {
+    found,          // index holds the record's index (from 0)
+    notFound,       // ErrorCode 13
+    stopped,        // the user stopped it: nothing to show
+    readFailed,     // tableErrorCode(tableStatus, false) to show (7 for a missing record)
+    fieldTooShort,  // ErrorCode 12: the field is shorter than the text; nothing was read
+};
+
+struct SearchOutcome {
+    SearchStatus status = SearchStatus::notFound;
+    std::uint32_t index = 0;
+    int tableStatus = TableStatus::ok;
+};
+
+// The ErrorCode to show for an outcome, 0 when nothing is shown (found, stopped).
+int searchErrorCode(const SearchOutcome& outcome);
+
+// Whether the record's bytes match the text (searchKey form): field 0 looks
+// at every starting place from byte 1 on, so a match may cross from one field
+// into the next; field k (from 1) looks inside that field only. A field
+// outside the table looks at the whole record.
+bool recordMatches(const TableFile& table, const char* record, std::string_view key, int field);
+
+// Looks at the records with indexes from..to-1 (to is clamped to the record
+// count) through the cache, in order, for the first that matches the text (any
+// case; trailing blanks are part of it, so pass it through searchKey first)
+// in the whole record (field 0) or in field `field` (from 1). A field number
+// the table does not have (a search repeated in another table) searches the
+// whole record. A field shorter than the text ends with fieldTooShort before
+// anything is read. The interrupt is checked about every 20 ms (its interval);
+// a found record is left in the record buffer.
+SearchOutcome findRecord(TableFile& table, RecordCache& cache, std::uint32_t from, std::uint32_t to,
+                         std::string_view text, int field, Interrupt& interrupt);

@@ -1,0 +1,94 @@
+// Statistics over one field of a block of records: maximum and minimum, sum
+// and mean, population standard deviation and variance, and mode. Records
+// marked deleted take no part; the filter plays none either.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "query/record_walk.h"
+#include "table/record_cache.h"
+#include "table/table_file.h"
+
+enum class StatisticKind {
+    maximumMinimum = 1,
+    sumMean = 2,
+    standardDeviation = 3,  // with the variance
+    mode = 4,
+};
+
+// What computeStatistic returns besides 0 (done) and an ErrorCode to show.
+namespace StatisticStatus {
+inline constexpr int ok = 0;
+inline constexpr int stopped = -1;      // the user stopped it: nothing to show
+inline constexpr int noSuchField = -2;  // the field index is not the table's: nothing to show
+inline constexpr int noMemory = 5;      // "Not enough memory to allocate"
+inline constexpr int readFailed = 7;    // "Error reading the database file" (a record missing, or unreadable)
+inline constexpr int noRecord = 14;     // "No record in the specified range": no live record in the block
+inline constexpr int notNumeric = 16;   // "A numeric field is required"
+}  // namespace StatisticStatus
+
+struct StatisticResult {
+    StatisticKind kind = StatisticKind::maximumMinimum;
+    std::uint32_t counted = 0;  // records that took part
+
+    // Maximum and minimum: the texts (up to a NUL, blanks kept) ordered as
+    // strcmp orders them; a tie keeps the earlier record. Record numbers from 1.
+    std::string largestText;
+    std::uint32_t largestRecord = 0;
+    std::string smallestText;
+    std::uint32_t smallestRecord = 0;
+
+    // Sum and mean; standard deviation and variance (with n, not n - 1).
+    double sum = 0;
+    double mean = 0;
+    double standardDeviation = 0;
+    double variance = 0;
+
+    // Mode: the most frequent text; of equally frequent ones, the one whose
+    // first occurrence comes first.
+    std::string modeText;
+    std::uint32_t modeCount = 0;
+};
+
+// Told that walk `walk` over the block (1; 2 for the standard deviation's
+// second walk) has begun (done = 0), where it stands at the interrupt's check
+// points, and that it has ended (done = total). A walk that stops early is not
+// told its end.
+using StatisticProgress = std::function<void(int walk, std::uint32_t done, std::uint32_t total)>;
+
+// Computes the statistic of field `field` (from 0) over the records with
+// indexes first..last (from 0, both included), reading them through the
+// cache. Returns 0 with the result; 16 for kinds 2 and 3 on a field whose
+// type is not N (nothing read); 7 when a record of the block cannot be read
+// (a block that ends past the last record); 14 when no record of the block
+// is live (for the mode too); 5 when memory runs out; -1 when the interrupt
+// stopped it; -2 for a field the table does not have.
+// Numbers are read as atof reads them: a blank field is 0 and counts.
+int computeStatistic(TableFile& table, RecordCache& cache, StatisticKind kind, int field, std::uint32_t first,
+                     std::uint32_t last, Interrupt& interrupt, const StatisticProgress& progress,
+                     StatisticResult& result);
+
+// The progress line shown on the hint row during the walks.
+inline constexpr const char* statisticProgressText = "Calculating . . .   Press any key to stop";
+
+// A text at an interior (row, column) of the result window.
+struct StatisticLine {
+    int row;
+    int column;
+    std::string text;
+};
+
+// What the result window shows: its title, its bottom row (top 6, left 15,
+// right 65), the lines in the prompt-line colour, and the row of the centred
+// "Press any key to continue" in the prompt-frame colour.
+struct StatisticWindow {
+    std::string title;
+    int bottom = 12;
+    std::vector<StatisticLine> lines;
+    int promptRow = 4;
+};
+
+StatisticWindow statisticWindow(const StatisticResult& result);
