@@ -108,6 +108,16 @@ struct RunCursor {
     std::uint64_t read = 0;      // its records read so far
 };
 
+// A record of the in-memory run while it is sorted.
+struct SortEntry {
+    std::uint64_t prefix;  // keyPrefix of the record
+    std::uint32_t place;
+};
+
+// Key prefixes are kept when their 16 bytes a record take at most this part
+// of the work area (records of 28 bytes or more).
+constexpr std::uint64_t prefixShareOfArea = 2;
+
 struct SortState::Engine {
     enum class Phase { adding, fromMemory, merging, done };
 
@@ -124,6 +134,8 @@ struct SortState::Engine {
     std::uint32_t capacity = 0;  // c
     std::uint32_t inMemory = 0;  // records of the in-memory run
     std::vector<char> spare;     // one record, for putting a run in order in place
+    // c entries beside the area, or none when they would take too much room.
+    std::unique_ptr<SortEntry[]> entries;
 
     std::uint64_t total = 0;
     std::uint64_t runs = 0;  // runs in the input work file
@@ -153,6 +165,7 @@ struct SortState::Engine {
     void release() {
         phase = Phase::done;
         area.reset();
+        entries.reset();
         spare = {};
         cursors = {};
         heap = {};
@@ -177,10 +190,45 @@ struct SortState::Engine {
     // order of arrival, which is the order of the places.
     void sortRun() {
         std::uint32_t* refs = area.get();
-        std::sort(refs, refs + inMemory, [this](std::uint32_t x, std::uint32_t y) {
-            int result = compare(place(x), place(y));
-            return result < 0 || (result == 0 && x < y);
+        if (entries == nullptr) {
+            std::sort(refs, refs + inMemory, [this](std::uint32_t x, std::uint32_t y) {
+                int result = compare(place(x), place(y));
+                return result < 0 || (result == 0 && x < y);
+            });
+            return;
+        }
+        // Most comparisons are decided by the key prefixes, held together,
+        // without a look at the records scattered over the area.
+        for (std::uint32_t i = 0; i < inMemory; ++i) {
+            entries[i] = SortEntry{keyPrefix(place(i)), i};
+        }
+        std::sort(entries.get(), entries.get() + inMemory, [this](const SortEntry& x, const SortEntry& y) {
+            if (x.prefix != y.prefix) {
+                return x.prefix < y.prefix;
+            }
+            int result = compare(place(x.place), place(y.place));
+            return result < 0 || (result == 0 && x.place < y.place);
         });
+        for (std::uint32_t i = 0; i < inMemory; ++i) {
+            refs[i] = entries[i].place;
+        }
+    }
+
+    // The first 8 bytes of the first key as compareByKeys sees them (letters
+    // folded, nothing after a NUL), most significant first: records whose
+    // prefixes differ compare as their prefixes do.
+    std::uint64_t keyPrefix(const char* record) const {
+        if (keys.empty()) {
+            return 0;
+        }
+        const SortKey& key = keys.front();
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(record) + key.offset - 1;
+        std::uint64_t prefix = 0;
+        std::uint32_t i = 0;
+        for (; i < 8 && i < key.length && bytes[i] != 0; ++i) {
+            prefix = (prefix << 8) | foldTable[bytes[i]];
+        }
+        return i == 0 ? 0 : prefix << (8 * (8 - i));
     }
 
     // Puts the records of the sorted in-memory run into their order in place,
@@ -437,6 +485,10 @@ int beginSort(SortState& sort, std::uint16_t recordLength, const std::vector<Sor
         engine->capacity = static_cast<std::uint32_t>(
             std::min<std::uint64_t>(size / (std::uint64_t{recordLength} + 4), UINT32_MAX));
         engine->runLength = engine->capacity;
+        if (std::uint64_t{engine->capacity} * sizeof(SortEntry) <= size / prefixShareOfArea) {
+            // Without them the sort is slower, not wrong.
+            engine->entries.reset(new (std::nothrow) SortEntry[engine->capacity]);
+        }
         engine->phase = SortState::Engine::Phase::adding;
         sort.statistics_.runCapacity = engine->capacity;
         sort.engine_ = std::move(engine);

@@ -8,6 +8,11 @@
 // pass), doubling the run length, until they hold 2 or more. Records with
 // equal keys keep the order in which they were given.
 //
+// Beside the area, a run is sorted through 16-byte entries (the first 8 key
+// bytes and the record's place) so that most comparisons need not reach the
+// records; they are kept when they take at most half the area again
+// (records of 28 bytes or more), shorter records are sorted without them.
+//
 // Work files are unnamed temporary files in the folder of the new table
 // (O_TMPFILE; a file system without it gets a mkstemp name removed at once):
 // they follow no planted link, collide with no other sort, and vanish on

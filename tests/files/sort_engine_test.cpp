@@ -75,7 +75,8 @@ std::vector<std::string> stableSorted(std::vector<std::string> records, const st
 
 // Records of `length` bytes: a deletion flag, a three-letter key from a small
 // alphabet in both cases (so that many keys are equal), then the record's
-// place in the input, so that the order of equal keys can be seen.
+// place in the input (as many of its last digits as fit, up to 16), so that
+// the order of equal keys can be seen.
 std::vector<std::string> generatedRecords(std::uint32_t count, std::uint16_t length, std::uint32_t seed) {
     std::vector<std::string> records;
     const char letters[] = "aAbBc";
@@ -87,9 +88,10 @@ std::vector<std::string> generatedRecords(std::uint32_t count, std::uint16_t len
             seed = seed * 1103515245u + 12345u;
             record[1 + static_cast<std::size_t>(k)] = letters[(seed >> 16) % 5];
         }
-        char place[16];
-        int placeLength = std::snprintf(place, sizeof place, "%08u", i);
-        record.replace(4, std::min<std::size_t>(static_cast<std::size_t>(placeLength), length - 4u), place);
+        std::string place = std::to_string(i);
+        place.insert(0, 16 - place.size(), '0');
+        const std::size_t digits = std::min<std::size_t>(16, length - 4u);
+        record.replace(4, digits, place.substr(16 - digits));
         records.push_back(record);
     }
     return records;
@@ -194,6 +196,8 @@ TEST(SortEngine, RunsAndMergePasses) {
         {"c + 1 records", 481, 100, 50000, 480, 2, 0, 2, 249, 1},
         {"exactly 2 x c records", 960, 100, 50000, 480, 2, 0, 2, 249, 1},
         {"2 x c + 1 records", 961, 100, 50000, 480, 3, 0, 3, 166, 1},
+        // Records too short for key prefixes beside the area.
+        {"20-byte records", 5000, 20, 50000, 2083, 3, 0, 3, 832, 1},
         // 51 runs leave buffers of 1 record: one pass makes 26 runs of 198.
         {"500-byte records, 5000 of them", 5000, 500, 50000, 99, 51, 1, 26, 3, 2},
         // 103 runs -> 52 -> 26 -> 13, buffers of 3.
@@ -241,11 +245,28 @@ TEST(SortEngine, OrderOfRecords) {
         {"equal keys keep table order", keyField, {" bbb1", "*aaa2", " bbb3", " aaa4", " bbb5"},
          {"*aaa2", " aaa4", " bbb1", " bbb3", " bbb5"}},
         {"deletion flag is no key of a field", keyField, {"*abc1", " abc2"}, {"*abc1", " abc2"}},
+        {"a NUL in both ends the key",
+         {{2, 4, 'a'}},
+         {" ab c", std::string(" ab\0x", 5), std::string(" AB\0a", 5)},
+         {std::string(" ab\0x", 5), std::string(" AB\0a", 5), " ab c"}},
+        {"keys differing after 8 bytes",
+         {{2, 11, 'a'}},
+         {" abcdefgh1xx", " ABCDEFGH0yy", " abcdefgh1aa"},
+         {" ABCDEFGH0yy", " abcdefgh1aa", " abcdefgh1xx"}},
+        {"short key", {{3, 1, 'a'}}, {" zb", " ac", " Ba", " aB"}, {" Ba", " zb", " aB", " ac"}},
     };
     for (const Case& c : cases) {
         TempDir dir;
-        EngineResult result = runEngine(c.records, 5, c.keys, smallWorkAreaBytes, dir.path());
+        const std::uint16_t length = static_cast<std::uint16_t>(c.records.front().size());
+        EngineResult result = runEngine(c.records, length, c.keys, smallWorkAreaBytes, dir.path());
         EXPECT_EQ(result.sorted, c.sorted) << c.what;
+        // Records long enough for the engine to sort by key prefixes first.
+        auto padded = [](std::vector<std::string> records) {
+            for (std::string& record : records) record.resize(40, '.');
+            return records;
+        };
+        result = runEngine(padded(c.records), 40, c.keys, smallWorkAreaBytes, dir.path());
+        EXPECT_EQ(result.sorted, padded(c.sorted)) << c.what << " (40-byte records)";
     }
 }
 
