@@ -1,0 +1,27 @@
+// Saving a block of records as a plain text file: one line per live record,
+// the fields in their stored width with one blank between two fields, each
+// line ended by CR LF. Deleted records are left out; there is no header line
+// and no end-of-file byte.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "table/record_cache.h"
+#include "table/table_file.h"
+
+// Appends the line of the record in the table's record buffer: every field's
+// stored characters in table order (trailing and leading blanks kept), one
+// blank between two fields, then CR LF. A record of fields NAME C(10) and
+// AGE N(3) holding JONES and 42 gives "JONES       42\r\n".
+void appendTextLine(const TableFile& table, std::string& text);
+
+// Writes the live records with indexes blockBegin to blockEnd (from 0, both
+// included) of `table`, read through `cache`, into the text file `fileName`
+// (as formTextFileName forms it; an existing file is replaced). Returns 0;
+// 29 when the file cannot be created or is the file of `table` itself (which
+// the export reads); 7 when a record cannot be read, 5 when memory runs out,
+// 6 when a write fails: the lines written before stay in the file, which is
+// closed whatever happens.
+int saveBlockAsText(TableFile& table, RecordCache& cache, std::uint32_t blockBegin, std::uint32_t blockEnd,
+                    const std::string& fileName);
