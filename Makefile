@@ -3,7 +3,7 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test bench clean asan
+.PHONY: all deps build run test bench clean asan fuzz
 
 all: build
 
@@ -30,6 +30,10 @@ bench: deps
 	cmake --build $(BUILD)-bench -j $(JOBS) --target tabulon tabulon_bench
 	./$(BUILD)-bench/tabulon_bench
 	/usr/bin/python3 bench/terminal_figures.py $(BUILD)-bench/tabulon 1024
+
+# The libFuzzer targets of tests/fuzz, ten minutes each.
+fuzz:
+	./scripts/run-fuzzers.sh 600
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan
