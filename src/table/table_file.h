@@ -99,8 +99,10 @@ private:
 };
 
 // What every TableFile open on one file (same device and inode) shares: the
-// record count, which the header on disk only gets on closing, and how many
-// record writes and appends were made through any of them.
+// record count (ahead of the header on disk while a bulk writer defers it), and
+// how many record writes and appends were made through any of them. The
+// registry of these states is process-wide, as the kernel's table of open files
+// is: any TableFile opened on the file joins it.
 struct SharedTableState {
     std::uint32_t recordCount = 0;
     std::uint64_t generation = 0;
