@@ -39,5 +39,9 @@ bench: deps
 	./$(BUILD)-bench/tabulon_bench
 	/usr/bin/python3 bench/terminal_figures.py $(BUILD)-bench/tabulon 1024
 
+# The libFuzzer targets of tests/fuzz, ten minutes each.
+fuzz:
+	./scripts/run-fuzzers.sh 600
+
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan

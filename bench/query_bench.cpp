@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "query/record_walk.h"
+#include "table/record_walk.h"
 #include "query/search.h"
 #include "stats/statistics.h"
 #include "table/record_cache.h"

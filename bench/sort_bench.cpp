@@ -60,7 +60,7 @@ public:
             std::fprintf(stderr, "cannot prepare %s\n", text_.c_str());
             std::exit(1);
         }
-        closeTable(source);
+        closeTable(source, LocalClock());
     }
 
     const std::string& dir() const { return dir_.path(); }
@@ -94,7 +94,7 @@ bool sameOrder(const std::string& table, const std::string& lines) {
     }
     std::FILE* in = std::fopen(lines.c_str(), "rb");
     if (in == nullptr) {
-        closeTable(sorted);
+        closeTable(sorted, LocalClock());
         return false;
     }
     bool same = true;
@@ -104,7 +104,7 @@ bool sameOrder(const std::string& table, const std::string& lines) {
                std::memcmp(line, sorted.record.data() + 1, 8) == 0;
     }
     std::fclose(in);
-    closeTable(sorted);
+    closeTable(sorted, LocalClock());
     return same;
 }
 
@@ -182,7 +182,7 @@ void BM_SortAgainstGnuSort(benchmark::State& state) {
         engineSeconds += std::chrono::duration<double>(afterEngine - afterOurs).count();
         gnuSeconds += std::chrono::duration<double>(end - afterEngine).count();
     }
-    closeTable(source);
+    closeTable(source, LocalClock());
     const double iterations = static_cast<double>(state.iterations());
     state.counters["ours_s"] = oursSeconds / iterations;
     state.counters["engine_s"] = engineSeconds / iterations;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "table/clock.h"
 #include "bench_support.h"
 #include "table/record_cache.h"
 #include "table/table_file.h"
@@ -62,7 +63,7 @@ struct OpenBench {
             std::exit(1);
         }
     }
-    ~OpenBench() { closeTable(table); }
+    ~OpenBench() { closeTable(table, LocalClock()); }
 };
 
 // Reads the whole file with fread in blocks of 1 MB; returns the bytes read.
@@ -190,7 +191,7 @@ void BM_AppendRecord(benchmark::State& state) {
                 break;
             }
         }
-        closeTable(created);
+        closeTable(created, LocalClock());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * appended);
 }

@@ -12,6 +12,7 @@
 #include "screen/screen.h"
 #include "screen/text_screen.h"
 #include "screen/text_util.h"
+#include "table/field_value.h"
 #include "table/record_cache.h"
 #include "ui/messages.h"
 #include "ui/popup_window.h"
@@ -168,15 +169,7 @@ int drawPage(Session& session, bool down) {
 }  // namespace
 
 std::string formatRecordLine(const TableFile& table, int firstField, int lastField) {
-    std::string line;
-    std::string text;
-    for (int k = firstField; k <= lastField; ++k) {
-        if (getField(table, k, text) == 0) break;
-        if (k > firstField) line += "  ";
-        line += text;
-        if (text.size() < 10) line.append(10 - text.size(), ' ');
-    }
-    return line;
+    return recordLine(table, table.record.data(), firstField, lastField);
 }
 
 std::string formatRecordLine(Session& session) {

@@ -13,12 +13,12 @@
 #include "browse/field_order.h"
 #include "browse/session.h"
 #include "browse/table_window.h"
+#include "table/field_value.h"
 #include "table/record_cache.h"
 #include "ui/messages.h"
 
 namespace {
 
-char upperType(char type) { return static_cast<char>(std::toupper(static_cast<unsigned char>(type))); }
 
 bool isNumeric(char type) { return type == 'N' || type == 'F'; }
 

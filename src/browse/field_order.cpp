@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "table/field_value.h"
 #include "browse/session.h"
 #include "browse/table_window.h"
 #include "screen/screen.h"
@@ -16,7 +17,6 @@ namespace {
 
 constexpr int kHintRow = 23;
 
-std::string fieldName(const FieldDescriptor& field) { return std::string(field.name, strnlen(field.name, sizeof field.name)); }
 
 // A null-terminated array of pointers into `lines`, as the item lists take it.
 std::vector<const char*> itemPointers(const std::vector<std::string>& lines) {

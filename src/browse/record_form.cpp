@@ -12,6 +12,7 @@
 #include "browse/table_window.h"
 #include "screen/screen.h"
 #include "screen/text_util.h"
+#include "table/field_value.h"
 #include "table/clock.h"
 #include "ui/dialogs.h"
 #include "ui/messages.h"
@@ -24,7 +25,6 @@ constexpr KeyCode kCtrlT = ctrlKey('T');
 constexpr int kLongestField = 70;
 constexpr int kStatusRow = 4;
 
-char upperType(char type) { return static_cast<char>(std::toupper(static_cast<unsigned char>(type))); }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -73,10 +73,6 @@ std::string centuryFor(const Clock& clock, char y1, char y2) {
     char text[8];
     std::snprintf(text, sizeof text, "%02d", (year / 100) % 100);
     return text;
-}
-
-std::string fieldName(const FieldDescriptor& field) {
-    return std::string(field.name, strnlen(field.name, sizeof field.name));
 }
 
 void applyCursorShape(Screen& screen, bool insert) {

@@ -9,6 +9,7 @@
 #include "browse/session.h"
 #include "screen/screen.h"
 #include "screen/text_util.h"
+#include "table/field_value.h"
 #include "table/record_cache.h"
 #include "table/table_name.h"
 #include "ui/dialogs.h"
@@ -191,7 +192,6 @@ int openNextTable(Session& session) {
 
 }  // namespace
 
-int columnWidth(const FieldDescriptor& field) { return field.length >= 10 ? field.length + 2 : 12; }
 
 int lineWidthOf(const TableFile& table) {
     int width = 0;

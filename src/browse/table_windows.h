@@ -8,6 +8,7 @@
 #include <string>
 
 #include "browse/table_window.h"
+#include "table/field_value.h"
 #include "table/table_file.h"
 
 struct PopupWindow;
@@ -23,9 +24,6 @@ inline constexpr int laterWindowTop = 14;
 // columns 0-79 at first; every window set-up moves its top to row 14, closing
 // the last window back to 5.
 
-// Column layout: a field's column is its length + 2 wide when the length is
-// 10 or more, 12 otherwise.
-int columnWidth(const FieldDescriptor& field);
 // The sum of all column widths.
 int lineWidthOf(const TableFile& table);
 // Every field's name at the start of its column, every other position (blanks

@@ -74,9 +74,7 @@ std::string directoryForNewFile(const std::string& name) {
 }
 
 int closeNewTable(TableFile& table, const Clock& clock) {
-    // closeTable stamps the date of the installed clock.
-    ScopedClock scoped(clock);
-    return closeTable(table);
+    return closeTable(table, clock);
 }
 
 void discardNewTable(TableFile& table, const Clock& clock) {

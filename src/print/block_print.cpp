@@ -5,6 +5,7 @@
 
 #include "print/printer.h"
 #include "print/printing.h"
+#include "table/field_value.h"
 #include "table/record_cache.h"
 #include "ui/messages.h"
 
@@ -12,15 +13,6 @@ namespace {
 
 constexpr std::size_t kTitleLineLength = 299;
 constexpr std::size_t kFirstColumn = 10;
-
-std::size_t columnWidth(const FieldDescriptor& field) {
-    return field.length >= 10 ? std::size_t{field.length} + 2 : 12;
-}
-
-std::string_view fieldName(const FieldDescriptor& field) {
-    const std::string_view name(field.name, sizeof field.name);
-    return name.substr(0, name.find('\0'));
-}
 
 std::string pageHeader(int page) {
     std::string header = "Tabulon";
@@ -36,10 +28,10 @@ std::string blockTitleLine(const TableFile& table) {
     line.replace(0, 7, "Rec No.");
     std::size_t column = kFirstColumn;
     for (const FieldDescriptor& field : table.fields) {
-        const std::string_view name = fieldName(field);
+        const std::string name = fieldName(field);
         if (column + name.size() > line.size()) line.resize(column + name.size(), ' ');
         line.replace(column, name.size(), name);
-        column += columnWidth(field);
+        column += static_cast<std::size_t>(columnWidth(field));
     }
     return line;
 }
@@ -49,13 +41,7 @@ std::string blockRecordLine(const TableFile& table, std::int32_t n) {
     std::snprintf(number, sizeof number, " %-7ld", static_cast<long>(n) + 1);
     std::string line = number;
     if (!table.record.empty() && table.record[0] == '*') line[0] = '*';
-    std::string text;
-    for (int k = 1; k <= table.fieldCount; ++k) {
-        getField(table, k, text);
-        line += "  ";
-        line += text;
-        if (k < table.fieldCount && text.size() < 10) line.append(10 - text.size(), ' ');
-    }
+    if (table.fieldCount > 0) line += "  " + recordLine(table, table.record.data(), 1, table.fieldCount, false);
     return line;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "table/field_value.h"
 #include "print/printer.h"
 #include "print/printing.h"
 #include "screen/key_codes.h"
@@ -27,11 +28,6 @@ std::string format(const char* pattern, Args... args) {
 std::string dateText(const TableHeader& header) {
     return format("%02u/%02u/%02u", unsigned{header.updateMonth}, unsigned{header.updateDay},
                   unsigned{header.updateYear});
-}
-
-std::string fieldName(const FieldDescriptor& field) {
-    const std::string_view name(field.name, sizeof field.name);
-    return std::string(name.substr(0, name.find('\0')));
 }
 
 // Screen layout of the window (absolute rows and columns).

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "query/number_text.h"
+#include "table/number_text.h"
 
 namespace {
 

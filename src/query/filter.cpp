@@ -1,6 +1,6 @@
 #include "query/filter.h"
 
-#include "query/number_text.h"
+#include "table/number_text.h"
 
 const char* const comparisonEntries[FilterComparison::count] = {
     "Greater Than", "Smaller Than", "Greater Than Equal", "Smaller Than Equal", "Equal To",

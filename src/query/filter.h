@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "query/record_walk.h"
+#include "table/record_walk.h"
 #include "table/record_cache.h"
 #include "table/table_file.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "query/record_walk.h"
+#include "table/record_walk.h"
 #include "table/record_cache.h"
 #include "table/table_file.h"
 

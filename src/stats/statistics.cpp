@@ -7,7 +7,7 @@
 #include <new>
 #include <string_view>
 
-#include "query/number_text.h"
+#include "table/number_text.h"
 
 namespace {
 

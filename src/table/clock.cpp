@@ -2,10 +2,6 @@
 
 #include <ctime>
 
-namespace {
-const Clock* installedClock = nullptr;
-}
-
 CalendarDate LocalClock::today() const {
     std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -13,15 +9,4 @@ CalendarDate LocalClock::today() const {
         return CalendarDate{};
     }
     return CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-}
-
-const Clock& currentClock() {
-    static const LocalClock localClock;
-    return installedClock != nullptr ? *installedClock : localClock;
-}
-
-const Clock* installClock(const Clock* clock) {
-    const Clock* previous = installedClock;
-    installedClock = clock;
-    return previous;
 }

@@ -1,5 +1,6 @@
-// Today's date for the table layer. Closing a changed table stamps its header
-// with this date; tests install a fixed clock so they can check those bytes.
+// Today's date, as a door: closing a changed table stamps its header with the
+// date of the clock it is given. The program passes the machine's clock, tests
+// a fixed one so they can check those bytes.
 #pragma once
 
 struct CalendarDate {
@@ -28,24 +29,4 @@ public:
 
 private:
     CalendarDate date_;
-};
-
-// The clock in use; the local clock unless another one is installed.
-const Clock& currentClock();
-
-// Installs `clock` (not owned; it must outlive its installation); nullptr
-// brings back the local clock. Returns the clock that was installed before,
-// nullptr when that was the local one.
-const Clock* installClock(const Clock* clock);
-
-// Installs a clock for the lifetime of this object, then restores the previous one.
-class ScopedClock {
-public:
-    explicit ScopedClock(const Clock& clock) : previous_(installClock(&clock)) {}
-    ~ScopedClock() { installClock(previous_); }
-    ScopedClock(const ScopedClock&) = delete;
-    ScopedClock& operator=(const ScopedClock&) = delete;
-
-private:
-    const Clock* previous_;
 };

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "table/bytes.h"
 #include "table/clock.h"
 #include "table/file_io.h"
 #include "table/table_name.h"
@@ -19,26 +20,10 @@ constexpr std::size_t keptHeaderBytes = 12;
 constexpr std::size_t descriptorBytes = 32;
 constexpr char headerTerminator = 0x0D;
 constexpr char endOfFile = 0x1A;
+constexpr std::uint64_t recordCountOffset = 4;
 
-std::uint16_t get16(const std::uint8_t* bytes) {
-    return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-
-std::uint32_t get32(const std::uint8_t* bytes) {
-    return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
-           (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
-}
-
-void put16(std::uint8_t* bytes, std::uint16_t value) {
-    bytes[0] = static_cast<std::uint8_t>(value);
-    bytes[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void put32(std::uint8_t* bytes, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
-}
+// The largest offset a record can reach stays far from overflowing.
+static_assert(0xFFFFull + static_cast<std::uint64_t>(maxRecordCount) * 0xFFFFull < (1ull << 48));
 
 TableHeader decodeHeader(const std::uint8_t* bytes) {
     TableHeader header;
@@ -46,9 +31,9 @@ TableHeader decodeHeader(const std::uint8_t* bytes) {
     header.updateYear = bytes[1];
     header.updateMonth = bytes[2];
     header.updateDay = bytes[3];
-    header.recordCount = get32(bytes + 4);
-    header.headerLength = get16(bytes + 8);
-    header.recordLength = get16(bytes + 10);
+    header.recordCount = readLe32(bytes + 4);
+    header.headerLength = readLe16(bytes + 8);
+    header.recordLength = readLe16(bytes + 10);
     return header;
 }
 
@@ -57,9 +42,9 @@ void encodeHeader(const TableHeader& header, std::uint8_t* bytes) {
     bytes[1] = header.updateYear;
     bytes[2] = header.updateMonth;
     bytes[3] = header.updateDay;
-    put32(bytes + 4, header.recordCount);
-    put16(bytes + 8, header.headerLength);
-    put16(bytes + 10, header.recordLength);
+    writeLe32(bytes + 4, header.recordCount);
+    writeLe16(bytes + 8, header.headerLength);
+    writeLe16(bytes + 10, header.recordLength);
 }
 
 FieldDescriptor decodeDescriptor(const std::uint8_t* bytes) {
@@ -77,7 +62,7 @@ void encodeDescriptor(const FieldDescriptor& field, std::uint8_t* bytes) {
     std::memset(bytes, 0, descriptorBytes);
     std::memcpy(bytes, field.name, std::min<std::size_t>(std::strlen(field.name), 10));
     bytes[11] = static_cast<std::uint8_t>(field.type);
-    put32(bytes + 12, field.dataAddress);
+    writeLe32(bytes + 12, field.dataAddress);
     bytes[16] = field.length;
     bytes[17] = field.decimals;
     std::memcpy(bytes + 18, field.reserved, sizeof field.reserved);
@@ -205,22 +190,28 @@ int readLayout(TableFile& table) {
     if (!knownVersion(header.version) || header.updateMonth == 0) {
         return TableStatus::notTable;
     }
-    // Headers that the layout cannot hold.
-    if (header.headerLength < fixedHeaderBytes + 1 || header.recordLength == 0) {
+    // Headers that the layout cannot hold. A record count above the bound
+    // would overflow the views' record numbers.
+    if (header.headerLength < fixedHeaderBytes + 1 || header.recordLength == 0 ||
+        header.recordCount > maxRecordCount) {
         return TableStatus::notTable;
     }
     std::size_t fieldCount = (header.headerLength - 33u) / descriptorBytes;
-    if (fieldCount > 255) {
+    if (fieldCount == 0 || fieldCount > 255) {
         return TableStatus::notTable;
     }
     table.fieldCount = static_cast<std::uint8_t>(fieldCount);
 
-    std::vector<std::uint8_t> descriptors(fieldCount * descriptorBytes);
+    // The descriptors and the terminator after them. A header length too short
+    // for the descriptors the file holds puts the terminator's place inside
+    // one: such a table's records would lie over its descriptors.
+    std::vector<std::uint8_t> descriptors(fieldCount * descriptorBytes + 1);
     got = readAt(table.file.get(), descriptors.data(), descriptors.size(), fixedHeaderBytes);
     if (got < 0) {
         return TableStatus::readFailed;
     }
-    if (got < static_cast<long long>(descriptors.size())) {
+    if (got < static_cast<long long>(descriptors.size()) ||
+        descriptors.back() != static_cast<std::uint8_t>(headerTerminator)) {
         return TableStatus::notTable;
     }
     table.fields.reserve(fieldCount);
@@ -365,24 +356,78 @@ int writeRecord(TableFile& table, std::uint32_t n) {
 
 int appendRecord(TableFile& table) {
     refreshTable(table);
-    if (!table.isOpen() || table.header.recordCount == UINT32_MAX) {
+    if (!table.isOpen() || table.header.recordCount >= maxRecordCount) {
         return TableStatus::writeFailed;
     }
-    std::uint64_t offset = recordOffset(table, table.header.recordCount + 1);
-    if (leavesGap(table, offset)) {
+    const std::uint32_t count = table.header.recordCount;
+    const std::uint64_t offset = recordOffset(table, count + 1);
+    struct stat info {};
+    if (::fstat(table.file.get(), &info) != 0) {
+        return TableStatus::writeFailed;
+    }
+    const auto oldSize = static_cast<std::uint64_t>(info.st_size);
+    table.fileSize = oldSize;
+    if (offset > oldSize) {
+        return TableStatus::writeFailed;  // the gap would read as records of NUL bytes
+    }
+    // The new record and an end-of-file byte, and the bytes they go over (the
+    // old end-of-file byte as a rule), to be put back if the append fails.
+    std::vector<char> bytes;
+    std::vector<char> overwritten;
+    try {
+        bytes.reserve(table.record.size() + 1);
+        bytes.assign(table.record.begin(), table.record.end());
+        bytes.push_back(endOfFile);
+        overwritten.resize(static_cast<std::size_t>(std::min<std::uint64_t>(oldSize - offset, bytes.size())));
+    } catch (const std::bad_alloc&) {
+        return TableStatus::noMemory;
+    }
+    if (readAt(table.file.get(), overwritten.data(), overwritten.size(), offset) !=
+        static_cast<long long>(overwritten.size())) {
         return TableStatus::writeFailed;
     }
     table.state = TableState::changed;
     countWrite(table);
-    if (!writeAt(table.file.get(), table.record.data(), table.record.size(), offset)) {
+    bool written = writeAt(table.file.get(), bytes.data(), bytes.size(), offset);
+    bool countWritten = false;
+    if (written && !table.deferCount) {
+        std::uint8_t newCount[4];
+        writeLe32(newCount, count + 1);
+        countWritten = writeAt(table.file.get(), newCount, sizeof newCount, recordCountOffset);
+        written = countWritten;
+    }
+    if (!written) {
+        // Back to the table as it was: its old size, the bytes written over and,
+        // when its write was tried, the old count. A failure here leaves nothing
+        // better to do: the append is reported failed either way.
+        if (::ftruncate(table.file.get(), static_cast<off_t>(oldSize)) == 0) {
+            writeAt(table.file.get(), overwritten.data(), overwritten.size(), offset);
+        }
+        if (!table.deferCount) {
+            std::uint8_t oldCount[4];
+            writeLe32(oldCount, count);
+            writeAt(table.file.get(), oldCount, sizeof oldCount, recordCountOffset);
+        }
+        table.fileSize = oldSize;
         return TableStatus::writeFailed;
     }
-    wrote(table, offset, table.record.size());
+    wrote(table, offset, bytes.size());
     ++table.header.recordCount;
     if (table.shared != nullptr) {
         table.shared->recordCount = table.header.recordCount;
+        table.shared->endByteAt = offset + table.record.size();
     }
     return TableStatus::ok;
+}
+
+int writeHeaderCount(TableFile& table) {
+    if (!table.isOpen()) {
+        return TableStatus::writeFailed;
+    }
+    std::uint8_t count[4];
+    writeLe32(count, refreshTable(table));
+    return writeAt(table.file.get(), count, sizeof count, recordCountOffset) ? TableStatus::ok
+                                                                            : TableStatus::writeFailed;
 }
 
 int blankRecord(TableFile& table) {
@@ -423,8 +468,6 @@ int putField(TableFile& table, int k, std::string_view source) {
     return field.length;
 }
 
-int closeTable(TableFile& table) { return closeTable(table, currentClock()); }
-
 int closeTable(TableFile& table, const Clock& clock) {
     if (!table.isOpen()) {
         table.file.close();
@@ -440,9 +483,17 @@ int closeTable(TableFile& table, const Clock& clock) {
         std::uint8_t fixed[keptHeaderBytes];
         encodeHeader(table.header, fixed);
         struct stat info {};
-        if (!writeAt(table.file.get(), fixed, sizeof fixed, 0) || ::fstat(table.file.get(), &info) != 0 ||
-            !writeAt(table.file.get(), &endOfFile, 1, static_cast<std::uint64_t>(info.st_size))) {
+        if (!writeAt(table.file.get(), fixed, sizeof fixed, 0) || ::fstat(table.file.get(), &info) != 0) {
             status = TableStatus::writeFailed;
+        } else {
+            // An end-of-file byte after everything else, unless the last append
+            // left the file ending with its own.
+            const auto size = static_cast<std::uint64_t>(info.st_size);
+            const bool endByteInPlace = table.shared != nullptr && table.shared->endByteAt != 0 &&
+                                        table.shared->endByteAt + 1 == size;
+            if (!endByteInPlace && !writeAt(table.file.get(), &endOfFile, 1, size)) {
+                status = TableStatus::writeFailed;
+            }
         }
     }
     table.state = TableState::closed;

@@ -6,6 +6,11 @@
 // then the records (deletion flag and the fields' bytes, no separators) from
 // headerLength onwards, then an end-of-file byte 0x1A. Numbers are little-endian.
 //
+// Appending keeps the file a whole table after every record: the record and the
+// end-of-file byte after it go in one write, then the record count in the header
+// on disk; a process killed at any moment loses at most the record it was
+// appending, and an append that fails leaves the file as it was.
+//
 // Every operation reads and writes the file directly with one positioned read or
 // write, so no stream buffer needs to be set up after opening.
 //
@@ -20,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "table/clock.h"
+class Clock;
 
 // Results of the table operations. The numbers are those the callers expect;
 // tableErrorCode turns them into the error message to show.
@@ -33,6 +38,11 @@ inline constexpr int noRecord = 105;    // record number 0 or above recordCount
 inline constexpr int writeFailed = 106; // the disk refused a write (full disk, I/O error)
 inline constexpr int readFailed = 107;  // a read failed or came short (damaged or truncated file)
 }  // namespace TableStatus
+
+// The most records a table may hold: record numbers and counts then fit in 32
+// bits with a sign, so the views can count in int32_t without overflowing, and
+// a record's offset (at most 65535 + 2^31 x 65535) in 48 bits.
+inline constexpr std::uint32_t maxRecordCount = 0x7FFFFFFF;
 
 // TableFile::state
 namespace TableState {
@@ -89,11 +99,16 @@ private:
 };
 
 // What every TableFile open on one file (same device and inode) shares: the
-// record count, which the header on disk only gets on closing, and how many
-// record writes and appends were made through any of them.
+// record count (ahead of the header on disk while a bulk writer defers it), and
+// how many record writes and appends were made through any of them. The
+// registry of these states is process-wide, as the kernel's table of open files
+// is: any TableFile opened on the file joins it.
 struct SharedTableState {
     std::uint32_t recordCount = 0;
     std::uint64_t generation = 0;
+    // Where the last append put its end-of-file byte (0: no append yet), so that
+    // closing does not add a second one after it.
+    std::uint64_t endByteAt = 0;
 };
 
 struct TableFile {
@@ -119,6 +134,12 @@ struct TableFile {
     // shared generation counts them, so that its cache can tell them apart from
     // the writes of the others.
     std::uint64_t ownWrites = 0;
+    // For bulk writers that fill a table in one go (a sort's output, records
+    // copied into a new table): appendRecord leaves the record count in the
+    // header on disk to writeHeaderCount or closeTable, sparing a write per
+    // record. A kill before then loses every record appended since. Interactive
+    // appends leave it false.
+    bool deferCount = false;
 
     bool isOpen() const { return state != TableState::closed; }
 };
@@ -127,9 +148,12 @@ struct TableFile {
 // exactly is looked up without regard to case). Returns 0 and leaves state 1;
 // 2 when the file cannot be opened; 11 when it is not a table this editor can
 // hold (unknown version byte, month 0, a header or descriptors cut short, a
-// header length below 33, more than 255 fields, a record length of 0 or field
-// lengths that do not fit it); 8 when memory runs out; 107 when the disk
-// fails the read. On any failure the file is closed and state is 0.
+// header length too short for one field (below 65), more than 255 fields, no
+// terminator byte 0x0D after the descriptors the header length makes room for,
+// a record length of 0 or field lengths that do not fit it, more than
+// maxRecordCount records); 8 when memory runs out; 107 when the disk fails the
+// read. On any failure the file is closed and state is 0. A field of a type
+// letter this editor does not know (a type byte of 0 included) is kept.
 // A file already open in another TableFile is joined to it: the record count is
 // the one they share (appends not yet in the header on disk included).
 // A table still open in `table` is dropped unwritten: close it first.
@@ -158,11 +182,21 @@ int readRecord(TableFile& table, std::uint32_t n);
 int writeRecord(TableFile& table, std::uint32_t n);
 
 // Writes the record buffer as a new record after the last one (over the old
-// end-of-file byte) and counts it; the header on disk is brought up to date by
-// closeTable. The last one is the last of the shared count: a record appended
-// through another TableFile on the same file is never written over. Returns 0, or 106 when the write fails or the file ends before
-// the place of the new record (the record is not counted then).
+// end-of-file byte) followed by an end-of-file byte, counts it and writes the
+// count into the header on disk (unless table.deferCount is set); the date in
+// the header waits for closeTable. The last one is the last of the shared
+// count: a record appended through another TableFile on the same file is never
+// written over. Returns 0; 106 when a write fails (full disk), when the file
+// ends before the place of the new record, or when the table already holds
+// maxRecordCount records; 8 when memory runs out. On 106 the file is cut back
+// to its size before the append and the bytes the append wrote over are put
+// back (the old end-of-file byte among them), and the record is not counted.
 int appendRecord(TableFile& table);
+
+// Writes the record count (shared by the TableFiles open on the file) into the
+// header on disk, for bulk writers that set deferCount. Returns 0, or 106 when
+// the write fails or the table is not open.
+int writeHeaderCount(TableFile& table);
 
 // Fills the record buffer with blanks: a live record with every field blank.
 // Returns 0.
@@ -170,7 +204,9 @@ int blankRecord(TableFile& table);
 
 // Copies field k's bytes (k from 1; trailing blanks kept) into text, which must
 // hold length + 1 bytes, and ends them with a NUL. Returns the field's type
-// letter, or 0 (and an empty text) when k is out of range.
+// letter, or 0 (and an empty text) when k is out of range. A field whose type
+// byte is 0 returns 0 as well, with its bytes in text: go by fieldCount, not by
+// this result, to find the last field.
 char getField(const TableFile& table, int k, char* text);
 char getField(const TableFile& table, int k, std::string& text);
 
@@ -179,13 +215,14 @@ char getField(const TableFile& table, int k, std::string& text);
 // k is out of range (nothing changes then).
 int putField(TableFile& table, int k, std::string_view source);
 
-// Closes the table. A changed table first gets today's date (currentClock())
-// and its record count in the header (the count shared with the TableFiles
-// still open on the same file, never a smaller one it saw earlier), and an
-// end-of-file byte 0x1A after everything else; a table that was only read is left untouched. The fields,
-// record buffer and file are released whatever happens. Returns 0, or 106 when
-// rewriting the header or closing the file fails. A closed table returns 0.
-int closeTable(TableFile& table);
+// Closes the table. A changed table first gets the clock's date and its record
+// count in the header (the count shared with the TableFiles still open on the
+// same file, never a smaller one it saw earlier), and an end-of-file byte 0x1A
+// after everything else, unless the file ends with the one the last append
+// wrote; a table that was only read is left untouched. The fields, record
+// buffer and file are released whatever happens. Returns 0, or 106 when
+// rewriting the header, writing the end-of-file byte or closing the file fails.
+// A closed table returns 0.
 int closeTable(TableFile& table, const Clock& clock);
 
 // Creates newTable.fileName (truncating a file of that name) as an empty table

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "table/clock.h"
 #include "browse_test_support.h"
 
 namespace {
@@ -77,7 +78,7 @@ TEST(RecordLine, FieldsPaddedToTenAndJoinedByTwoBlanks) {
     for (const Case& c : cases) {
         EXPECT_EQ(formatRecordLine(table, c.first, c.last), c.line) << c.first << "-" << c.last;
     }
-    closeTable(table);
+    closeTable(table, LocalClock());
 }
 
 TEST_F(BrowseView, PagingOverAHundredRecords) {

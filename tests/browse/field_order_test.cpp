@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "table/clock.h"
 #include "../support/screen_checks.h"
 #include "../table/table_test_support.h"
 #include "browse/session.h"
@@ -40,7 +41,7 @@ public:
         table_.fileName = path_;
         opened = openTable(table_) == 0;
     }
-    ~OpenTable() { closeTable(table_); }
+    ~OpenTable() { closeTable(table_, LocalClock()); }
     bool opened = false;
 
 private:

@@ -39,7 +39,7 @@ public:
     }
     ~FormTable() {
         releaseRecordCache(cache);
-        closeTable(table);
+        closeTable(table, LocalClock());
     }
 
     // Record n (from 1) as the file holds it now.
@@ -664,7 +664,7 @@ TEST_F(RecordFormTest, FailedReadKeepsTheRecordOnTheForm) {
     EXPECT_EQ(runRecordForm(session, table, cache, 6, testColours(), insert, fields, 2), Key::F10);
     EXPECT_TRUE(anyScreenShows(console.seen, "Error reading the database file"));
     releaseRecordCache(cache);
-    closeTable(table);
+    closeTable(table, LocalClock());
     const std::string after = tabletest::readBytes(path);
     const std::size_t firstRecord = 32 + 32 + 1;
     EXPECT_EQ(after.substr(firstRecord, 6), " aa Yb");
@@ -685,7 +685,7 @@ protected:
         for (std::uint32_t n = 1; n <= table.header.recordCount; ++n) {
             if (readRecord(table, n) == 0) records.emplace_back(table.record.begin(), table.record.end());
         }
-        closeTable(table);
+        closeTable(table, LocalClock());
         return records;
     }
 };

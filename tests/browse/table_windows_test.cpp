@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "table/clock.h"
 #include "../support/screen_checks.h"
 #include "browse_test_support.h"
 #include "table/table_name.h"
@@ -23,7 +24,7 @@ struct FieldsTable {
         table.fileName = path;
         EXPECT_EQ(openTable(table), 0);
     }
-    ~FieldsTable() { closeTable(table); }
+    ~FieldsTable() { closeTable(table, LocalClock()); }
 };
 
 std::vector<FieldSpec> shortFields(int count) {
@@ -541,6 +542,8 @@ TEST_F(TableWindows, NextTableIsAskedThroughTheSessionsPrompt) {
 }
 
 TEST_F(TableWindows, ClosingRewritesTheHeaderOfAChangedTable) {
+    const FixedClock clock(CalendarDate{2031, 7, 9});
+    session.clockDoor = &clock;
     const std::string a = table("A.DBF", 10);
     const std::string b = table("B.DBF", 5);
     openFirst(a);
@@ -550,12 +553,17 @@ TEST_F(TableWindows, ClosingRewritesTheHeaderOfAChangedTable) {
         blankRecord(file);
         ASSERT_EQ(appendRecord(file), 0);
     }
-    EXPECT_EQ(tabletest::get32(tabletest::readBytes(b), 4), 5u);
-    closeTableWindow(session);
+    // An append reaches the header's record count at once.
     EXPECT_EQ(tabletest::get32(tabletest::readBytes(b), 4), 6u);
-    EXPECT_EQ(tabletest::get32(tabletest::readBytes(a), 4), 10u);
-    closeAllWindows(session);
     EXPECT_EQ(tabletest::get32(tabletest::readBytes(a), 4), 11u);
+    const auto dateOf = [](const std::string& path) { return tabletest::readBytes(path).substr(1, 3); };
+    const std::string stamped = {char(131), char(7), char(9)};
+    closeTableWindow(session);
+    // Closing stamps the changed table with today's date.
+    EXPECT_EQ(dateOf(b), stamped);
+    EXPECT_NE(dateOf(a), stamped);
+    closeAllWindows(session);
+    EXPECT_EQ(dateOf(a), stamped);
     EXPECT_EQ(session.topWindow, nullptr);
     EXPECT_EQ(session.lastWindow, 0);
     EXPECT_FALSE(session.tableWindows[0].table.isOpen());

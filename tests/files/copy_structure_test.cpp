@@ -127,7 +127,7 @@ TEST(CopyStructure, EmptyTableOfFourFieldsIs162Bytes) {
     ASSERT_EQ(source.status, TableStatus::ok);
     // A source of version 0x83 with reserved descriptor bytes of its own.
     std::string sourceBytes = readBytes(source.dir.file("SOURCE.DBF"));
-    ASSERT_EQ(closeTable(source.table), TableStatus::ok);
+    ASSERT_EQ(closeTable(source.table, LocalClock()), TableStatus::ok);
     sourceBytes[0] = static_cast<char>(0x83);
     sourceBytes[32 + 20] = 0x05;
     writeBytes(source.dir.file("SOURCE.DBF"), sourceBytes);
@@ -161,7 +161,7 @@ TEST(CopyStructure, EmptyTableOfFourFieldsIs162Bytes) {
     ASSERT_EQ(openTable(copy), TableStatus::ok);
     EXPECT_EQ(copy.header.recordCount, 0u);
     EXPECT_EQ(copy.fieldCount, 4);
-    closeTable(copy);
+    closeTable(copy, LocalClock());
 }
 
 TEST(CopyStructure, ReadBackByOgrinfo) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "table/clock.h"
 #include "../table/table_test_support.h"
 #include "table/record_cache.h"
 #include "table/table_file.h"
@@ -35,7 +36,7 @@ struct OpenedTable {
             status = setUpRecordCache(cache, table);
         }
     }
-    ~OpenedTable() { closeTable(table); }
+    ~OpenedTable() { closeTable(table, LocalClock()); }
 };
 
 // The names in a folder, sorted.

@@ -111,7 +111,7 @@ std::vector<std::string> tableRecords(const std::string& path) {
         }
         records.emplace_back(table.record.begin(), table.record.end());
     }
-    closeTable(table);
+    closeTable(table, LocalClock());
     return records;
 }
 

@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "support/temp_dir.h"
+#include "../support/temp_dir.h"
 
 namespace {
 

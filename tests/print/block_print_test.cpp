@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "table/clock.h"
 #include "../table/table_test_support.h"
 #include "print/block_print.h"
 #include "print/printing.h"
@@ -37,7 +38,7 @@ struct OpenTable {
         EXPECT_EQ(openTable(table), TableStatus::ok);
         EXPECT_EQ(setUpRecordCache(cache, table), TableStatus::ok);
     }
-    ~OpenTable() { closeTable(table); }
+    ~OpenTable() { closeTable(table, LocalClock()); }
 };
 
 OpenTable people(int count, std::uint32_t promised = 0) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../table/table_test_support.h"
-#include "query/record_walk.h"
+#include "table/record_walk.h"
 #include "table/record_cache.h"
 #include "table/table_file.h"
 

@@ -19,7 +19,7 @@ const std::vector<tabletest::FieldSpec> fields = {{"VALUE", 'N', 3}, {"NAME", 'C
 
 // A live record with the number right-aligned and the text left-aligned.
 std::string record(const char* value, const char* name = "", char flag = ' ') {
-    char text[16];
+    char text[64];
     std::snprintf(text, sizeof text, "%c%3s%-3s", flag, value, name);
     return text;
 }

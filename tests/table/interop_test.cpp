@@ -85,7 +85,7 @@ int readContents(const std::string& path, TableContents& contents) {
         }
         (table.record[0] == '*' ? contents.deleted : contents.live).push_back(values);
     }
-    EXPECT_EQ(closeTable(table), TableStatus::ok);
+    EXPECT_EQ(closeTable(table, tabletest::testClock), TableStatus::ok);
     return TableStatus::ok;
 }
 
@@ -252,7 +252,6 @@ void fillRecord(TableFile& table, char flag, const std::vector<std::string>& val
 // changed again without an append (so it ends with two end-of-file bytes).
 void writeTables(const TempDir& dir) {
     FixedClock clock({2031, 7, 9});
-    ScopedClock installed(clock);
     std::string people = copyFixture(dir, "PEOPLE.DBF");
     TableFile source;
     source.fileName = people;
@@ -277,20 +276,20 @@ void writeTables(const TempDir& dir) {
     ASSERT_EQ(readRecord(created, 4), TableStatus::ok);
     created.record[0] = '*';
     ASSERT_EQ(writeRecord(created, 4), TableStatus::ok);
-    ASSERT_EQ(closeTable(created), TableStatus::ok);
+    ASSERT_EQ(closeTable(created, clock), TableStatus::ok);
 
     fillRecord(source, ' ', {"Appended", "Boston", number("40", 3), number("4000.00", 10), "19910101", "N"});
     ASSERT_EQ(appendRecord(source), TableStatus::ok);
     ASSERT_EQ(readRecord(source, 2), TableStatus::ok);
     putField(source, 1, "Jones");
     ASSERT_EQ(writeRecord(source, 2), TableStatus::ok);
-    ASSERT_EQ(closeTable(source), TableStatus::ok);
+    ASSERT_EQ(closeTable(source, clock), TableStatus::ok);
 
     ASSERT_EQ(openTable(source), TableStatus::ok);
     ASSERT_EQ(readRecord(source, 3), TableStatus::ok);
     source.record[0] = '*';
     ASSERT_EQ(writeRecord(source, 3), TableStatus::ok);
-    ASSERT_EQ(closeTable(source), TableStatus::ok);
+    ASSERT_EQ(closeTable(source, clock), TableStatus::ok);
 }
 
 const char* dbfreadScript = R"(

@@ -45,7 +45,7 @@ struct Window {
         EXPECT_EQ(openTable(table), TableStatus::ok) << path;
         EXPECT_EQ(setUpRecordCache(cache, table), TableStatus::ok) << path;
     }
-    ~Window() { closeTable(table); }
+    ~Window() { closeTable(table, tabletest::testClock); }
 
     // Appends a record with the two values, as the append command does.
     void append(const std::string& name, const std::string& city) {
@@ -65,7 +65,7 @@ struct Window {
         EXPECT_EQ(updateCachedRecord(table, cache, n), 0) << n;
     }
 
-    int close() { return closeTable(table); }
+    int close() { return closeTable(table, tabletest::testClock); }
 };
 
 // The records as a fresh TableFile reads them from the file.
@@ -81,7 +81,7 @@ std::vector<std::string> readBack(const std::string& path) {
         }
         records.push_back(recordText(table));
     }
-    closeTable(table);
+    closeTable(table, tabletest::testClock);
     return records;
 }
 
@@ -419,7 +419,7 @@ TEST(SharedTable, CreateTableRefusesAFileOpenInAWindow) {
     Window reader(dir.file("OTHER.DBF"));
     EXPECT_EQ(reader.table.header.recordCount, 1u);
     ASSERT_EQ(appendRecord(created), TableStatus::ok);
-    ASSERT_EQ(closeTable(created), TableStatus::ok);
+    ASSERT_EQ(closeTable(created, tabletest::testClock), TableStatus::ok);
     EXPECT_EQ(refreshTable(reader.table), 2u);
     EXPECT_EQ(readBack(dir.file("OTHER.DBF")), std::vector<std::string>(2, numberedRecord(4)));
 }

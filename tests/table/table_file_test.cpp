@@ -76,10 +76,22 @@ TEST(OpenTable, HeaderStatuses) {
         {"month 0", [](std::string& b) { b[2] = 0; }, TableStatus::notTable},
         {"day 0 and month 13 are not tested", [](std::string& b) { b[3] = 0; b[2] = 13; }, TableStatus::ok},
         {"count beyond the file", [](std::string& b) { put32(b, 4, 1000); }, TableStatus::ok},
-        {"missing terminator", [](std::string& b) { b[goodsHeader - 1] = 'x'; }, TableStatus::ok},
+        {"count 2^31 - 1", [](std::string& b) { put32(b, 4, 0x7FFFFFFF); }, TableStatus::ok},
+        {"count 2^31", [](std::string& b) { put32(b, 4, 0x80000000); }, TableStatus::notTable},
+        {"count 2^31 + 2", [](std::string& b) { put32(b, 4, 0x80000002); }, TableStatus::notTable},
+        {"count 2^32 - 1", [](std::string& b) { put32(b, 4, 0xFFFFFFFF); }, TableStatus::notTable},
+        {"missing terminator", [](std::string& b) { b[goodsHeader - 1] = 'x'; }, TableStatus::notTable},
+        {"terminator 0x00", [](std::string& b) { b[goodsHeader - 1] = '\0'; }, TableStatus::notTable},
         {"header length 0", [](std::string& b) { put16(b, 8, 0); }, TableStatus::notTable},
         {"header length 32", [](std::string& b) { put16(b, 8, 32); }, TableStatus::notTable},
-        {"header length 33: no fields", [](std::string& b) { put16(b, 8, 33); }, TableStatus::ok},
+        {"header length 33: no fields", [](std::string& b) { put16(b, 8, 33); }, TableStatus::notTable},
+        {"header length 64: no fields", [](std::string& b) { put16(b, 8, 64); }, TableStatus::notTable},
+        {"header length 65: one field of three", [](std::string& b) { put16(b, 8, 65); }, TableStatus::notTable},
+        {"header length 97: two fields of three", [](std::string& b) { put16(b, 8, 97); }, TableStatus::notTable},
+        {"header length 161: a fourth descriptor over the records",
+         [](std::string& b) { put16(b, 8, goodsHeader + 32); }, TableStatus::notTable},
+        {"type byte 0", [](std::string& b) { b[32 + 32 + 11] = '\0'; }, TableStatus::ok},
+        {"type byte 0xFF", [](std::string& b) { b[32 + 32 + 11] = '\xFF'; }, TableStatus::ok},
         {"256 fields", [](std::string& b) { put16(b, 8, 32 * 256 + 33); }, TableStatus::notTable},
         {"255 fields cut short", [](std::string& b) { put16(b, 8, 32 * 255 + 33); }, TableStatus::notTable},
         {"record length 0", [](std::string& b) { put16(b, 10, 0); }, TableStatus::notTable},
@@ -107,7 +119,7 @@ TEST(OpenTable, HeaderStatuses) {
             EXPECT_FALSE(table.file.isOpen()) << c.what;
             EXPECT_TRUE(table.fields.empty()) << c.what;
         }
-        closeTable(table);
+        closeTable(table, tabletest::testClock);
         EXPECT_EQ(readBytes(dir.file("T.DBF")), bytes) << c.what;  // opening and closing never writes
     }
 }
@@ -269,36 +281,44 @@ TEST(WriteRecord, DiskErrorIsReported) {
     ASSERT_EQ(openBytes(table, dir, goodsBytes(3)), TableStatus::ok);
     reopenWith(table, O_RDONLY);
     EXPECT_EQ(writeRecord(table, 2), TableStatus::writeFailed);
-    EXPECT_EQ(closeTable(table), TableStatus::writeFailed);  // the header cannot be rewritten either
+    EXPECT_EQ(closeTable(table, tabletest::testClock), TableStatus::writeFailed);  // the header cannot be rewritten either
 }
 
-TEST(AppendRecord, WritesOverEndByteAndHeaderFollowsOnClose) {
-    TempDir dir;
-    FixedClock clock({2031, 7, 9});
-    ScopedClock installed(clock);
-    std::string bytes = goodsBytes(5);
-    TableFile table;
-    ASSERT_EQ(openBytes(table, dir, bytes), TableStatus::ok);
-    blankRecord(table);
-    putField(table, 1, "appended");
-    EXPECT_EQ(appendRecord(table), TableStatus::ok);
-    EXPECT_EQ(table.header.recordCount, 6u);
-    EXPECT_EQ(table.state, TableState::changed);
-
-    std::string onDisk = readBytes(dir.file("T.DBF"));
-    std::string expected = bytes.substr(0, goodsHeader + 5 * goodsRecord) + recordText(table);
-    EXPECT_EQ(onDisk, expected);  // the old 0x1A is overwritten
-    EXPECT_EQ(get32(onDisk, 4), 5u);  // the header on disk waits for the close
-    EXPECT_EQ(onDisk[1], 124);
-
-    ASSERT_EQ(closeTable(table), TableStatus::ok);
-    onDisk = readBytes(dir.file("T.DBF"));
-    expected[1] = static_cast<char>(131);
-    expected[2] = 7;
-    expected[3] = 9;
-    put32(expected, 4, 6);
-    expected += '\x1A';
-    EXPECT_EQ(onDisk, expected);
+// Every append leaves a whole table on disk: the records, the end-of-file byte
+// after the last one and the count in the header; the date waits for the
+// close. A bulk writer's count waits for writeHeaderCount or the close.
+TEST(AppendRecord, EachRecordLeavesAWholeTable) {
+    for (bool deferCount : {false, true}) {
+        SCOPED_TRACE(deferCount ? "count deferred" : "count at once");
+        TempDir dir;
+        FixedClock clock({2031, 7, 9});
+        std::string bytes = goodsBytes(5);
+        TableFile table;
+        ASSERT_EQ(openBytes(table, dir, bytes), TableStatus::ok);
+        table.deferCount = deferCount;
+        std::string expected = bytes.substr(0, goodsHeader + 5 * goodsRecord);  // the old 0x1A goes
+        for (std::uint32_t count : {6u, 7u}) {
+            blankRecord(table);
+            putField(table, 1, "appended" + std::to_string(count));
+            ASSERT_EQ(appendRecord(table), TableStatus::ok);
+            EXPECT_EQ(table.header.recordCount, count);
+            EXPECT_EQ(table.state, TableState::changed);
+            expected += recordText(table);
+            put32(expected, 4, deferCount ? 5 : count);
+            EXPECT_EQ(readBytes(dir.file("T.DBF")), expected + '\x1A') << count;
+        }
+        if (deferCount) {
+            ASSERT_EQ(writeHeaderCount(table), TableStatus::ok);
+            put32(expected, 4, 7);
+            EXPECT_EQ(readBytes(dir.file("T.DBF")), expected + '\x1A');
+        }
+        ASSERT_EQ(closeTable(table, clock), TableStatus::ok);
+        expected[1] = static_cast<char>(131);
+        expected[2] = 7;
+        expected[3] = 9;
+        expected += '\x1A';  // the append's own, not a second one
+        EXPECT_EQ(readBytes(dir.file("T.DBF")), expected);
+    }
 }
 
 TEST(AppendRecord, FullDiskIsReportedAndRecordNotCounted) {
@@ -311,7 +331,7 @@ TEST(AppendRecord, FullDiskIsReportedAndRecordNotCounted) {
         tabletest::FileSizeLimit full(bytes.size());
         EXPECT_EQ(appendRecord(table), TableStatus::writeFailed);
         EXPECT_EQ(table.header.recordCount, 2u);
-        EXPECT_EQ(closeTable(table), TableStatus::writeFailed);  // no room for the end byte
+        EXPECT_EQ(closeTable(table, tabletest::testClock), TableStatus::writeFailed);  // no room for the end byte
     }
     std::string onDisk = readBytes(dir.file("T.DBF"));
     EXPECT_EQ(get32(onDisk, 4), 2u);
@@ -320,13 +340,12 @@ TEST(AppendRecord, FullDiskIsReportedAndRecordNotCounted) {
 TEST(CloseTable, ChangedWithoutAppendAddsAnotherEndByte) {
     TempDir dir;
     FixedClock clock({2025, 12, 31});
-    ScopedClock installed(clock);
     std::string bytes = goodsBytes(3);
     TableFile table;
     ASSERT_EQ(openBytes(table, dir, bytes), TableStatus::ok);
     ASSERT_EQ(readRecord(table, 2), TableStatus::ok);
     ASSERT_EQ(writeRecord(table, 2), TableStatus::ok);
-    ASSERT_EQ(closeTable(table), TableStatus::ok);
+    ASSERT_EQ(closeTable(table, clock), TableStatus::ok);
     EXPECT_EQ(table.state, TableState::closed);
     EXPECT_FALSE(table.file.isOpen());
     std::string expected = bytes;
@@ -347,8 +366,8 @@ TEST(CloseTable, UnchangedTableIsLeftAlone) {
     readRecord(table, 1);
     putField(table, 1, "not written");
     writeRecord(table, 0);  // writes nothing
-    EXPECT_EQ(closeTable(table), TableStatus::ok);
-    EXPECT_EQ(closeTable(table), TableStatus::ok);  // closing twice is harmless
+    EXPECT_EQ(closeTable(table, tabletest::testClock), TableStatus::ok);
+    EXPECT_EQ(closeTable(table, tabletest::testClock), TableStatus::ok);  // closing twice is harmless
     EXPECT_EQ(readBytes(dir.file("T.DBF")), bytes);
 }
 
@@ -366,12 +385,11 @@ TEST(CloseTable, DateBytes) {
     for (const Case& c : cases) {
         TempDir dir;
         FixedClock clock(c.date);
-        ScopedClock installed(clock);
         TableFile table;
         ASSERT_EQ(openBytes(table, dir, goodsBytes(1)), TableStatus::ok);
         readRecord(table, 1);
         writeRecord(table, 1);
-        closeTable(table);
+        closeTable(table, clock);
         std::string onDisk = readBytes(dir.file("T.DBF"));
         EXPECT_EQ(static_cast<unsigned char>(onDisk[1]), c.year) << c.date.year;
         EXPECT_EQ(onDisk[2], c.month) << c.date.year;
@@ -436,7 +454,6 @@ TEST(TableFields, PutFieldAndBlankRecord) {
 TEST(CreateTable, CopiesStructureWithEmptyBody) {
     TempDir dir;
     FixedClock clock({2030, 1, 2});
-    ScopedClock installed(clock);
     std::string sourceBytes = goodsBytes(4, 0x83);
     sourceBytes[32 + 20] = 'R';  // a reserved byte of the first descriptor
     sourceBytes[32 + 31] = 'S';
@@ -470,7 +487,7 @@ TEST(CreateTable, CopiesStructureWithEmptyBody) {
     EXPECT_EQ(get32(header, 32 + 32 * 2 + 12), 16u);  // the field's place in the record
     EXPECT_EQ(header.back(), '\x0D');
 
-    ASSERT_EQ(closeTable(created), TableStatus::ok);
+    ASSERT_EQ(closeTable(created, clock), TableStatus::ok);
     std::string closed = readBytes(dir.file("NEW.DBF"));
     std::string expected = header;
     expected[1] = static_cast<char>(130);
@@ -485,7 +502,7 @@ TEST(CreateTable, CopiesStructureWithEmptyBody) {
     ASSERT_EQ(readRecord(source, 2), 0);
     std::memcpy(created.record.data(), source.record.data(), goodsRecord);
     ASSERT_EQ(appendRecord(created), 0);
-    ASSERT_EQ(closeTable(created), 0);
+    ASSERT_EQ(closeTable(created, clock), 0);
     ASSERT_EQ(openTable(created), 0);
     ASSERT_EQ(created.header.recordCount, 1u);
     ASSERT_EQ(readRecord(created, 1), 0);

@@ -14,12 +14,17 @@
 #include <vector>
 
 #include "../support/temp_dir.h"
+#include "table/clock.h"
 
 namespace tabletest {
 
 using testfiles::readBytes;
 using testfiles::TempDir;
 using testfiles::writeBytes;
+
+// The date closing stamps where a test does not look at it; unlike the date of
+// tableBytes, so that a stamped header shows.
+inline const FixedClock testClock({2030, 3, 4});
 
 inline void put16(std::string& bytes, std::size_t at, unsigned value) {
     bytes[at] = static_cast<char>(value & 0xFF);

@@ -1,4 +1,4 @@
-#include "query/number_text.h"
+#include "table/number_text.h"
 
 #include <cstdlib>
 #include <string>

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "query/number_text.h"
+#include "table/number_text.h"
 
 TEST(DecimalValue, ReadsAsAtof) {
     struct Case {
