@@ -2,9 +2,11 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/startup.h"
 #include "browse/browse_view.h"
+#include "screen/headless_console.h"
 #include "browse/session.h"
 #include "browse/table_window.h"
 #include "browse/table_windows.h"
@@ -166,4 +168,24 @@ int runCommandLoop(Session& session) {
         closeAllTables(session);
     }
     return session.exitStatus;
+}
+
+int runKeys(Session& session, std::string_view keys) {
+    auto* console = dynamic_cast<HeadlessConsole*>(&session.console);
+    if (console == nullptr) return ExitStatus::failed;
+    std::string error;
+    const std::vector<KeyCode> parsed = parseKeys(keys, &error);
+    if (!error.empty()) return ExitStatus::failed;
+    for (const KeyCode key : parsed) console->addKey(key);
+    try {
+        return runCommandLoop(session);
+    } catch (const KeyScriptExhausted&) {
+        // The keys ran out while the program waited for another one.
+        if (session.currentTableWindow().window != nullptr) {
+            closeAllWindows(session);
+        } else {
+            closeAllTables(session);
+        }
+        return ExitStatus::normal;
+    }
 }

@@ -4,6 +4,8 @@
 // item, the same row its keys run, so every command has exactly one row.
 #pragma once
 
+#include <string_view>
+
 #include "app/commands.h"
 #include "screen/key_codes.h"
 
@@ -19,6 +21,14 @@ struct Session;
 // printed once the terminal has been given back); 4 when window 0 cannot be set
 // up (the error has been shown). The caller gives the user's screen back.
 int runCommandLoop(Session& session);
+
+// The editor run by a key script instead of a person: the keys (in the key
+// notation, "ab<BS><F10><C-k>a") are queued on the session's headless console
+// and the command loop runs on the table open in window 0. When the script
+// runs out before the program ended, it ends as the quit command does.
+// Returns the exit status; 1 before anything runs when the notation names a
+// key that does not exist or the session's console is not a headless one.
+int runKeys(Session& session, std::string_view keys);
 
 // Runs what a key read by the loop stands for on the current window: Esc
 // opens the menu bar, Ctrl-K and Ctrl-Q read a second key, every other key

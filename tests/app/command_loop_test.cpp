@@ -749,6 +749,28 @@ TEST_F(CommandLoopTest, EditAndAppendRecords) {
     EXPECT_EQ(bytes.substr(first + 4 * length + 1, 3), "X2 ");
 }
 
+TEST_F(CommandLoopTest, KeyScriptRunsTheEditorAndEndsAsQuitWhenItRunsOut) {
+    HeadlessConsole console;
+    const std::string path = openFirst(console, 3);
+    drawTitle(*session);
+    // The keys run out while the loop waits for the next command.
+    EXPECT_EQ(runKeys(*session, "<Enter>Z<F10><Down>"), 0);
+    EXPECT_EQ(console.keysLeft(), 0u);
+    expectEverythingClosed();
+    const std::string bytes = tabletest::readBytes(path);
+    EXPECT_EQ(bytes.substr(tabletest::get16(bytes, 8) + 1, 3), "Z1 ");
+    // Closed as on quit: the changed table carries the clock's date.
+    EXPECT_EQ(bytes.substr(1, 3), std::string({char(131), char(2), char(3)}));
+
+    // A key script that names an unknown key runs nothing.
+    HeadlessConsole again;
+    const std::string second = openFirst(again, 3, "SECOND.DBF");
+    const std::string before = tabletest::readBytes(second);
+    EXPECT_EQ(runKeys(*session, "<Enter>Z<F10><Bogus>"), 1);
+    EXPECT_EQ(again.keysLeft(), 0u);
+    EXPECT_EQ(tabletest::readBytes(second), before);
+}
+
 TEST_F(CommandLoopTest, WindowZeroThatCannotBeSetUpEndsWithStatus4) {
     RecordingConsole console("x");
     const std::string path = openFirst(console, 0);
