@@ -1,5 +1,6 @@
 #include "print/table_info.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -45,8 +46,7 @@ void putInside(Screen& screen, const PopupWindow& window, std::string_view text,
     putWindowTextLimited(screen, window, text, attribute, row - kTop - 1, column - kLeft - 1, kRight - column);
 }
 
-void showFieldPage(Screen& screen, const PopupWindow& window, const TableFile& table, int first, std::uint8_t lineAttr,
-                   std::uint8_t frameAttr) {
+void showFieldPage(Screen& screen, const PopupWindow& window, const TableFile& table, int first, std::uint8_t lineAttr) {
     for (int i = first; i < first + kPageFields && i < table.fieldCount; ++i) {
         const FieldDescriptor& field = table.fields[static_cast<std::size_t>(i)];
         const int row = kFirstFieldRow + i - first;
@@ -56,15 +56,6 @@ void showFieldPage(Screen& screen, const PopupWindow& window, const TableFile& t
         putInside(screen, window, format("%3u", unsigned{field.length}), lineAttr, row, 46);
         putInside(screen, window, format("%3u", unsigned{field.decimals}), lineAttr, row, 53);
     }
-    const char* footer = nullptr;
-    if (first == 0) {
-        footer = "          Press <PgDn> for next page          ";
-    } else if (first + kPageFields >= table.fieldCount) {
-        footer = "          Press <PgUp> for prior page         ";
-    } else {
-        footer = "<PgUp> for prior page, or <PgDn> for next page";
-    }
-    putWindowText(screen, window, footer, frameAttr, 21 - kTop - 1, -1);
 }
 
 }  // namespace
@@ -77,12 +68,6 @@ void showTableInfo(Printing& printing, const TableFile& table) {
     const std::int64_t freeMemory = printing.freeMemory != nullptr ? printing.freeMemory() : 0;
     const std::uint8_t lineAttr = attr(printing.colors.promptLine);
     const std::uint8_t frameAttr = attr(printing.colors.promptFrame);
-    const CursorPosition saved = getCursorPosition(printing, 0);
-    PopupHandle window = openPopup(printing, kTop, kLeft, kBottom, kRight, lineAttr, frameAttr, frameAttr, 1, false);
-    if (!window) return;
-    hideCursor(printing);
-    setPopupTitle(printing, *window, " Tabulon Information Screen ");
-
     const std::string values[6] = {
         table.fileName,
         format("%-u", unsigned{table.fieldCount}),
@@ -95,28 +80,38 @@ void showTableInfo(Printing& printing, const TableFile& table) {
         "Filename       :", "Fields         :", "Record Size    :",
         "Records        :", "Last Update    :", "Free memory    :",
     };
-    for (int i = 0; i < 6; ++i) {
-        putInside(printing, *window, labels[i], lineAttr, 7 + i, 13);
-        putInside(printing, *window, values[i], lineAttr, 7 + i, 30);
-    }
-    putInside(printing, *window, std::string(58, '-'), lineAttr, 13, 11);
-    putInside(printing, *window, "# FIELD     NAME         TYPE    LEN    DEC", lineAttr, 14, 13);
 
-    int first = 0;
-    for (;;) {
-        showFieldPage(printing, *window, table, first, lineAttr, frameAttr);
-        const KeyCode key = readKey(printing);
-        if (key == Key::Esc) break;
-        if (key == Key::PgUp || key == Key::Up) {
-            clearRect(printing, kFirstFieldRow, 11, 20, 68, lineAttr);
-            if (first != 0) first -= kPageFields;
-        } else if (key == Key::PgDn || key == Key::Down) {
-            clearRect(printing, kFirstFieldRow, 11, 20, 68, lineAttr);
-            if (first + kPageFields < table.fieldCount) first += kPageFields;
-        }
-    }
-    setCursorPosition(printing, saved.row, saved.column, 0);
-    closePopup(window);
+    PagedPopup popup;
+    popup.top = kTop;
+    popup.left = kLeft;
+    popup.bottom = kBottom;
+    popup.right = kRight;
+    popup.style = promptStyle(printing.colors, 1);
+    popup.title = " Tabulon Information Screen ";
+    popup.pageCount = std::max(1, (table.fieldCount + kPageFields - 1) / kPageFields);
+    popup.pageAreaTop = kFirstFieldRow;
+    popup.pageAreaLeft = 11;
+    popup.pageAreaBottom = 20;
+    popup.pageAreaRight = 68;
+    popup.pageAreaAttr = lineAttr;
+    popup.firstFooter = "          Press <PgDn> for next page          ";
+    popup.middleFooter = "<PgUp> for prior page, or <PgDn> for next page";
+    popup.lastFooter = "          Press <PgUp> for prior page         ";
+    popup.footerRow = 21 - kTop - 1;
+    popup.footerColumn = -1;
+    popup.footerAttr = frameAttr;
+    popup.hidesCursor = true;
+    runPagedPopup(
+        printing, popup,
+        [&](PopupWindow& window) {
+            for (int i = 0; i < 6; ++i) {
+                putInside(printing, window, labels[i], lineAttr, 7 + i, 13);
+                putInside(printing, window, values[i], lineAttr, 7 + i, 30);
+            }
+            putInside(printing, window, std::string(58, '-'), lineAttr, 13, 11);
+            putInside(printing, window, "# FIELD     NAME         TYPE    LEN    DEC", lineAttr, 14, 13);
+        },
+        [&](PopupWindow& window, int page) { showFieldPage(printing, window, table, page * kPageFields, lineAttr); });
 }
 
 int printTableInfo(Printing& printing, const TableFile& table) {

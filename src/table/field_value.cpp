@@ -5,7 +5,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
+
+#include "table/number_text.h"
 
 namespace {
 
@@ -13,13 +14,6 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // White space as the "C" locale has it.
 bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// The "C" locale, so that the point is the decimal separator whatever the
-// program's locale is.
-locale_t cLocale() {
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
-}
 
 // Skips white space and a sign; returns the position after them.
 std::size_t skipBlanksAndSign(std::string_view text, bool& negative) {
@@ -30,11 +24,6 @@ std::size_t skipBlanksAndSign(std::string_view text, bool& negative) {
         negative = text[i] == '-';
         ++i;
     }
-    return i;
-}
-
-std::size_t skipDigits(std::string_view text, std::size_t i) {
-    while (i < text.size() && isDigit(text[i])) ++i;
     return i;
 }
 
@@ -52,32 +41,7 @@ std::string_view fieldText(const TableFile& table, const char* record, int k) {
     return std::string_view(record + field.dataAddress, field.length);
 }
 
-double fieldNumber(std::string_view text) {
-    bool negative;
-    const std::size_t start = skipBlanksAndSign(text, negative);
-    std::size_t i = skipDigits(text, start);
-    std::size_t digits = i - start;
-    if (i < text.size() && text[i] == '.') {
-        const std::size_t fraction = i + 1;
-        i = skipDigits(text, fraction);
-        digits += i - fraction;
-    }
-    if (digits == 0) {
-        return 0.0;
-    }
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        std::size_t exponent = i + 1;
-        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) ++exponent;
-        const std::size_t end = skipDigits(text, exponent);
-        if (end > exponent) i = end;
-    }
-    // The bytes just read are all a conversion sees: a copy ended by a NUL.
-    std::string number(text.substr(start, i - start));
-    const locale_t locale = cLocale();
-    const double value = locale != static_cast<locale_t>(nullptr) ? strtod_l(number.c_str(), nullptr, locale)
-                                                                   : std::strtod(number.c_str(), nullptr);
-    return negative ? -value : value;
-}
+double fieldNumber(std::string_view text) { return decimalValue(text); }
 
 long fieldInteger(std::string_view text) {
     bool negative;

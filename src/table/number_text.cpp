@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "table/field_value.h"
+
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -142,19 +144,7 @@ double decimalValue(std::string_view text) {
 }
 
 std::int32_t integerValue(std::string_view text) {
-    std::size_t at = skipSpace(text);
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-        negative = text[at] == '-';
-        ++at;
-    }
-    std::int64_t value = 0;
-    constexpr std::int64_t limit = std::int64_t{1} << 31;
-    while (at < text.size() && isDigit(text[at])) {
-        if (value <= limit) value = value * 10 + (text[at] - '0');
-        ++at;
-    }
-    if (negative) value = -value;
+    const long value = fieldInteger(text);
     if (value > INT32_MAX) return INT32_MAX;
     if (value < INT32_MIN) return INT32_MIN;
     return static_cast<std::int32_t>(value);
