@@ -119,6 +119,13 @@ void sendToTerminal(const char* bytes) {
     }
 }
 
+// F10, q, Esc and Ctrl-C at the size notice end the program as the session
+// signals do; other keys are dropped.
+bool isNoticeQuitKey(KeyCode key) {
+    const unsigned character = key & 0xFF;
+    return key == Key::F10 || key == Key::Esc || key == ctrlKey('C') || character == 'q' || character == 'Q';
+}
+
 void sleepFor(int milliseconds) {
     if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
@@ -179,7 +186,7 @@ NcursesConsole::NcursesConsole() : input_(STDIN_FILENO) {
     std::string crash = modifyOtherKeys_ ? kModifiedKeysOff : "";
     for (const char* name : {"Se", "rmkx", "sgr0", "cnorm", "rmcup"}) crash += capability(name);
     installCrashRestore(crash);
-    tooSmall_ = LINES < TextScreen::rows || COLS < TextScreen::columns;
+    placement_ = placeScreen(LINES, COLS);
     last_.blank();
     shown_ = last_;
     repaintAll_ = true;
@@ -227,7 +234,13 @@ void NcursesConsole::setUpRenditions() {
         return static_cast<short>(pair == 7 ? 0 : pair == 0 ? 7 : pair);
     };
     if (colour) {
-        if (!sixteen) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+        // Pair 0 is the terminal's own colours, which blank the area around
+        // a centred screen; with 8 colours it has to be light grey on black.
+        if (sixteen) {
+            use_default_colors();
+        } else {
+            assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+        }
         for (int background = 0; background < 8; ++background) {
             for (int foreground = 0; foreground < (sixteen ? 16 : 8); ++foreground) {
                 const short pair = pairOf(foreground, background);
@@ -295,24 +308,28 @@ void NcursesConsole::setCursorState(int state) {
 }
 
 void NcursesConsole::placeCursor() {
-    if (!last_.cursorVisible()) {
-        // Off the screen: hidden; where curses cannot hide it, it waits in the corner.
-        wmove(stdscr, TextScreen::rows - 1, TextScreen::columns - 1);
+    // Off the screen, or on the row a 24-row terminal leaves out: hidden;
+    // where curses cannot hide it, it waits in the screen's corner.
+    const int row = last_.cursorVisible() ? terminalRowOf(placement_, last_.cursorRow) : -1;
+    if (row < 0) {
+        wmove(stdscr, terminalRowOf(placement_, TextScreen::rows - 1), placement_.left + TextScreen::columns - 1);
         setCursorState(0);
         return;
     }
-    wmove(stdscr, last_.cursorRow, last_.cursorColumn);
+    wmove(stdscr, row, placement_.left + last_.cursorColumn);
     setCursorState(last_.cursorStart <= 2 ? 2 : 1);
 }
 
 void NcursesConsole::draw() {
-    if (!active_ || suspended_ || tooSmall_) return;
+    if (!active_ || suspended_ || !placement_.fits) return;
     for (int row = 0; row < TextScreen::rows; ++row) {
+        const int terminalRow = terminalRowOf(placement_, row);
+        if (terminalRow < 0) continue;
         for (int column = 0; column < TextScreen::columns; ++column) {
             const std::uint8_t character = last_.character(row, column);
             const std::uint8_t attribute = last_.attribute(row, column);
             if (repaintAll_ || character != shown_.character(row, column) || attribute != shown_.attribute(row, column)) {
-                drawCell(row, column, character, attribute);
+                drawCell(terminalRow, placement_.left + column, character, attribute);
             }
         }
     }
@@ -328,7 +345,8 @@ void NcursesConsole::resized() {
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
         resize_term(size.ws_row, size.ws_col);
     }
-    tooSmall_ = LINES < TextScreen::rows || COLS < TextScreen::columns;
+    placement_ = placeScreen(LINES, COLS);
+    // Around a centred screen the terminal is blank in its default colours.
     werase(stdscr);
     clearok(curscr, TRUE);
     repaintAll_ = true;
@@ -345,17 +363,24 @@ void NcursesConsole::handleEvent(const TerminalInput::Event& event) {
 }
 
 void NcursesConsole::waitForRoom() {
-    while (tooSmall_ && !terminationPending_ && !inputClosed_ && !ending_) {
+    while (!placement_.fits && !terminationPending_ && !inputClosed_ && !ending_) {
         char notice[96];
-        std::snprintf(notice, sizeof notice, "Please make the terminal at least 80x25 (now %dx%d)", COLS, LINES);
+        std::snprintf(notice, sizeof notice, "Please make the terminal at least %dx%d (now %dx%d)", kLeastTerminalColumns,
+                      kLeastTerminalRows, COLS, LINES);
         werase(stdscr);
         mvwaddnstr(stdscr, 0, 0, notice, COLS);
+        if (LINES > 1) mvwaddnstr(stdscr, 1, 0, "or press q to quit", COLS);
         setCursorState(0);
         wnoutrefresh(stdscr);
         doupdate();
         repaintAll_ = true;
         const TerminalInput::Event event = input_.next(-1);
-        handleEvent(event);  // keys typed at a notice are dropped
+        if (event.kind == TerminalInput::Event::key) {
+            if (isNoticeQuitKey(event.code)) terminationPending_ = true;  // ended at the next key wait
+            consoleKey(event.code);
+            continue;
+        }
+        handleEvent(event);
     }
 }
 
@@ -363,7 +388,7 @@ void NcursesConsole::present(const TextScreen& screen) {
     last_ = screen;
     if (!active_ || suspended_) return;
     if (takeResizeRequest()) resized();
-    if (tooSmall_) waitForRoom();
+    if (!placement_.fits) waitForRoom();
     draw();
 }
 
@@ -395,16 +420,19 @@ KeyCode NcursesConsole::readKey() {
             hasPending_ = false;
             return pending_;
         }
-        if (tooSmall_ && active_ && !suspended_ && !ending_) {
+        if (!placement_.fits && active_ && !suspended_ && !ending_) {
             waitForRoom();
             draw();
             continue;
         }
         const TerminalInput::Event event = input_.next(-1);
-        if (event.kind == TerminalInput::Event::key) return event.code;
+        if (event.kind == TerminalInput::Event::key) {
+            if (consoleKey(event.code)) continue;
+            return event.code;
+        }
         handleEvent(event);
         if (event.kind == TerminalInput::Event::resize) {
-            if (tooSmall_) waitForRoom();
+            if (!placement_.fits) waitForRoom();
             draw();
         }
     }
@@ -417,6 +445,7 @@ KeyCode NcursesConsole::peekKey() {
         const TerminalInput::Event event = input_.next(0);
         switch (event.kind) {
             case TerminalInput::Event::key:
+                if (consoleKey(event.code)) break;
                 pending_ = event.code;
                 hasPending_ = true;
                 return pending_;
@@ -444,9 +473,16 @@ void NcursesConsole::delay(int milliseconds) {
 
 void NcursesConsole::suspend() {
     if (!active_ || suspended_) return;
+    // The child gets the whole terminal: a centred screen moves to the
+    // top-left corner first, so that the child starts at the left edge.
+    if (placement_.top != 0 || placement_.left != 0) {
+        placement_.top = placement_.left = 0;
+        werase(stdscr);
+        repaintAll_ = true;
+    }
     draw();
     // The child starts where the program left the cursor, or at the bottom line.
-    if (!last_.cursorVisible()) wmove(stdscr, (LINES < TextScreen::rows ? LINES : TextScreen::rows) - 1, 0);
+    if (!last_.cursorVisible()) wmove(stdscr, terminalRowOf(placement_, TextScreen::rows - 1), 0);
     sendKeyboardModes(false);
     if (!cursorReset_.empty() && cursorState_ != -1) sendToTerminal(cursorReset_.c_str());
     keypad(stdscr, FALSE);
@@ -470,8 +506,55 @@ void NcursesConsole::resume() {
     keypad(stdscr, TRUE);
     sendKeyboardModes(true);
     resized();
-    if (tooSmall_) waitForRoom();
+    if (!placement_.fits) waitForRoom();
     draw();
+}
+
+bool NcursesConsole::consoleKey(KeyCode key) {
+    if (key != ctrlKey('Z')) return false;
+    stopForShell();
+    return true;
+}
+
+void NcursesConsole::stopForShell() {
+    if (!active_ || suspended_) return;
+    sendKeyboardModes(false);
+    if (!cursorReset_.empty() && cursorState_ != -1) sendToTerminal(cursorReset_.c_str());
+    keypad(stdscr, FALSE);
+    curs_set(1);
+    cursorState_ = -1;
+    // Normal screen, cursor and modes, as the shell had them.
+    endwin();
+
+    // The default action, whatever curses put there; the whole process group
+    // stops, as it would for the terminal's own Ctrl-Z, a print command's
+    // process included. A group without job control ignores the stop and
+    // the screen simply comes back.
+    struct sigaction standard {}, previous {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(SIGTSTP, &standard, &previous);
+    sigset_t stop, mask;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, &mask);
+    kill(0, SIGTSTP);
+    // Here again after SIGCONT (fg).
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    sigaction(SIGTSTP, &previous, nullptr);
+
+    // The next update puts curses' own modes and the alternate screen back;
+    // the size may have changed meanwhile, and everything is painted again.
+    keypad(stdscr, TRUE);
+    sendKeyboardModes(true);
+    resized();
+    if (placement_.fits) {
+        draw();
+    } else {
+        // Too small now: the next key wait shows the notice.
+        wnoutrefresh(stdscr);
+        doupdate();
+    }
 }
 
 int NcursesConsole::runProgram(const char* path) {

@@ -1,13 +1,16 @@
-// The terminal console: the 80x25 cell buffer shown at the top-left of the
-// user's terminal with ncursesw (on its alternate screen), keys read from the
-// terminal in raw mode and decoded into KeyCodes, the bell for tones, and the
-// session signals turned into the program's own ending.
+// The terminal console: the 80x25 cell buffer shown on the user's terminal
+// with ncursesw (on its alternate screen: centred on a larger terminal, without
+// the title block's blank row on a 24-row one), keys read from the terminal in
+// raw mode and decoded into KeyCodes, the bell for tones, the session signals
+// turned into the program's own ending, and Ctrl-Z stopping the program for
+// the shell.
 #pragma once
 
 #include <chrono>
 #include <memory>
 #include <string>
 
+#include "platform/screen_placement.h"
 #include "platform/terminal_input.h"
 #include "screen/console.h"
 
@@ -44,6 +47,12 @@ private:
     void setCursorState(int state);
     void resized();
     void waitForRoom();
+    // Ctrl-Z: gives the terminal back, stops the process group as the
+    // terminal's own Ctrl-Z would, and repaints everything on SIGCONT.
+    void stopForShell();
+    // Handles a key the console keeps for itself (Ctrl-Z); false for the
+    // program's keys.
+    bool consoleKey(KeyCode key);
     void handleEvent(const TerminalInput::Event& event);
     // Runs the program's ending when a signal asked for it or the terminal
     // went away.
@@ -60,7 +69,6 @@ private:
     bool active_ = false;
     bool suspended_ = false;
     bool utf8_ = true;
-    bool tooSmall_ = false;
     bool repaintAll_ = true;
     bool terminationPending_ = false;
     bool ending_ = false;
@@ -73,6 +81,7 @@ private:
     void* screen_ = nullptr;  // the curses SCREEN
     std::string cursorStyle_;  // terminfo Ss, when the terminal has it
     std::string cursorReset_;  // terminfo Se
+    ScreenPlacement placement_;  // where the screen stands on the terminal
     Rendition renditions_[256] = {};
     TextScreen last_;   // what the program presented last
     TextScreen shown_;  // what the terminal shows

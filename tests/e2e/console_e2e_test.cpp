@@ -55,7 +55,7 @@ TEST(ConsoleEndToEnd, KeysArriveWithTheirCodes) {
         {{"NPage"}, nullptr, 0x5100},   {{"C-PPage"}, nullptr, 0x8400}, {{"C-NPage"}, nullptr, 0x7600},
         {{"C-Left"}, nullptr, 0x7300},  {{"C-Right"}, nullptr, 0x7400}, {{"Home"}, nullptr, 0x4700},
         {{"End"}, nullptr, 0x4F00},     {{"IC"}, nullptr, 0x5200},     {{"DC"}, nullptr, 0x5300},
-        {{"C-s"}, nullptr, 0x1F13},     {{"C-q"}, nullptr, 0x1011},    {{"C-z"}, nullptr, 0x2C1A},
+        {{"C-s"}, nullptr, 0x1F13},     {{"C-q"}, nullptr, 0x1011},
         {{"C-c"}, nullptr, 0x2E03},     {{"M-x"}, nullptr, 0x2D00},    {{"M-g"}, nullptr, 0x2200},
         {{"Enter"}, nullptr, 0x1C0D},   {{"C-j"}, nullptr, 0x240A},    {{"BSpace"}, nullptr, 0x0E08},
         {{"Tab"}, nullptr, 0x0F09},     {{"a"}, nullptr, 0x1E61},      {{"Y"}, nullptr, 0x1559},
@@ -101,12 +101,12 @@ TEST(ConsoleEndToEnd, SmallTerminalWaitsForRoom) {
     options.columns = 70;
     options.rows = 20;
     TmuxSession session(options);
-    ASSERT_TRUE(session.waitFor("Please make the terminal at least 80x25 (now 70x20)")) << session.screenText();
+    ASSERT_TRUE(session.waitFor("Please make the terminal at least 80x24 (now 70x20)")) << session.screenText();
     session.resize(80, 25);
     ASSERT_TRUE(session.waitFor("Tabulon console probe")) << session.screenText();
     EXPECT_TRUE(session.waitFor("last key #0"));
-    session.resize(80, 24);
-    EXPECT_TRUE(session.waitFor("(now 80x24)")) << session.screenText();
+    session.resize(79, 30);
+    EXPECT_TRUE(session.waitFor("(now 79x30)")) << session.screenText();
     session.resize(100, 30);
     EXPECT_TRUE(session.waitFor("╒══Keys══")) << session.screenText();
     EXPECT_EQ(session.screenText().find("Please make"), std::string::npos);
