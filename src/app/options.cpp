@@ -14,7 +14,7 @@ std::string usageText() {
     return "Usage: tabulon [/MONO] [table]\n"
            "       tabulon --help | --version\n"
            "\n"
-           "A full-screen editor for dBASE tables (.DBF) in an 80x25 terminal.\n"
+           "A full-screen editor for dBASE tables (.DBF) in a terminal of 80x24 or larger.\n"
            "\n"
            "  /MONO          draw in the monochrome colour set for this run\n"
            "  table          the table to open first; a name without a three-letter\n"
