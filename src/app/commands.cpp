@@ -15,7 +15,11 @@
 #include "browse/session.h"
 #include "browse/table_windows.h"
 #include "print/table_info.h"
+#include "query/calculator.h"
+#include "query/filter_command.h"
+#include "query/search_command.h"
 #include "screen/screen.h"
+#include "stats/statistic_command.h"
 #include "table/table_file.h"
 #include "ui/colour_dialog.h"
 #include "ui/menu_bar.h"
@@ -146,14 +150,14 @@ constexpr CommandRow rows[] = {
     {search, "sort file      ", 0, {altKey('S')}, ItemKind::command, nullptr},  // a block sorted into a new table
     // Search next from the first record, asking for a new string; its handler
     // is search next's.
-    {search, "search file    ", 1, {letter('F'), letter('f')}, ItemKind::newSearch, nullptr},
+    {search, "search file    ", 1, {letter('F'), letter('f')}, ItemKind::newSearch, searchNextCommand},
     // Search next: searchPosition after the current record (unless -1),
     // searchRecords, centreOnRecord on a find, then the indicator cleared.
-    {search, "search next    ", 2, {Key::F6, ctrlKey('L')}, ItemKind::command, nullptr},
+    {search, "search next    ", 2, {Key::F6, ctrlKey('L')}, ItemKind::command, searchNextCommand},
     {search, "filter file    ", 0, {altKey('T')}, ItemKind::command, newFilterCommand},
     // Filter next: as search next with filterPosition and filterRecords.
-    {search, "filter next    ", 1, {Key::F9}, ItemKind::command, nullptr},
-    {search, "show expression", 1, {altKey('Y')}, ItemKind::command, nullptr},  // showFilterExpression
+    {search, "filter next    ", 1, {Key::F9}, ItemKind::command, filterNextCommand},
+    {search, "show expression", 1, {altKey('Y')}, ItemKind::command, showFilterExpression},
 
     // "Options"
     {options, "get info      ", 0, {altKey('I')}, ItemKind::command, informationCommand},
@@ -164,11 +168,11 @@ constexpr CommandRow rows[] = {
     {options, "save config   ", 0, {}, ItemKind::command, saveConfiguration},
 
     // "Math"
-    {math, "calculator          ", 0, {altKey('C')}, ItemKind::command, nullptr},  // runCalculator
-    {math, "max & min           ", 0, {}, ItemKind::command, nullptr},             // runStatistic kind 1
-    {math, "sum & mean          ", 0, {}, ItemKind::command, nullptr},             // runStatistic kind 2
-    {math, "std. dev. & variance", 1, {}, ItemKind::command, nullptr},             // runStatistic kind 3
-    {math, "mode                ", 0, {}, ItemKind::command, nullptr},             // runStatistic kind 4
+    {math, "calculator          ", 0, {altKey('C')}, ItemKind::command, calculatorCommand},
+    {math, "max & min           ", 0, {}, ItemKind::command, maximumMinimumCommand},
+    {math, "sum & mean          ", 0, {}, ItemKind::command, sumMeanCommand},
+    {math, "std. dev. & variance", 1, {}, ItemKind::command, standardDeviationCommand},
+    {math, "mode                ", 0, {}, ItemKind::command, modeCommand},
     {math, "change graph title  ", 1, {}, ItemKind::command, nullptr},             // changeGraphTitles
     // Graphs: pushScreen, runGraph of the kind, restoreScreen dropping it, hide the cursor.
     {math, "draw line graph     ", 5, {altKey('G')}, ItemKind::command, nullptr},  // kind 1

@@ -73,6 +73,9 @@ struct Session : Printing {
     CutBuffer cutBuffer;
     // Insert mode of the record form, kept for the whole run (off at start).
     std::int16_t insertMode = 0;
+    // The field the search looks in, for every window: 0 the whole record,
+    // k field k; set by the field list of each new search.
+    std::int16_t searchField = 0;
 
     // Where the file picker lists files; the picker changes both in place.
     // The start drive is "C:"; the start directory ends in "/".

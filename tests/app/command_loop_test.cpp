@@ -381,9 +381,10 @@ TEST_F(RecordedCommands, BlockRowsKnowEveryKeyOfEachCommand) {
     EXPECT_EQ(rowOfKey(table, key("<A-w>")), nullptr);
 }
 
-// Alt-T starts a new filter: filter next from position -1.
+// Alt-T starts a new filter: filter next from position -1, which asks for the
+// filter's field (left here with Esc).
 TEST_F(RecordedCommands, NewFilterRunsFilterNextFromTheStart) {
-    HeadlessConsole console("<A-t>");
+    HeadlessConsole console("<A-t><Esc>");
     Session session(console);
     session.currentTableWindow().filterPosition = 12;
     dispatchCommand(session, readKey(session));

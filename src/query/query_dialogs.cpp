@@ -1,0 +1,70 @@
+#include "query/query_dialogs.h"
+
+#include <cstring>
+
+#include "screen/key_codes.h"
+#include "screen/screen.h"
+#include "screen/text_util.h"
+#include "ui/dialogs.h"
+#include "ui/popup_window.h"
+#include "ui/ui.h"
+
+namespace {
+
+constexpr int hintRow = 23;
+
+}  // namespace
+
+void showHintProgress(Ui& ui, std::string_view text) {
+    putString(ui, text, attr(ui.colors.helpLine), hintRow, (80 - static_cast<int>(text.size())) / 2);
+}
+
+void clearHintRow(Ui& ui) { putString(ui, std::string(78, ' '), attr(ui.colors.helpLine), hintRow, 0); }
+
+Interrupt::Question abortQuestion(Ui& ui) {
+    return [&ui] {
+        if (peekKey(ui) == 0) return false;
+        readKey(ui);  // the key itself means nothing
+        return askYesNo(ui, "Any key is pressed", "Do you want to abort the operation?",
+                        attr(ui.colors.errorMessage)) == 1;
+    };
+}
+
+bool askQueryText(Ui& ui, std::string_view title, std::string_view label, std::string& typed) {
+    constexpr int width = 42;
+    char buffer[width];
+    fillBlanks(buffer, width);
+    PopupHandle box = openPopup(ui, 8, 4, 12, 75, promptStyle(ui.colors));
+    if (!box) return false;
+    setPopupTitle(ui, *box, title);
+    putWindowText(ui, *box, label, attr(ui.colors.promptLine), 1, 3);
+    int exit;
+    do {
+        exit = inputLine(ui, buffer, attr(ui.colors.entryLine), 10, 33, width);
+    } while (exit != 0 && exit != -1);
+    closePopup(box);
+    hideCursor(ui);
+    typed.assign(buffer, std::strlen(buffer));
+    const std::size_t last = typed.find_last_not_of(' ');
+    typed.erase(last == std::string::npos ? 0 : last + 1);
+    return exit == 0 && !typed.empty();
+}
+
+int pickFromList(Ui& ui, int top, int left, int bottom, int right, std::string_view title,
+                 const std::vector<std::string>& items) {
+    PopupHandle list = openPopup(ui, top, left, bottom, right, listStyle(ui.colors));
+    if (!list) return -1;
+    setPopupTitle(ui, *list, title);
+    std::vector<const char*> pointers;
+    pointers.reserve(items.size() + 1);
+    for (const std::string& item : items) pointers.push_back(item.c_str());
+    pointers.push_back(nullptr);
+    fillList(ui, *list, pointers.data(), 0);
+    int selection = 0;
+    for (;;) {
+        const int result = runList(ui, *list, selection);
+        if (result >= 0) return result;
+        if (result == ListExit::escape) return -1;
+        // Left, Right and F10 choose nothing here.
+    }
+}

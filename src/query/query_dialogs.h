@@ -1,0 +1,39 @@
+// The dialogs the search and the filter share: the one-line prompt for the
+// text or value, a list to pick from, the progress text on the hint row and
+// the question that lets the user stop a walk.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "table/record_walk.h"
+
+struct Session;
+struct Ui;
+
+// The progress text of the search and the filter.
+inline constexpr std::string_view searchingText = "Searching . . .   Press any key to stop";
+
+// Writes text on the hint row (23), centred as (80 - length) / 2, in "Help Line".
+void showHintProgress(Ui& ui, std::string_view text);
+// Blanks the hint row: 78 blanks from column 0 in "Help Line".
+void clearHintRow(Ui& ui);
+
+// The question a long walk asks when a key is waiting: takes the key and asks
+// "Any key is pressed" / "Do you want to abort the operation?"; true for Yes.
+// No key waiting: false at once.
+Interrupt::Question abortQuestion(Ui& ui);
+
+// The prompt box over rows 8-12, columns 4-75, with the title and the label on
+// its second interior line, and the 41-character line editor at row 10,
+// column 33 in "Entry Line" (exits other than Enter and Esc are ignored).
+// Returns true with the typed text, trailing blanks removed; false on Esc or
+// on Enter with nothing typed. The cursor is hidden afterwards.
+bool askQueryText(Ui& ui, std::string_view title, std::string_view label, std::string& typed);
+
+// A list of items in a popup (Prompt Line text, Prompt Frame frame, Menu
+// Select bar) with the bar on the first item. Returns the chosen item's
+// position, or -1 when the user leaves with Esc or the popup cannot be opened.
+int pickFromList(Ui& ui, int top, int left, int bottom, int right, std::string_view title,
+                 const std::vector<std::string>& items);

@@ -1,0 +1,61 @@
+#include "query/search_command.h"
+
+#include <string>
+
+#include "browse/browse_view.h"
+#include "browse/session.h"
+#include "query/query_dialogs.h"
+#include "query/search.h"
+#include "screen/screen.h"
+#include "screen/text_util.h"
+#include "ui/messages.h"
+
+int searchRecords(Session& session, Interrupt::Duration checkInterval) {
+    TableWindow& window = session.currentTableWindow();
+    TableFile& table = window.table;
+    const std::uint32_t recordCount = refreshTable(table);
+    if (!walkCanStart(window.searchPosition, recordCount)) return 1;
+
+    if (window.searchPosition == -1) {
+        window.searchText = std::string(41, ' ');
+        std::string typed;
+        if (!askQueryText(session, " Find ", "Enter string to SEARCH :                 ", typed)) return 1;
+        window.searchText = searchKey(typed);
+        window.searchPosition = session.currentRecordIndex() + 1;
+        const int field = pickFromList(session, 6, 33, 20, 46, " Fields ", searchFieldItems(table));
+        if (field < 0) return 1;
+        session.searchField = static_cast<std::int16_t>(field);
+    }
+
+    showHintProgress(session, searchingText);
+    Interrupt interrupt(abortQuestion(session), checkInterval);
+    const SearchOutcome outcome =
+        findRecord(table, session.currentCache(), static_cast<std::uint32_t>(window.searchPosition), recordCount,
+                   window.searchText, session.searchField, interrupt);
+    switch (outcome.status) {
+    case SearchStatus::found:
+        window.searchPosition = static_cast<std::int32_t>(outcome.index);
+        clearHintRow(session);
+        return 0;
+    case SearchStatus::stopped:
+        clearHintRow(session);
+        readKey(session);
+        return 1;
+    case SearchStatus::notFound:
+        clearHintRow(session);
+        showError(session, static_cast<ErrorCode>(searchErrorCode(outcome)), session.colors.errorMessage);
+        return 1;
+    case SearchStatus::readFailed:
+    case SearchStatus::fieldTooShort:
+        showError(session, static_cast<ErrorCode>(searchErrorCode(outcome)), session.colors.errorMessage);
+        clearHintRow(session);
+        return 1;
+    }
+    return 1;
+}
+
+void searchNextCommand(Session& session) {
+    TableWindow& window = session.currentTableWindow();
+    if (window.searchPosition != -1) window.searchPosition = session.currentRecordIndex() + 1;
+    if (searchRecords(session) == 0) centreOnRecord(session, window.searchPosition);
+}

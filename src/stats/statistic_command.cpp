@@ -1,0 +1,87 @@
+#include "stats/statistic_command.h"
+
+#include <string>
+
+#include "browse/field_order.h"
+#include "browse/session.h"
+#include "screen/screen.h"
+#include "screen/text_util.h"
+#include "ui/dialogs.h"
+#include "ui/messages.h"
+#include "ui/popup_window.h"
+#include "ui/ui.h"
+
+namespace {
+
+constexpr int hintRow = 23;
+
+void showProgress(Ui& ui) {
+    const std::string_view text = statisticProgressText;
+    putString(ui, text, attr(ui.colors.helpLine), hintRow, (80 - static_cast<int>(text.size())) / 2);
+}
+
+void clearHintRow(Ui& ui) { putString(ui, std::string(78, ' '), attr(ui.colors.helpLine), hintRow, 0); }
+
+// Asked between cache blocks: a waiting key is taken and the user asked
+// whether to stop; true for Yes.
+bool stopRequested(Ui& ui) {
+    if (peekKey(ui) == 0) return false;
+    readKey(ui);
+    return askYesNo(ui, "Any key is pressed", "Do you want to abort the operation?", attr(ui.colors.errorMessage)) ==
+           1;
+}
+
+void showResult(Ui& ui, const StatisticResult& result) {
+    const StatisticWindow shown = statisticWindow(result);
+    PopupHandle box = openPopup(ui, 6, 15, shown.bottom, 65, listStyle(ui.colors));
+    if (!box) return;
+    setPopupTitle(ui, *box, shown.title);
+    for (const StatisticLine& line : shown.lines) {
+        putWindowText(ui, *box, line.text, attr(ui.colors.promptLine), line.row, line.column);
+    }
+    putWindowText(ui, *box, "Press any key to continue", attr(ui.colors.promptFrame), shown.promptRow, -1);
+    readKey(ui);
+    closePopup(box);
+}
+
+}  // namespace
+
+void runStatistic(Session& session, StatisticKind kind, Interrupt::Duration checkInterval) {
+    TableWindow& window = session.currentTableWindow();
+    if (window.blockValid == 0 || window.blockShown == 0 || window.blockBegin < 0 || window.blockEnd < 0) {
+        showError(session, Error::noRange, session.colors.errorMessage);
+        return;
+    }
+    const int field = chooseField(session, " Statistics ");
+    if (field < 0) return;
+
+    bool progressShown = false;
+    const StatisticProgress progress = [&](int, std::uint32_t done, std::uint32_t total) {
+        if (done == 0) {
+            showProgress(session);
+            progressShown = true;
+        }
+        if (done == total) clearHintRow(session);
+    };
+    Interrupt interrupt([&session] { return stopRequested(session); }, checkInterval);
+    StatisticResult result;
+    const int status = computeStatistic(window.table, session.currentCache(), kind, field,
+                                        static_cast<std::uint32_t>(window.blockBegin),
+                                        static_cast<std::uint32_t>(window.blockEnd), interrupt, progress, result);
+    // The hint row is blank again whenever a walk ends, by completion, error or abort.
+    if (status != StatisticStatus::ok && progressShown) clearHintRow(session);
+    if (status == StatisticStatus::stopped) {
+        readKey(session);
+        return;
+    }
+    if (status > 0) {
+        showError(session, static_cast<ErrorCode>(status), session.colors.errorMessage);
+        return;
+    }
+    if (status == StatisticStatus::ok) showResult(session, result);
+}
+
+void maximumMinimumCommand(Session& session) { runStatistic(session, StatisticKind::maximumMinimum); }
+void sumMeanCommand(Session& session) { runStatistic(session, StatisticKind::sumMean); }
+void standardDeviationCommand(Session& session) { runStatistic(session, StatisticKind::standardDeviation); }
+void modeCommand(Session& session) { runStatistic(session, StatisticKind::mode); }

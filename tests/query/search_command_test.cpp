@@ -1,0 +1,183 @@
+#include "query/search_command.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "app/command_loop.h"
+#include "app/commands.h"
+#include "command_test_support.h"
+#include "screen/key_codes.h"
+
+namespace {
+
+using querytest::CommandTest;
+
+class SearchCommand : public CommandTest {
+protected:
+    // Ctrl-Q F with the keys that follow the prefix's letter.
+    void searchFile(const std::string& keys) {
+        console.addKeys("f" + keys);
+        dispatchCommand(session, searchPrefixKey);
+    }
+};
+
+// The cursor on record 5 of 10, "=ALL=": the search starts with record 6 and
+// never comes back to records 1-5.
+TEST_F(SearchCommand, StartsAfterTheCurrentRecordAndNeverWraps) {
+    struct Case {
+        const char* typed;
+        int found;  // record number, 0: ErrorCode 13
+    };
+    const Case cases[] = {{"name 7", 7}, {"NaMe 10", 10}, {"name 5", 0}, {"name 3", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        show({{"NUMBER", 'C', 6}, {"NAME", 'C', 12}}, [] {
+            std::vector<std::string> records;
+            for (int n = 1; n <= 10; ++n) records.push_back(browsetest::numberedRecord(n, false));
+            return records;
+        }());
+        centreOnRecord(session, 4);
+        searchFile(std::string(c.typed) + "<Enter><Enter>" + (c.found == 0 ? " " : ""));
+        EXPECT_EQ(current(), c.found == 0 ? 5 : c.found);
+        EXPECT_EQ(seenError(Error::noSuchKey), c.found == 0);
+        EXPECT_EQ(console.keysLeft(), 0u);
+        // The indicator and the hint row are blank again.
+        EXPECT_EQ(console.text(4, 0, 3), "   ");
+        EXPECT_EQ(console.text(23, 0, 78), std::string(78, ' '));
+        closeAllWindows(session);
+        console.screens.clear();
+    }
+}
+
+// The whole record matches across the border of two fields; a field only
+// inside itself; a field shorter than the text ends before any record is read
+// (the text occurs nowhere, so a walk would have shown ErrorCode 13).
+TEST_F(SearchCommand, WholeRecordAndFieldMatches) {
+    struct Case {
+        const char* keys;  // text, Enter, list keys, Enter
+        int found;
+        ErrorCode error;
+    };
+    const Case cases[] = {
+        {"xy<Enter><Enter>", 3, 0},              // "..x" + "Y.." in record 3
+        {"xy<Enter><Down><Enter> ", 0, Error::noSuchKey},  // field A alone
+        {"abc<Enter><Down><Down><Enter>", 2, 0},     // field B of record 2
+        {"abcd<Enter><Down><Enter> ", 0, Error::fieldLongerThanKey},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        show({{"A", 'C', 3}, {"B", 'C', 3}}, {" q  q  ", " q  abc", " ..xY..", "   x  y"});
+        searchFile(c.keys);
+        EXPECT_EQ(current(), c.found == 0 ? 1 : c.found);
+        if (c.error != 0) {
+            EXPECT_TRUE(seenError(c.error));
+        } else {
+            EXPECT_FALSE(seenAnyError());
+        }
+        EXPECT_EQ(console.keysLeft(), 0u);
+        closeAllWindows(session);
+        console.screens.clear();
+    }
+}
+
+// The prompts' texts and the field list's items.
+TEST_F(SearchCommand, PromptAndFieldList) {
+    show({{"A", 'C', 3}, {"LONGNAME", 'C', 3}}, {" abcdef", " ghijkl"});
+    searchFile("jk<Enter><Esc>");
+    const TextScreen& prompt = console.seen[1];
+    EXPECT_EQ(screentest::textAt(prompt, 8, 37, 6), " Find ");
+    EXPECT_EQ(screentest::textAt(prompt, 10, 8, 24), "Enter string to SEARCH :");
+    const TextScreen& list = console.seen.back();
+    EXPECT_EQ(screentest::textAt(list, 6, 36, 8), " Fields ");
+    EXPECT_EQ(screentest::textAt(list, 7, 35, 8), "=ALL=   ");
+    EXPECT_EQ(screentest::textAt(list, 8, 35, 8), "A       ");
+    EXPECT_EQ(screentest::textAt(list, 9, 35, 8), "LONGNAME");
+    // Esc in the list: nothing searched, the text kept.
+    EXPECT_EQ(current(), 1);
+    EXPECT_EQ(window().searchText, "JK");
+}
+
+// No record after the start: a table of one record ends before the prompt,
+// F6 on the last record does nothing; a table without records shows the
+// prompts and ends with ErrorCode 13.
+TEST_F(SearchCommand, NothingAfterTheStart) {
+    show({{"A", 'C', 3}}, {" abc"});
+    searchFile("");
+    EXPECT_FALSE(seen(" Find "));
+    EXPECT_EQ(console.keysLeft(), 0u);
+    closeAllWindows(session);
+
+    show({{"A", 'C', 3}}, {" abc", " xbc", " abc"});
+    searchFile("ab<Enter><Enter>");
+    EXPECT_EQ(current(), 3);
+    console.screens.clear();
+    const std::string before = console.dump();
+    dispatchCommand(session, Key::F6);
+    EXPECT_TRUE(console.screens.empty());
+    EXPECT_EQ(console.dump(), before);
+    EXPECT_EQ(current(), 3);
+    closeAllWindows(session);
+
+    const std::string empty = dir.file("E.DBF");
+    tabletest::writeBytes(empty, tabletest::tableBytes({{"A", 'C', 3}}, {}));
+    window().table.fileName = empty;
+    ASSERT_EQ(openTable(window().table), 0);
+    window().searchPosition = -1;
+    console.addKeys("ab<Enter><Enter> ");
+    EXPECT_EQ(searchRecords(session), 1);
+    EXPECT_TRUE(seen(" Find "));
+    EXPECT_TRUE(seen("=ALL="));
+    EXPECT_TRUE(seenError(Error::noSuchKey));
+    EXPECT_EQ(console.keysLeft(), 0u);
+}
+
+// A key pressed during the search: No goes on to the same record, Yes ends
+// the search after one more key, leaving the position where it was set.
+TEST_F(SearchCommand, AbortQuestion) {
+    std::vector<std::string> records;
+    for (int n = 1; n <= 300; ++n) records.push_back(browsetest::numberedRecord(n, false));
+    struct Case {
+        const char* answer;
+        int result;
+        std::int32_t position;
+    };
+    for (const Case& c : {Case{"N", 0, 249}, Case{"Y!", 1, 1}}) {
+        SCOPED_TRACE(c.answer);
+        show({{"NUMBER", 'C', 6}, {"NAME", 'C', 12}}, records);
+        window().searchPosition = -1;
+        console.addKeys(std::string("name 250<Enter><Enter>x") + c.answer);
+        EXPECT_EQ(searchRecords(session, std::chrono::milliseconds(0)), c.result);
+        EXPECT_EQ(window().searchPosition, c.position);
+        EXPECT_TRUE(seen("Any key is pressed"));
+        EXPECT_TRUE(seen("Do you want to abort the operation?"));
+        EXPECT_TRUE(seen("Searching . . .   Press any key to stop"));
+        EXPECT_EQ(console.keysLeft(), 0u);
+        EXPECT_EQ(console.text(23, 0, 78), std::string(78, ' '));
+        closeAllWindows(session);
+        console.screens.clear();
+    }
+}
+
+// The search field is one for the whole program: a search next in a table
+// without the field chosen elsewhere looks at the whole record.
+TEST_F(SearchCommand, SearchNextWithAFieldThisTableLacks) {
+    show({{"NUMBER", 'C', 6}, {"NAME", 'C', 12}}, [] {
+        std::vector<std::string> records;
+        for (int n = 1; n <= 10; ++n) records.push_back(browsetest::numberedRecord(n, false));
+        return records;
+    }());
+    session.searchField = 3;  // chosen in a table of three fields
+    window().searchText = "NAME 7";
+    window().searchPosition = 0;
+    dispatchCommand(session, Key::F6);
+    EXPECT_EQ(current(), 7);
+    console.addKeys(" ");
+    dispatchCommand(session, ctrlKey('L'));  // nothing after record 7
+    EXPECT_TRUE(seenError(Error::noSuchKey));
+    EXPECT_EQ(current(), 7);
+}
+
+}  // namespace
