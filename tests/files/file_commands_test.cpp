@@ -134,6 +134,34 @@ const NamingCommand copyCommand{"copy structure", altKey('B'), ""};
 const NamingCommand textCommand{"save as text", Key::Esc, "s"};  // menu File, hot key S
 const NamingCommand sortCommand{"sort file", altKey('S'), "<F10>"};
 
+TEST_F(FileCommandTest, NamePrompts) {
+    markBlock(0, 7);
+    struct Case {
+        NamingCommand command;
+        std::string title;
+        std::string label;
+        int column;  // of the name field
+    } cases[] = {
+        {copyCommand, " Copy Structure ", "Name of file to WRITE :", 33},
+        {textCommand, " Save as text file ", "Name of file to SAVE :", 32},
+        {sortCommand, " Save the sorted database as ", "Name of file to SAVE :", 32},
+    };
+    for (const Case& c : cases) {
+        run(c.command.key, std::string(c.command.before) + "<Esc>");
+        ASSERT_FALSE(console.seen.empty()) << c.command.what;
+        const TextScreen& prompt = console.seen.back();  // waiting for the name
+        const int titleColumn = 4 + (72 - static_cast<int>(c.title.size())) / 2;
+        EXPECT_EQ(screenText(prompt, 12, titleColumn, static_cast<int>(c.title.size())), c.title) << c.command.what;
+        EXPECT_EQ(screenText(prompt, 14, 8, static_cast<int>(c.label.size())), c.label) << c.command.what;
+        EXPECT_EQ(screenText(prompt, 14, c.column, 41), std::string(41, ' ')) << c.command.what;
+        EXPECT_EQ(prompt.attribute(14, c.column), attr(session.colors.entryLine)) << c.command.what;
+        EXPECT_EQ(prompt.attribute(14, c.column + 40), attr(session.colors.entryLine)) << c.command.what;
+        EXPECT_EQ(prompt.attribute(14, c.column - 1), attr(session.colors.promptLine)) << c.command.what;
+        EXPECT_EQ(prompt.cursorRow, 14) << c.command.what;
+        EXPECT_EQ(prompt.cursorColumn, c.column) << c.command.what;
+    }
+}
+
 TEST_F(FileCommandTest, CopyStructureNames) {
     fs::create_directory(dir.file("FOLDER.DBF"));
     const std::vector<std::string> before = {"FOLDER.DBF", "PEOPLE.DBF"};
