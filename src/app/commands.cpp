@@ -14,6 +14,7 @@
 #include "browse/record_form.h"
 #include "browse/session.h"
 #include "browse/table_windows.h"
+#include "files/file_commands.h"
 #include "print/table_info.h"
 #include "query/calculator.h"
 #include "query/filter_command.h"
@@ -93,6 +94,12 @@ void newFilterCommand(Session& session) {
 
 void quitCommand(Session& session) { session.requestEnd(ExitStatus::normal); }
 
+void saveAsTextCommand(Session& session) { saveAsText(session); }
+
+void sortFileCommand(Session& session) { sortFile(session); }
+
+void copyStructureCommand(Session& session) { copyStructure(session); }
+
 // ---- The table -----------------------------------------------------------
 //
 // A null handler is a command this build does not offer yet: its keys and its
@@ -106,8 +113,8 @@ constexpr CommandRow rows[] = {
     // "File"
     {file, "open File   ", 0, {Key::F3, altKey('R')}, ItemKind::command, openWindowCommand},
     {file, "close File  ", 0, {Key::F2}, ItemKind::command, closeWindowCommand},
-    {file, "save as text", 0, {}, ItemKind::command, nullptr},  // the table as a text file
-    {file, "view Index  ", 0, {altKey('V')}, ItemKind::command, nullptr},  // an index file's key expression
+    {file, "save as text", 0, {}, ItemKind::command, saveAsTextCommand},
+    {file, "view Index  ", 0, {altKey('V')}, ItemKind::command, viewIndex},
     {file, "help        ", 0, {Key::F1, altKey('H')}, ItemKind::command, helpCommand},
     {file, "shell       ", 1, {altKey('O')}, ItemKind::command, shellCommand},
     {file, "quit        ", 0, {Key::F10, altKey('X')}, ItemKind::command, quitCommand},
@@ -147,7 +154,7 @@ constexpr CommandRow rows[] = {
     {block, "print marked block  ", 0, {letter('P'), letter('p')}, ItemKind::block, printBlockCommand},
 
     // "Search"
-    {search, "sort file      ", 0, {altKey('S')}, ItemKind::command, nullptr},  // a block sorted into a new table
+    {search, "sort file      ", 0, {altKey('S')}, ItemKind::command, sortFileCommand},
     // Search next from the first record, asking for a new string; its handler
     // is search next's.
     {search, "search file    ", 1, {letter('F'), letter('f')}, ItemKind::newSearch, searchNextCommand},
@@ -162,7 +169,7 @@ constexpr CommandRow rows[] = {
     // "Options"
     {options, "get info      ", 0, {altKey('I')}, ItemKind::command, informationCommand},
     {options, "print info    ", 0, {altKey('P')}, ItemKind::command, printInformationCommand},
-    {options, "copy structure", 0, {altKey('B')}, ItemKind::command, nullptr},  // copyStructure
+    {options, "copy structure", 0, {altKey('B')}, ItemKind::command, copyStructureCommand},
     {options, "change color  ", 1, {altKey('Q')}, ItemKind::command, colourCommand},
     {options, "load config   ", 0, {}, ItemKind::command, loadConfiguration},
     {options, "save config   ", 0, {}, ItemKind::command, saveConfiguration},

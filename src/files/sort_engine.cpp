@@ -611,6 +611,9 @@ int sortBlockIntoTable(TableFile& source, RecordCache& cache, std::uint32_t bloc
     if (code != 0) {
         return done(code);
     }
+    // Written in bulk: the record count goes into the header once, when the
+    // table is closed, not after every record.
+    created.deferCount = true;
     for (;;) {
         const char* record = nullptr;
         if (nextSortedRecord(sort, record) != 0) {

@@ -125,7 +125,9 @@ int openUnlinkedWorkFile(const std::string& directory);
 // blockEnd (from 0, both included) of `source`, read through `cache`, by
 // `keys` into the new table `newName` (formed by formNewTableName), which gets
 // the source's structure; the records are copied whole, deletion flags
-// included, and the new table is closed with the clock's date. The work files
+// included, and the new table is closed with the clock's date. The new table
+// is written in bulk (deferCount): its header gets the record count when it
+// is closed, and a table whose writing fails is removed. The work files
 // go into the new table's folder. Returns 0, or the ErrorCode to show:
 // 5 when no work area can be allocated or memory runs out; 7 when a record
 // cannot be read (or `source` is not open); 38 when a work file cannot be made or used; 29 when the new

@@ -1,0 +1,235 @@
+#include "files/file_commands.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "browse/blocks.h"
+#include "browse/field_order.h"
+#include "browse/session.h"
+#include "files/copy_structure.h"
+#include "files/index_header.h"
+#include "files/sort_engine.h"
+#include "files/text_export.h"
+#include "screen/screen.h"
+#include "screen/text_util.h"
+#include "table/table_name.h"
+#include "ui/dialogs.h"
+#include "ui/file_picker.h"
+#include "ui/messages.h"
+#include "ui/popup_window.h"
+
+namespace {
+
+// Progress texts and the picker's help stand on the hint row.
+constexpr int hintRow = 23;
+// The name prompts look like the "Get File" prompt: double frame.
+constexpr FrameStyle promptFrameStyle = 1;
+// askYesNo shows nothing when both its lines are shorter than this.
+constexpr std::size_t shortestQuestion = 28;
+
+enum class NameRule {
+    table,  // ".DBF" added by the table-name rule
+    text,   // no extension added
+};
+
+struct NamePrompt {
+    std::string_view title;
+    std::string_view label;
+    int column;  // screen column of the name field
+    NameRule rule;
+};
+
+constexpr NamePrompt copyPrompt{" Copy Structure ", "Name of file to WRITE :                  ", 33, NameRule::table};
+constexpr NamePrompt textPrompt{" Save as text file ", "Name of file to SAVE :                  ", 32, NameRule::text};
+constexpr NamePrompt sortPrompt{" Save the sorted database as ", "Name of file to SAVE :                  ", 32,
+                                NameRule::table};
+
+void blankHintRow(Ui& ui) { putString(ui, std::string(80, ' '), attr(ui.colors.helpLine), hintRow, 0); }
+
+void showProgress(Ui& ui, std::string_view text) { putString(ui, text, attr(ui.colors.helpLine), hintRow, -1); }
+
+void showErrorCode(Ui& ui, int code) { showError(ui, static_cast<ErrorCode>(code), ui.colors.errorMessage); }
+
+// The prompt's popup with its title, its label and an empty name field.
+PopupHandle openNamePrompt(Session& session, const NamePrompt& prompt) {
+    PopupHandle popup = openPopup(session, 12, 4, 16, 75, promptStyle(session.colors, promptFrameStyle));
+    if (!popup) return popup;
+    setPopupTitle(session, *popup, prompt.title);
+    putWindowText(session, *popup, prompt.label, attr(session.colors.promptLine), 1, 3);
+    putString(session, std::string(newNameWidth - 1, ' '), attr(session.colors.entryLine), newNameRow, prompt.column);
+    return popup;
+}
+
+// Reads the name at the prompt until one can be used. Returns 0 with the
+// formed name, 1 when the user left with Esc.
+int readNewFileName(Session& session, const NamePrompt& prompt, std::string& name) {
+    const std::uint8_t entryLine = attr(session.colors.entryLine);
+    std::string field(newNameWidth, ' ');
+    field.back() = '\0';
+    for (;;) {
+        const int exit = inputLine(session, field.data(), entryLine, newNameRow, prompt.column, newNameWidth);
+        if (exit == -1) return 1;
+        if (exit != 0) continue;  // keys other than Enter and Esc are ignored
+        const std::string_view typed(field.data(), newNameWidth - 1);
+        std::string formed;
+        int code = prompt.rule == NameRule::table ? formNewTableName(typed, formed) : formTextFileName(typed, formed);
+        // A window would go on writing into a replaced table.
+        if (code == 0 && isOpenInAWindow(session, formed)) code = FilesError::cannotCreate;
+        if (code != 0) {
+            showErrorCode(session, code);
+        } else if (fileExists(pathForNewFile(formed)) == 0 ||
+                   askYesNo(session, replaceQuestion(formed), "Do you want to replace it?",
+                            attr(session.colors.errorMessage)) == 1) {
+            name = formed;
+            return 0;
+        }
+        // Asked again, on an empty field.
+        std::fill(field.begin(), field.end() - 1, ' ');
+        putString(session, std::string_view(field.data(), newNameWidth - 1), entryLine, newNameRow, prompt.column);
+    }
+}
+
+}  // namespace
+
+std::string replaceQuestion(std::string_view name) {
+    std::string line = "The file " + std::string(name) + " is already exist";
+    if (line.size() < shortestQuestion) {
+        const std::size_t pad = shortestQuestion - line.size();
+        line = std::string(pad / 2, ' ') + line + std::string(pad - pad / 2, ' ');
+    }
+    return line;
+}
+
+bool isOpenInAWindow(Session& session, const std::string& name) {
+    for (int slot = 0; slot <= session.lastWindow && slot < maxTableWindows; ++slot) {
+        if (isSameFile(name, session.tableWindows[static_cast<std::size_t>(slot)].table)) return true;
+    }
+    return false;
+}
+
+int copyStructure(Session& session) {
+    const CursorPosition cursor = getCursorPosition(session);
+    PopupHandle popup = openNamePrompt(session, copyPrompt);
+    if (!popup) {
+        showErrorCode(session, FilesError::noMemory);
+        return 1;
+    }
+    int result = 1;
+    std::string name;
+    if (readNewFileName(session, copyPrompt, name) == 0) {
+        const int code = copyTableStructure(session.currentTableWindow().table, name, session.clock());
+        if (code != 0) {
+            showErrorCode(session, code);
+        } else {
+            result = 0;
+        }
+    }
+    closePopup(popup);
+    setCursorPosition(session, cursor.row, cursor.column);
+    return result;
+}
+
+int saveAsText(Session& session) {
+    TableWindow& window = session.currentTableWindow();
+    if (!blockUsable(window)) {
+        showError(session, Error::noRange, session.colors.errorMessage);
+        return 1;
+    }
+    const CursorPosition cursor = getCursorPosition(session);
+    PopupHandle popup = openNamePrompt(session, textPrompt);
+    if (!popup) {
+        showErrorCode(session, FilesError::noMemory);
+        return 1;
+    }
+    std::string name;
+    const int asked = readNewFileName(session, textPrompt, name);
+    closePopup(popup);
+    setCursorPosition(session, cursor.row, cursor.column);
+    if (asked != 0) return 1;
+
+    showProgress(session, "Saving... Please Wait.");
+    const int code = saveBlockAsText(window.table, window.cache, static_cast<std::uint32_t>(window.blockBegin),
+                                     static_cast<std::uint32_t>(window.blockEnd), name);
+    blankHintRow(session);
+    if (code != 0) {
+        showErrorCode(session, code);
+        return 1;
+    }
+    return 0;
+}
+
+int sortFile(Session& session) {
+    TableWindow& window = session.currentTableWindow();
+    if (!blockUsable(window)) {
+        showError(session, Error::noRange, session.colors.errorMessage);
+        return 1;
+    }
+    const CursorPosition cursor = getCursorPosition(session);
+    PopupHandle popup = openNamePrompt(session, sortPrompt);
+    if (!popup) {
+        showErrorCode(session, FilesError::noMemory);
+        return 1;
+    }
+    auto leave = [&] {
+        closePopup(popup);
+        setCursorPosition(session, cursor.row, cursor.column);
+    };
+    // No field chosen sorts by the whole record.
+    std::vector<std::int16_t> fields;
+    if (chooseFieldOrder(session, false, fields) != 0) {
+        leave();
+        return 1;
+    }
+    const std::vector<SortKey> keys = sortKeysForFields(window.table, fields);
+    std::string name;
+    const int asked = readNewFileName(session, sortPrompt, name);
+    leave();
+    if (asked != 0) return 1;
+
+    showProgress(session, "Sorting... Please Wait.");
+    const int code = sortBlockIntoTable(window.table, window.cache, static_cast<std::uint32_t>(window.blockBegin),
+                                        static_cast<std::uint32_t>(window.blockEnd), keys, name,
+                                        commandWorkAreaBytes, session.clock());
+    blankHintRow(session);
+    if (code != 0) {
+        showErrorCode(session, code);
+        return 1;
+    }
+    return 0;
+}
+
+void viewIndex(Session& session) {
+    const std::uint8_t promptLine = attr(session.colors.promptLine);
+    const std::uint8_t promptFrame = attr(session.colors.promptFrame);
+    std::string chosen;
+    const int picked = pickFile(session, chosen, "*.n?x", session.startDrive, session.startDirectory, hintRow,
+                                promptLine, promptFrame, attr(session.colors.menuSelect),
+                                attr(session.colors.helpLine));
+    // The picker leaves its folder on the hint row.
+    blankHintRow(session);
+    if (picked != 0) return;
+
+    IndexHeader header;
+    if (readIndexHeader(chosen, header) != 0) {
+        showError(session, Error::indexRead, session.colors.errorMessage);
+        return;
+    }
+    const CursorPosition cursor = getCursorPosition(session);
+    PopupHandle popup = openPopup(session, 6, 15, 11, 65, listStyle(session.colors));
+    if (!popup) {
+        showErrorCode(session, FilesError::noMemory);
+        return;
+    }
+    constexpr int expressionColumn = 14;
+    setPopupTitle(session, *popup, header.title);
+    putWindowText(session, *popup, "Expression : ", promptLine, 1, 1);
+    // Cut to what the interior holds from its column on.
+    putWindowTextLimited(session, *popup, header.expression, promptLine, 1, expressionColumn,
+                         popup->width - 2 - expressionColumn);
+    putWindowText(session, *popup, "Press any key to continue", promptFrame, 3, -1);
+    hideCursor(session);
+    readKey(session);
+    closePopup(popup);
+    setCursorPosition(session, cursor.row, cursor.column);
+}
