@@ -614,6 +614,22 @@ int sortBlockIntoTable(TableFile& source, RecordCache& cache, std::uint32_t bloc
     // Written in bulk: the record count goes into the header once, when the
     // table is closed, not after every record.
     created.deferCount = true;
+    // The sorted records go out a batch at a time: one write per batch.
+    const std::size_t length = created.record.size();
+    const std::uint32_t batchRecords = static_cast<std::uint32_t>(std::max<std::size_t>(1, (1u << 20) / length));
+    std::vector<char> batch;
+    std::uint32_t batched = 0;
+    try {
+        batch.resize(batchRecords * length);
+    } catch (const std::bad_alloc&) {
+        discardNewTable(created, clock);
+        return done(FilesError::noMemory);
+    }
+    const auto flush = [&] {
+        const bool ok = batched == 0 || appendRecords(created, batch.data(), batched) == TableStatus::ok;
+        batched = 0;
+        return ok;
+    };
     for (;;) {
         const char* record = nullptr;
         if (nextSortedRecord(sort, record) != 0) {
@@ -623,11 +639,15 @@ int sortBlockIntoTable(TableFile& source, RecordCache& cache, std::uint32_t bloc
         if (record == nullptr) {
             break;
         }
-        std::memcpy(created.record.data(), record, created.record.size());
-        if (appendRecord(created) != TableStatus::ok) {
+        std::memcpy(batch.data() + static_cast<std::size_t>(batched) * length, record, length);
+        if (++batched == batchRecords && !flush()) {
             discardNewTable(created, clock);
             return done(FilesError::writeFailed);
         }
+    }
+    if (!flush()) {
+        discardNewTable(created, clock);
+        return done(FilesError::writeFailed);
     }
     std::string path = created.path;
     struct stat info {};

@@ -354,11 +354,14 @@ int writeRecord(TableFile& table, std::uint32_t n) {
     return TableStatus::ok;
 }
 
-int appendRecord(TableFile& table) {
+int appendRecord(TableFile& table) { return appendRecords(table, table.record.data(), 1); }
+
+int appendRecords(TableFile& table, const char* records, std::uint32_t n) {
     refreshTable(table);
-    if (!table.isOpen() || table.header.recordCount >= maxRecordCount) {
+    if (!table.isOpen() || n == 0 || table.header.recordCount > maxRecordCount - std::min(n, maxRecordCount)) {
         return TableStatus::writeFailed;
     }
+    const std::size_t length = static_cast<std::size_t>(n) * table.header.recordLength;
     const std::uint32_t count = table.header.recordCount;
     const std::uint64_t offset = recordOffset(table, count + 1);
     struct stat info {};
@@ -370,13 +373,13 @@ int appendRecord(TableFile& table) {
     if (offset > oldSize) {
         return TableStatus::writeFailed;  // the gap would read as records of NUL bytes
     }
-    // The new record and an end-of-file byte, and the bytes they go over (the
+    // The new records and an end-of-file byte, and the bytes they go over (the
     // old end-of-file byte as a rule), to be put back if the append fails.
     std::vector<char> bytes;
     std::vector<char> overwritten;
     try {
-        bytes.reserve(table.record.size() + 1);
-        bytes.assign(table.record.begin(), table.record.end());
+        bytes.reserve(length + 1);
+        bytes.assign(records, records + length);
         bytes.push_back(endOfFile);
         overwritten.resize(static_cast<std::size_t>(std::min<std::uint64_t>(oldSize - offset, bytes.size())));
     } catch (const std::bad_alloc&) {
@@ -392,7 +395,7 @@ int appendRecord(TableFile& table) {
     bool countWritten = false;
     if (written && !table.deferCount) {
         std::uint8_t newCount[4];
-        writeLe32(newCount, count + 1);
+        writeLe32(newCount, count + n);
         countWritten = writeAt(table.file.get(), newCount, sizeof newCount, recordCountOffset);
         written = countWritten;
     }
@@ -412,10 +415,10 @@ int appendRecord(TableFile& table) {
         return TableStatus::writeFailed;
     }
     wrote(table, offset, bytes.size());
-    ++table.header.recordCount;
+    table.header.recordCount += n;
     if (table.shared != nullptr) {
         table.shared->recordCount = table.header.recordCount;
-        table.shared->endByteAt = offset + table.record.size();
+        table.shared->endByteAt = offset + length;
     }
     return TableStatus::ok;
 }

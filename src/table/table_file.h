@@ -192,6 +192,10 @@ int writeRecord(TableFile& table, std::uint32_t n);
 // to its size before the append and the bytes the append wrote over are put
 // back (the old end-of-file byte among them), and the record is not counted.
 int appendRecord(TableFile& table);
+// Appends n whole records (n * recordLength bytes, deletion flags included)
+// in one write, as appendRecord appends one; the bulk writers' way to a new
+// table. The same results; on 106 none of them is counted.
+int appendRecords(TableFile& table, const char* records, std::uint32_t n);
 
 // Writes the record count (shared by the TableFiles open on the file) into the
 // header on disk, for bulk writers that set deferCount. Returns 0, or 106 when

@@ -321,6 +321,28 @@ TEST(AppendRecord, EachRecordLeavesAWholeTable) {
     }
 }
 
+TEST(AppendRecord, ABatchWritesWhatSingleAppendsWrite) {
+    TempDir one;
+    TempDir batch;
+    TableFile single;
+    TableFile batched;
+    ASSERT_EQ(openBytes(single, one, goodsBytes(2)), TableStatus::ok);
+    ASSERT_EQ(openBytes(batched, batch, goodsBytes(2)), TableStatus::ok);
+    std::string records;
+    for (int i = 0; i < 3; ++i) {
+        blankRecord(single);
+        putField(single, 1, "batch" + std::to_string(i));
+        ASSERT_EQ(appendRecord(single), TableStatus::ok);
+        records += recordText(single);
+    }
+    ASSERT_EQ(appendRecords(batched, records.data(), 3), TableStatus::ok);
+    EXPECT_EQ(batched.header.recordCount, 5u);
+    EXPECT_EQ(readBytes(batch.file("T.DBF")), readBytes(one.file("T.DBF")));
+    // Nothing to append is refused and changes nothing.
+    EXPECT_EQ(appendRecords(batched, records.data(), 0), TableStatus::writeFailed);
+    EXPECT_EQ(readBytes(batch.file("T.DBF")), readBytes(one.file("T.DBF")));
+}
+
 TEST(AppendRecord, FullDiskIsReportedAndRecordNotCounted) {
     TempDir dir;
     std::string bytes = goodsBytes(2);
