@@ -14,6 +14,7 @@
 #include "browse/record_form.h"
 #include "browse/session.h"
 #include "browse/table_windows.h"
+#include "graph/plot_setup.h"
 #include "print/table_info.h"
 #include "screen/screen.h"
 #include "table/table_file.h"
@@ -88,6 +89,12 @@ void newFilterCommand(Session& session) {
 }
 
 void quitCommand(Session& session) { session.requestEnd(ExitStatus::normal); }
+
+void lineGraphCommand(Session& session) { graphCommand(session, GraphKind::line); }
+void barGraphCommand(Session& session) { graphCommand(session, GraphKind::bar); }
+void stackGraphCommand(Session& session) { graphCommand(session, GraphKind::stack); }
+void hiloGraphCommand(Session& session) { graphCommand(session, GraphKind::hilo); }
+void splineGraphCommand(Session& session) { graphCommand(session, GraphKind::spline); }
 
 // ---- The table -----------------------------------------------------------
 //
@@ -169,13 +176,13 @@ constexpr CommandRow rows[] = {
     {math, "sum & mean          ", 0, {}, ItemKind::command, nullptr},             // runStatistic kind 2
     {math, "std. dev. & variance", 1, {}, ItemKind::command, nullptr},             // runStatistic kind 3
     {math, "mode                ", 0, {}, ItemKind::command, nullptr},             // runStatistic kind 4
-    {math, "change graph title  ", 1, {}, ItemKind::command, nullptr},             // changeGraphTitles
+    {math, "change graph title  ", 1, {}, ItemKind::command, changeGraphTitles},
     // Graphs: pushScreen, runGraph of the kind, restoreScreen dropping it, hide the cursor.
-    {math, "draw line graph     ", 5, {altKey('G')}, ItemKind::command, nullptr},  // kind 1
-    {math, "draw bar graph      ", 5, {}, ItemKind::command, nullptr},             // kind 2
-    {math, "draw stack graph    ", 7, {}, ItemKind::command, nullptr},             // kind 3
-    {math, "draw HILO graph     ", 6, {}, ItemKind::command, nullptr},             // kind 4
-    {math, "draw cubic spline  ", 12, {}, ItemKind::command, nullptr},             // kind 5
+    {math, "draw line graph     ", 5, {altKey('G')}, ItemKind::command, lineGraphCommand},
+    {math, "draw bar graph      ", 5, {}, ItemKind::command, barGraphCommand},
+    {math, "draw stack graph    ", 7, {}, ItemKind::command, stackGraphCommand},
+    {math, "draw HILO graph     ", 6, {}, ItemKind::command, hiloGraphCommand},
+    {math, "draw cubic spline  ", 12, {}, ItemKind::command, splineGraphCommand},
 
     // The movement keys no menu offers.
     {none, nullptr, 0, {Key::Up}, ItemKind::command, cursorUp},

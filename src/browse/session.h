@@ -12,6 +12,7 @@
 #include <string>
 
 #include "browse/cut_paste.h"
+#include "browse/graph_settings.h"
 #include "browse/table_window.h"
 #include "print/printing.h"
 #include "table/clock.h"
@@ -73,6 +74,9 @@ struct Session : Printing {
     CutBuffer cutBuffer;
     // Insert mode of the record form, kept for the whole run (off at start).
     std::int16_t insertMode = 0;
+
+    // The graphs' doors, titles and graphics state.
+    GraphSettings graphs;
 
     // Where the file picker lists files; the picker changes both in place.
     // The start drive is "C:"; the start directory ends in "/".

@@ -189,6 +189,8 @@ NcursesConsole::~NcursesConsole() { shutdown(); }
 
 void NcursesConsole::shutdown() {
     if (!active_) return;
+    lent_ = false;
+    lentResize_ = nullptr;
     sendKeyboardModes(false);
     if (!cursorReset_.empty() && cursorState_ != -1) sendToTerminal(cursorReset_.c_str());
     keypad(stdscr, FALSE);
@@ -306,7 +308,7 @@ void NcursesConsole::placeCursor() {
 }
 
 void NcursesConsole::draw() {
-    if (!active_ || suspended_ || tooSmall_) return;
+    if (!active_ || suspended_ || tooSmall_ || lent_) return;
     for (int row = 0; row < TextScreen::rows; ++row) {
         for (int column = 0; column < TextScreen::columns; ++column) {
             const std::uint8_t character = last_.character(row, column);
@@ -362,7 +364,11 @@ void NcursesConsole::waitForRoom() {
 void NcursesConsole::present(const TextScreen& screen) {
     last_ = screen;
     if (!active_ || suspended_) return;
-    if (takeResizeRequest()) resized();
+    if (takeResizeRequest()) {
+        resized();
+        if (lent_ && lentResize_) lentResize_();
+    }
+    if (lent_) return;
     if (tooSmall_) waitForRoom();
     draw();
 }
@@ -395,7 +401,7 @@ KeyCode NcursesConsole::readKey() {
             hasPending_ = false;
             return pending_;
         }
-        if (tooSmall_ && active_ && !suspended_ && !ending_) {
+        if (tooSmall_ && active_ && !suspended_ && !ending_ && !lent_) {
             waitForRoom();
             draw();
             continue;
@@ -404,6 +410,10 @@ KeyCode NcursesConsole::readKey() {
         if (event.kind == TerminalInput::Event::key) return event.code;
         handleEvent(event);
         if (event.kind == TerminalInput::Event::resize) {
+            if (lent_) {
+                if (lentResize_) lentResize_();
+                continue;
+            }
             if (tooSmall_) waitForRoom();
             draw();
         }
@@ -424,7 +434,13 @@ KeyCode NcursesConsole::peekKey() {
                 return 0;
             default:
                 handleEvent(event);
-                if (event.kind == TerminalInput::Event::resize) draw();  // too small: the next wait says so
+                if (event.kind == TerminalInput::Event::resize) {
+                    if (lent_) {
+                        if (lentResize_) lentResize_();
+                    } else {
+                        draw();  // too small: the next wait says so
+                    }
+                }
                 break;
         }
     }
@@ -470,6 +486,30 @@ void NcursesConsole::resume() {
     keypad(stdscr, TRUE);
     sendKeyboardModes(true);
     resized();
+    if (tooSmall_) waitForRoom();
+    draw();
+}
+
+void NcursesConsole::lendScreen(std::function<void()> onResize) {
+    if (!active_ || suspended_ || lent_) return;
+    draw();
+    setCursorState(0);
+    wnoutrefresh(stdscr);
+    doupdate();
+    lent_ = true;
+    lentResize_ = std::move(onResize);
+}
+
+void NcursesConsole::takeBackScreen() {
+    if (!lent_) return;
+    lent_ = false;
+    lentResize_ = nullptr;
+    // Whatever the presenter left on the terminal goes: the next update
+    // clears it and draws every cell.
+    clearok(curscr, TRUE);
+    repaintAll_ = true;
+    cursorState_ = -1;
+    if (!active_ || suspended_) return;
     if (tooSmall_) waitForRoom();
     draw();
 }
@@ -530,7 +570,7 @@ int NcursesConsole::runProgram(const char* path) {
     return result;
 }
 
-std::unique_ptr<Console> openTerminalConsole() {
+std::unique_ptr<NcursesConsole> openTerminalConsole() {
     if (!haveTextTerminal()) return nullptr;
     auto console = std::make_unique<NcursesConsole>();
     if (!console->ok()) return nullptr;
