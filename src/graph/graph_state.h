@@ -86,8 +86,10 @@ struct GraphState {
     // The pixel row of the save dialog's progress line.
     int progressRow = 0;
 
-    // What the presenter shows: whether it has a picture, and the screen's
-    // revision it was made from.
+    // What the presenter shows: whether it has a picture, the screen's
+    // revision it was made from, and its pixels and colours.
     bool pictureShown = false;
     std::uint64_t shownRevision = 0;
+    std::vector<std::uint8_t> shownPixels;
+    std::vector<Rgb> shownPalette;
 };

@@ -1,6 +1,7 @@
 #include "graph/graphics_startup.h"
 
 #include <memory>
+#include <utility>
 
 #include "browse/session.h"
 #include "graph/graphics_presenter.h"
@@ -149,9 +150,15 @@ void presentGraphics(Session& session, GraphState& state) {
     GraphicsPresenter* presenter = session.graphs.presenter;
     if (presenter == nullptr || !state.screen.inGraphicsMode()) return;
     if (state.pictureShown && state.shownRevision == state.screen.revision()) return;
-    presenter->show(state.screen.picture());
-    state.pictureShown = true;
+    GraphPicture picture = state.screen.picture();
     state.shownRevision = state.screen.revision();
+    // Drawing the same pixels again (a title in the colour it had) changes
+    // nothing the terminal would show.
+    if (state.pictureShown && picture.pixels == state.shownPixels && picture.palette == state.shownPalette) return;
+    presenter->show(picture);
+    state.pictureShown = true;
+    state.shownPixels = std::move(picture.pixels);
+    state.shownPalette = std::move(picture.palette);
 }
 
 KeyCode readGraphKey(Session& session, GraphState& state) {

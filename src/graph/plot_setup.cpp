@@ -335,7 +335,7 @@ void runGraph(Session& session, GraphKind kind) {
     GraphState* found = nullptr;
     try {
         found = &graphState(session);
-        if (kind == GraphKind::spline) {
+        if (kind == GraphKind::spline && window.blockEnd >= window.blockBegin) {
             found->plot.values.reserve(static_cast<std::size_t>(window.blockEnd - window.blockBegin) + 2);
         }
     } catch (const std::bad_alloc&) {
