@@ -1,17 +1,20 @@
 // Program entry: checks for a terminal, creates the doors to the system (the
 // terminal console, drive letters, the print destination, the free-memory
-// figure) and the session around them, and runs start-up, which returns the
-// exit status.
+// figure, the graphs' picture presenter and font) and the session around
+// them, and runs start-up, which returns the exit status.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "app/options.h"
 #include "app/startup.h"
 #include "browse/session.h"
+#include "platform/chafa_presenter.h"
 #include "platform/free_memory.h"
+#include "platform/freetype_font.h"
 #include "platform/ncurses_console.h"
 #include "platform/spool_printer.h"
 #include "platform/system_drive_map.h"
@@ -41,7 +44,7 @@ int main(int argc, char** argv) {
         std::fputs("This program must be used in text mode\n", stderr);
         return ExitStatus::notTextMode;
     }
-    std::unique_ptr<Console> terminal = openTerminalConsole();
+    std::unique_ptr<NcursesConsole> terminal = openTerminalConsole();
     if (!terminal) {
         std::fputs("This program must be used in text mode\n", stderr);
         return ExitStatus::notTextMode;
@@ -52,10 +55,17 @@ int main(int argc, char** argv) {
     session.drives = &drives;
     session.printer = &printer;
     session.freeMemory = availableMemory;
+    // Without the font the graphs report that graphics cannot start.
+    const std::unique_ptr<FreeTypeFont> sansSerif = FreeTypeFont::open();
+    ChafaPresenter presenter(terminal.get(), STDOUT_FILENO, choosePictureProtocol());
+    session.graphs.font = sansSerif.get();
+    session.graphs.presenter = &presenter;
+    if (const char* adapter = std::getenv("TABULON_GRAPHICS")) session.graphs.adapterVariable = adapter;
 
     // Gives the terminal back as it was before the program started, then
     // prints what was kept for after it.
-    const auto releaseTerminal = [&terminal, &session] {
+    const auto releaseTerminal = [&terminal, &session, &presenter] {
+        presenter.end();
         terminal.reset();
         if (!session.finalMessage.empty()) std::fputs(session.finalMessage.c_str(), stdout);
     };

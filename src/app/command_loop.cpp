@@ -10,6 +10,7 @@
 #include "browse/session.h"
 #include "browse/table_window.h"
 #include "browse/table_windows.h"
+#include "graph/graphics_startup.h"
 #include "print/printer.h"
 #include "screen/color_scheme.h"
 #include "screen/screen.h"
@@ -167,6 +168,7 @@ int runCommandLoop(Session& session) {
     } else {
         closeAllTables(session);
     }
+    closeGraphics(session);
     return session.exitStatus;
 }
 
@@ -186,6 +188,7 @@ int runKeys(Session& session, std::string_view keys) {
         } else {
             closeAllTables(session);
         }
+        closeGraphics(session);
         return ExitStatus::normal;
     }
 }

@@ -15,6 +15,7 @@
 #include "browse/session.h"
 #include "browse/table_windows.h"
 #include "files/file_commands.h"
+#include "graph/plot_setup.h"
 #include "print/table_info.h"
 #include "query/calculator.h"
 #include "query/filter_command.h"
@@ -99,6 +100,11 @@ void saveAsTextCommand(Session& session) { saveAsText(session); }
 void sortFileCommand(Session& session) { sortFile(session); }
 
 void copyStructureCommand(Session& session) { copyStructure(session); }
+void lineGraphCommand(Session& session) { graphCommand(session, GraphKind::line); }
+void barGraphCommand(Session& session) { graphCommand(session, GraphKind::bar); }
+void stackGraphCommand(Session& session) { graphCommand(session, GraphKind::stack); }
+void hiloGraphCommand(Session& session) { graphCommand(session, GraphKind::hilo); }
+void splineGraphCommand(Session& session) { graphCommand(session, GraphKind::spline); }
 
 // ---- The table -----------------------------------------------------------
 //
@@ -180,13 +186,13 @@ constexpr CommandRow rows[] = {
     {math, "sum & mean          ", 0, {}, ItemKind::command, sumMeanCommand},
     {math, "std. dev. & variance", 1, {}, ItemKind::command, standardDeviationCommand},
     {math, "mode                ", 0, {}, ItemKind::command, modeCommand},
-    {math, "change graph title  ", 1, {}, ItemKind::command, nullptr},             // changeGraphTitles
+    {math, "change graph title  ", 1, {}, ItemKind::command, changeGraphTitles},
     // Graphs: pushScreen, runGraph of the kind, restoreScreen dropping it, hide the cursor.
-    {math, "draw line graph     ", 5, {altKey('G')}, ItemKind::command, nullptr},  // kind 1
-    {math, "draw bar graph      ", 5, {}, ItemKind::command, nullptr},             // kind 2
-    {math, "draw stack graph    ", 7, {}, ItemKind::command, nullptr},             // kind 3
-    {math, "draw HILO graph     ", 6, {}, ItemKind::command, nullptr},             // kind 4
-    {math, "draw cubic spline  ", 12, {}, ItemKind::command, nullptr},             // kind 5
+    {math, "draw line graph     ", 5, {altKey('G')}, ItemKind::command, lineGraphCommand},
+    {math, "draw bar graph      ", 5, {}, ItemKind::command, barGraphCommand},
+    {math, "draw stack graph    ", 7, {}, ItemKind::command, stackGraphCommand},
+    {math, "draw HILO graph     ", 6, {}, ItemKind::command, hiloGraphCommand},
+    {math, "draw cubic spline  ", 12, {}, ItemKind::command, splineGraphCommand},
 
     // The movement keys no menu offers.
     {none, nullptr, 0, {Key::Up}, ItemKind::command, cursorUp},

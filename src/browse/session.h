@@ -12,6 +12,7 @@
 #include <string>
 
 #include "browse/cut_paste.h"
+#include "browse/graph_settings.h"
 #include "browse/table_window.h"
 #include "print/printing.h"
 #include "table/clock.h"
@@ -76,6 +77,9 @@ struct Session : Printing {
     // The field the search looks in, for every window: 0 the whole record,
     // k field k; set by the field list of each new search.
     std::int16_t searchField = 0;
+
+    // The graphs' doors, titles and graphics state.
+    GraphSettings graphs;
 
     // Where the file picker lists files; the picker changes both in place.
     // The start drive is "C:"; the start directory ends in "/".

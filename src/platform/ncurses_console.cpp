@@ -196,6 +196,8 @@ NcursesConsole::~NcursesConsole() { shutdown(); }
 
 void NcursesConsole::shutdown() {
     if (!active_) return;
+    lent_ = false;
+    lentResize_ = nullptr;
     sendKeyboardModes(false);
     if (!cursorReset_.empty() && cursorState_ != -1) sendToTerminal(cursorReset_.c_str());
     keypad(stdscr, FALSE);
@@ -321,7 +323,7 @@ void NcursesConsole::placeCursor() {
 }
 
 void NcursesConsole::draw() {
-    if (!active_ || suspended_ || !placement_.fits) return;
+    if (!active_ || suspended_ || !placement_.fits || lent_) return;
     for (int row = 0; row < TextScreen::rows; ++row) {
         const int terminalRow = terminalRowOf(placement_, row);
         if (terminalRow < 0) continue;
@@ -387,7 +389,11 @@ void NcursesConsole::waitForRoom() {
 void NcursesConsole::present(const TextScreen& screen) {
     last_ = screen;
     if (!active_ || suspended_) return;
-    if (takeResizeRequest()) resized();
+    if (takeResizeRequest()) {
+        resized();
+        if (lent_ && lentResize_) lentResize_();
+    }
+    if (lent_) return;
     if (!placement_.fits) waitForRoom();
     draw();
 }
@@ -420,7 +426,7 @@ KeyCode NcursesConsole::readKey() {
             hasPending_ = false;
             return pending_;
         }
-        if (!placement_.fits && active_ && !suspended_ && !ending_) {
+        if (!placement_.fits && active_ && !suspended_ && !ending_ && !lent_) {
             waitForRoom();
             draw();
             continue;
@@ -432,6 +438,10 @@ KeyCode NcursesConsole::readKey() {
         }
         handleEvent(event);
         if (event.kind == TerminalInput::Event::resize) {
+            if (lent_) {
+                if (lentResize_) lentResize_();
+                continue;
+            }
             if (!placement_.fits) waitForRoom();
             draw();
         }
@@ -453,7 +463,13 @@ KeyCode NcursesConsole::peekKey() {
                 return 0;
             default:
                 handleEvent(event);
-                if (event.kind == TerminalInput::Event::resize) draw();  // too small: the next wait says so
+                if (event.kind == TerminalInput::Event::resize) {
+                    if (lent_) {
+                        if (lentResize_) lentResize_();
+                    } else {
+                        draw();  // too small: the next wait says so
+                    }
+                }
                 break;
         }
     }
@@ -557,6 +573,30 @@ void NcursesConsole::stopForShell() {
     }
 }
 
+void NcursesConsole::lendScreen(std::function<void()> onResize) {
+    if (!active_ || suspended_ || lent_) return;
+    draw();
+    setCursorState(0);
+    wnoutrefresh(stdscr);
+    doupdate();
+    lent_ = true;
+    lentResize_ = std::move(onResize);
+}
+
+void NcursesConsole::takeBackScreen() {
+    if (!lent_) return;
+    lent_ = false;
+    lentResize_ = nullptr;
+    // Whatever the presenter left on the terminal goes: the next update
+    // clears it and draws every cell.
+    clearok(curscr, TRUE);
+    repaintAll_ = true;
+    cursorState_ = -1;
+    if (!active_ || suspended_) return;
+    if (!placement_.fits) waitForRoom();
+    draw();
+}
+
 int NcursesConsole::runProgram(const char* path) {
     if (path == nullptr || path[0] == '\0') return -1;
     suspend();
@@ -613,7 +653,7 @@ int NcursesConsole::runProgram(const char* path) {
     return result;
 }
 
-std::unique_ptr<Console> openTerminalConsole() {
+std::unique_ptr<NcursesConsole> openTerminalConsole() {
     if (!haveTextTerminal()) return nullptr;
     auto console = std::make_unique<NcursesConsole>();
     if (!console->ok()) return nullptr;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,14 @@ public:
     // Gives the terminal back as it was found: normal screen, cursor, modes.
     // The destructor and exit() do it too.
     void shutdown();
+
+    // Lends the screen to the graphics presenter, which writes to the
+    // terminal itself: the cursor is hidden and nothing of the text screen is
+    // drawn until takeBackScreen(), which repaints every cell. Keys are read
+    // as usual meanwhile; a resize calls onResize instead of drawing.
+    void lendScreen(std::function<void()> onResize);
+    void takeBackScreen();
+    bool screenLent() const { return lent_; }
 
 private:
     void setUpRenditions();
@@ -75,6 +84,8 @@ private:
     bool inputClosed_ = false;
     bool hasPending_ = false;
     bool modifyOtherKeys_ = false;
+    bool lent_ = false;
+    std::function<void()> lentResize_;
     KeyCode pending_ = 0;
     int mode_ = VideoMode::colourText;
     int cursorState_ = -1;  // 0 hidden, 1 underline, 2 block; -1 not known
@@ -91,4 +102,4 @@ private:
 
 // The terminal console, or nullptr when there is no text terminal
 // (haveTextTerminal() is false) or the terminal cannot be set up.
-std::unique_ptr<Console> openTerminalConsole();
+std::unique_ptr<NcursesConsole> openTerminalConsole();

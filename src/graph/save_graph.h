@@ -1,0 +1,28 @@
+// Saving the finished graph as a GIF87a file, from the graphics screen
+// itself: the name asked for on its bottom line, the question before a file
+// is replaced, a message and a progress line while the picture is written.
+// The bottom rows where the dialog draws are left out of the picture.
+#pragma once
+
+#include <string>
+
+#include "graph/graph_state.h"
+
+struct Session;
+
+// The save dialog, run by F2 on a finished graph. Returns when the picture has
+// been written or the user gave up. A write that fails is shown as "Error
+// writing the file" until a key is pressed, and leaves no file behind.
+void saveGraphDialog(Session& session, GraphState& state);
+
+// The line editor of the graphics screen: edits the first `length` characters
+// of `buffer` (the whole buffer is drawn), in the 8x8 font with the current
+// justification at pixel (x, y), in textColor; what it draws is wiped in
+// eraseColor. Insert mode is session.graphs.saveInsertMode, which Ins
+// toggles. Returns 0 for Enter, -1 for Escape.
+int editGraphLine(Session& session, GraphState& state, std::string& buffer, int x, int y, int eraseColor,
+                  int textColor, int length);
+
+// Draws the progress line on to where row `row` of the picture takes it: from
+// a quarter of the screen's width at row 0 to three quarters at maxY.
+void advanceProgress(GraphState& state, int row);
