@@ -52,9 +52,27 @@ void ScriptConsole::present(const TextScreen& screen) {
     shown_ = screen;
 }
 
+KeyCode ScriptConsole::readKey() {
+    polled_ = false;
+    waiting_ = false;
+    return HeadlessConsole::readKey();
+}
+
+KeyCode ScriptConsole::peekKey() {
+    if (!waiting_) {
+        polled_ = true;
+        return 0;
+    }
+    if (keysLeft() == 0) throw KeyScriptExhausted("waiting for a key, but the script is empty");
+    return HeadlessConsole::peekKey();
+}
+
 void ScriptConsole::delay(int milliseconds) {
     HeadlessConsole::delay(milliseconds);
     shown_ = videoMemory();
+    // A pause after a look at the keyboard is a wait for a key; the pauses
+    // of an animation before anything looks are not.
+    if (polled_) waiting_ = true;
 }
 
 int ScriptConsole::runProgram(const char* path) {

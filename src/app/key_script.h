@@ -15,16 +15,26 @@
 
 struct Session;
 
-// The console of a scripted run: a headless one that also keeps the screen
-// as it was last shown (at the last wait for a key or the last delay), the
-// screen a user would have been looking at when the run ended. There is no
-// terminal to hand to a child process, so a program (the shell) cannot be
-// started.
+// The console of a scripted run: a headless one whose keys are typed when
+// the program waits for one, never while it works. So a command that looks
+// at the keyboard as it goes (a search stops on any key) does not see the
+// script's later keys; a wait that polls the keyboard between pauses (the
+// finished graph) sees the next key after its first pause, and when the
+// script has run out there, the run ends as it does at any other wait.
+//
+// It also keeps the screen as it was last shown (at the last wait for a key
+// or the last delay), the screen a user would have been looking at when the
+// run ended. There is no terminal to hand to a child process, so a program
+// (the shell) cannot be started.
 class ScriptConsole : public HeadlessConsole {
 public:
     using HeadlessConsole::HeadlessConsole;
 
     void present(const TextScreen& screen) override;
+    KeyCode readKey() override;
+    // 0 until the program has polled, paused and polled again since it last
+    // read a key; throws KeyScriptExhausted when it then finds no key left.
+    KeyCode peekKey() override;
     void delay(int milliseconds) override;
     int runProgram(const char* path) override;
 
@@ -33,6 +43,8 @@ public:
 private:
     TextScreen shown_ = blankScreen();
     static TextScreen blankScreen();
+    bool polled_ = false;   // the keyboard was looked at since the last key read
+    bool waiting_ = false;  // ... and the program paused after looking
 };
 
 // Turns a key script into keys. The script is the key notation of the tests

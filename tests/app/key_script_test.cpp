@@ -58,6 +58,23 @@ TEST(KeyScript, ScreenTextShowsTheCodePageWithoutTrailingBlanks) {
     EXPECT_EQ(screenText(screen), expected);
 }
 
+// Keys come when the program waits: not to a command looking at the keyboard
+// as it works, but to a loop that polls between pauses.
+TEST(KeyScript, ScriptKeysAreTypedAtWaitsOnly) {
+    ScriptConsole console("ab");
+    console.delay(10);  // an animation before anything looks
+    EXPECT_EQ(console.peekKey(), 0);
+    EXPECT_EQ(console.peekKey(), 0);  // a long command looking between records
+    console.delay(50);
+    EXPECT_EQ(console.peekKey(), keyForChar('a'));  // polled, paused, polled: a wait
+    EXPECT_EQ(console.readKey(), keyForChar('a'));
+    EXPECT_EQ(console.peekKey(), 0);
+    EXPECT_EQ(console.readKey(), keyForChar('b'));
+    EXPECT_EQ(console.peekKey(), 0);
+    console.delay(50);
+    EXPECT_THROW(console.peekKey(), KeyScriptExhausted);  // a wait with the script run out
+}
+
 const std::string configError = "Error reading the TABULON.CFG configuration file";
 
 // The whole program on a scripted console, as `--keys` runs it.
