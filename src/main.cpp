@@ -1,17 +1,22 @@
 // Program entry: checks for a terminal, creates the doors to the system (the
 // terminal console, drive letters, the print destination, the free-memory
 // figure, the graphs' picture presenter and font) and the session around
-// them, and runs start-up, which returns the exit status.
+// them, and runs start-up, which returns the exit status. A scripted run
+// (--keys, --keys-file) builds the same doors around a headless console
+// instead of the terminal.
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "app/key_script.h"
 #include "app/options.h"
 #include "app/startup.h"
 #include "browse/session.h"
+#include "graph/graphics_presenter.h"
 #include "platform/chafa_presenter.h"
 #include "platform/free_memory.h"
 #include "platform/freetype_font.h"
@@ -21,6 +26,55 @@
 #include "platform/terminal_check.h"
 #include "screen/console.h"
 #include "screen/screen.h"
+
+namespace {
+
+// Whether NO_COLOR asks for no colours, as the terminal console reads it.
+bool noColourWanted() {
+    const char* value = std::getenv("NO_COLOR");
+    return value != nullptr && value[0] != '\0';
+}
+
+// The program run on a key script: no terminal is needed and none is
+// touched. The keys are read and checked before anything runs.
+int runScripted(const OptionChoice& option) {
+    std::string script = option.keys.value_or("");
+    std::string error;
+    if (option.keysFile && !readKeyScriptFile(*option.keysFile, std::cin, script, error)) {
+        std::fprintf(stderr, "tabulon: %s\n", error.c_str());
+        return ExitStatus::failed;
+    }
+    std::vector<KeyCode> keys;
+    if (!parseKeyScript(script, keys, error)) {
+        std::fprintf(stderr, "tabulon: %s\n", error.c_str());
+        return ExitStatus::failed;
+    }
+
+    // A terminal without colours would choose the monochrome set at the
+    // first start; NO_COLOR is the one sign of that here.
+    ScriptConsole console("", noColourWanted() ? VideoMode::monochromeText : VideoMode::colourText);
+    for (const KeyCode key : keys) console.addKey(key);
+    SystemDriveMap drives;
+    SpoolPrinter printer(printerDestination(std::getenv("TABULON_PRINTER")));
+    Session session(console);
+    session.drives = &drives;
+    session.printer = &printer;
+    session.freeMemory = availableMemory;
+    // Graphs are drawn and saved as interactively; the pictures are shown to
+    // nobody.
+    const std::unique_ptr<FreeTypeFont> sansSerif = FreeTypeFont::open();
+    HeadlessPresenter presenter;
+    session.graphs.font = sansSerif.get();
+    session.graphs.presenter = &presenter;
+    if (const char* adapter = std::getenv("TABULON_GRAPHICS")) session.graphs.adapterVariable = adapter;
+
+    const int status = runScriptedStartup(session, option.editorArguments);
+    if (option.printScreen) std::fputs(screenText(console.shownScreen()).c_str(), stdout);
+    if (!session.finalMessage.empty()) std::fputs(session.finalMessage.c_str(), stdout);
+    return status;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
@@ -34,11 +88,12 @@ int main(int argc, char** argv) {
             std::printf("%s\n", std::string(programVersion).c_str());
             return ExitStatus::normal;
         case OptionAction::badOption:
-            std::fprintf(stderr, "tabulon: unknown option %s\n%s", option.badOption.c_str(), usageText().c_str());
+            std::fprintf(stderr, "tabulon: %s\n%s", option.problem.c_str(), usageText().c_str());
             return ExitStatus::failed;
         case OptionAction::runEditor:
             break;
     }
+    if (option.scripted()) return runScripted(option);
 
     if (!haveTextTerminal()) {
         std::fputs("This program must be used in text mode\n", stderr);
@@ -79,7 +134,7 @@ int main(int argc, char** argv) {
         std::exit(ExitStatus::normal);
     });
 
-    const int status = runStartup(session, arguments);
+    const int status = runStartup(session, option.editorArguments);
     terminal->present(session.video());
     releaseTerminal();
     return status;

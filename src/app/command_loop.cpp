@@ -136,17 +136,20 @@ int runCommandLoop(Session& session) {
         session.finalMessage = "Error : Not enough memory\n";
         return ExitStatus::failed;
     }
+    // A run cut short at the error box of a window that cannot be set up
+    // ends with the status that error ends it with.
+    session.exitStatus = ExitStatus::noRecords;
     if (setUpWindow(session, 0) != 0) {
         closeAllWindows(session);
         return ExitStatus::noRecords;
     }
+    session.quitRequested = false;
+    session.exitStatus = ExitStatus::normal;
     showWindow(session, first.window, true);
     drawRows(session, session.working.topRecord, session.working.bottomRecord);
     showStatus(session);
     showFileName(session);
 
-    session.quitRequested = false;
-    session.exitStatus = ExitStatus::normal;
     session.menuState = 0;
     hideCursor(session);
     clearMenus(session);

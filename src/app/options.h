@@ -1,8 +1,10 @@
 // The options a Linux user expects before anything else: --help and
 // --version answer on standard output without touching the terminal or the
-// configuration file; any other "--word" is refused.
+// configuration file; --keys, --keys-file and --screen run the program on a
+// key script instead of a terminal; any other "--word" is refused.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,21 +13,35 @@ inline constexpr std::string_view programVersion = "tabulon 1.2";
 
 // What the command line asks for before the editor starts.
 enum class OptionAction {
-    runEditor,    // no option: start the editor with the arguments as given
+    runEditor,    // start the editor with editorArguments (on a terminal, or on the key script)
     showHelp,     // --help or -h: usage on standard output, status 0
     showVersion,  // --version or -V: the version on standard output, status 0
-    badOption,    // any other argument beginning with "--": usage on standard error, status 1
+    badOption,    // a refused option: the problem and the usage on standard error, status 1
 };
 
 struct OptionChoice {
     OptionAction action = OptionAction::runEditor;
     std::string badOption;  // the refused argument
+    std::string problem;    // why it was refused ("unknown option --bogus")
+    // The program's path followed by the arguments that are not options
+    // (/MONO and the table), in their order.
+    std::vector<std::string> editorArguments;
+    // The key script: the notation of --keys as given, or the file of
+    // --keys-file ("-" is standard input). At most one of the two is set.
+    std::optional<std::string> keys;
+    std::optional<std::string> keysFile;
+    bool printScreen = false;  // --screen: print the last screen when a scripted run ends
+
+    bool scripted() const { return keys.has_value() || keysFile.has_value(); }
 };
 
-// Looks at the arguments after the program's name. An option anywhere wins
-// over a table name; the first option found decides.
+// Looks at the arguments after the program's name. --help and --version win
+// over a table name and over the script options; the first of them, or the
+// first refused option, decides. --keys and --keys-file take the next
+// argument as their value ("--keys=KEYS" also does); one of them, not both.
+// --screen needs one of them.
 OptionChoice readOptions(const std::vector<std::string>& arguments);
 
-// The short usage: synopsis, switches, the table argument and the
+// The short usage: synopsis, switches, options, the table argument and the
 // environment variables.
 std::string usageText();

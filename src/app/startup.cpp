@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -30,6 +31,15 @@ int leave(Screen& screen, int status) {
     return status;
 }
 
+// Shows an error that ends start-up, and returns the status it ends with.
+// The status is kept in the session first, so that a run whose key script
+// runs out at the error box ends with it all the same.
+int stopWith(Session& session, ErrorCode code, std::uint8_t attribute, int status) {
+    session.exitStatus = status;
+    showError(session, code, attribute);
+    return status;
+}
+
 // The working directory as the picker lists it: ending in "/".
 std::string directoryWithSlash(std::string directory) {
     if (directory.empty() || directory.back() != '/') directory += '/';
@@ -42,8 +52,7 @@ int readOrCreateConfiguration(Session& session) {
     if (configurationExists(session.configurationPath)) {
         // The colours are not known yet: the errors are shown in light grey.
         if (readConfiguration(session.configurationPath, session.colors) != ConfigStatus::ok) {
-            showError(session, Error::configFile, 0x07);
-            return ExitStatus::failed;
+            return stopWith(session, Error::configFile, 0x07, ExitStatus::failed);
         }
         return 0;
     }
@@ -54,12 +63,10 @@ int readOrCreateConfiguration(Session& session) {
     } else if (mode >= 0 && mode <= 3) {
         session.colors = ColorScheme::colourDefaults();
     } else {
-        showError(session, Error::notTextMode, 0x07);
-        return ExitStatus::notTextMode;
+        return stopWith(session, Error::notTextMode, 0x07, ExitStatus::notTextMode);
     }
     if (writeConfiguration(session.configurationPath, session.colors) != ConfigStatus::ok) {
-        showError(session, Error::configFile, session.colors.errorMessage);
-        return ExitStatus::failed;
+        return stopWith(session, Error::configFile, session.colors.errorMessage, ExitStatus::failed);
     }
     return 0;
 }
@@ -131,9 +138,12 @@ int runStartup(Session& session, const std::vector<std::string>& arguments, cons
     drawTitle(session);
 
     if (left.size() > 2) {
-        showError(session, Error::argumentCount, session.colors.errorMessage);
-        return leave(session, ExitStatus::failed);
+        return leave(session, stopWith(session, Error::argumentCount, session.colors.errorMessage, ExitStatus::failed));
     }
+
+    // Until the editor runs, a run cut short (a key script running out at the
+    // prompt or at an error box before it) ends as quitting at the prompt.
+    session.exitStatus = ExitStatus::quitAtPrompt;
 
     session.currentWindow = 0;
     session.lastWindow = 0;
@@ -146,6 +156,7 @@ int runStartup(Session& session, const std::vector<std::string>& arguments, cons
     for (;;) {
         const int status = openTable(table);
         if (status == TableStatus::ok) break;
+        if (status == TableStatus::noMemory) session.exitStatus = ExitStatus::noMemory;
         showTableError(session, status, false);
         if (status == TableStatus::noMemory) return leave(session, ExitStatus::noMemory);
         if (!askForName(session, table)) return leave(session, ExitStatus::quitAtPrompt);

@@ -95,7 +95,8 @@ struct Session : Printing {
     // The menu the menu bar opens on: the one used last (0, "File", at start).
     std::int16_t menuState = 0;
     // Set by the quit command and by requestEnd; the loop ends after the
-    // command that set it, with exitStatus.
+    // command that set it, with exitStatus. Before the loop runs, start-up
+    // keeps in exitStatus the status of a run cut short where it stands.
     bool quitRequested = false;
     int exitStatus = ExitStatus::normal;
     // Printed on standard output once the terminal has been given back.

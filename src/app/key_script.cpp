@@ -1,0 +1,176 @@
+#include "app/key_script.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "browse/session.h"
+#include "browse/table_windows.h"
+#include "screen/cp437.h"
+
+namespace {
+
+// Decodes the UTF-8 character at `at`: its code point and length, or length 0
+// when the bytes there are no well-formed character.
+std::size_t decodeUtf8(std::string_view text, std::size_t at, char32_t& character) {
+    const unsigned char first = static_cast<unsigned char>(text[at]);
+    std::size_t length = 0;
+    char32_t value = 0;
+    char32_t smallest = 0;
+    if (first >= 0xC2 && first <= 0xDF) {
+        length = 2, value = first & 0x1F, smallest = 0x80;
+    } else if (first >= 0xE0 && first <= 0xEF) {
+        length = 3, value = first & 0x0F, smallest = 0x800;
+    } else if (first >= 0xF0 && first <= 0xF4) {
+        length = 4, value = first & 0x07, smallest = 0x10000;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size()) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        const unsigned char next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xC0) != 0x80) return 0;
+        value = value << 6 | (next & 0x3F);
+    }
+    if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+    character = value;
+    return length;
+}
+
+}  // namespace
+
+TextScreen ScriptConsole::blankScreen() {
+    TextScreen screen;
+    screen.blank();
+    return screen;
+}
+
+void ScriptConsole::present(const TextScreen& screen) {
+    HeadlessConsole::present(screen);
+    shown_ = screen;
+}
+
+KeyCode ScriptConsole::readKey() {
+    polled_ = false;
+    waiting_ = false;
+    return HeadlessConsole::readKey();
+}
+
+KeyCode ScriptConsole::peekKey() {
+    if (!waiting_) {
+        polled_ = true;
+        return 0;
+    }
+    if (keysLeft() == 0) throw KeyScriptExhausted("waiting for a key, but the script is empty");
+    return HeadlessConsole::peekKey();
+}
+
+void ScriptConsole::delay(int milliseconds) {
+    HeadlessConsole::delay(milliseconds);
+    shown_ = videoMemory();
+    // A pause after a look at the keyboard is a wait for a key; the pauses
+    // of an animation before anything looks are not.
+    if (polled_) waiting_ = true;
+}
+
+int ScriptConsole::runProgram(const char* path) {
+    HeadlessConsole::runProgram(path);
+    return -1;
+}
+
+bool parseKeyScript(std::string_view script, std::vector<KeyCode>& keys, std::string& error) {
+    // Characters beyond ASCII become <0x00XX> names of their code page 437
+    // keys, which the notation then reads like any other.
+    std::string notation;
+    notation.reserve(script.size());
+    std::size_t at = 0;
+    while (at < script.size()) {
+        const unsigned char c = static_cast<unsigned char>(script[at]);
+        if (c == '\n' || c == '\r') {
+            ++at;
+            continue;
+        }
+        if (c < 0x80) {
+            notation += static_cast<char>(c);
+            ++at;
+            continue;
+        }
+        char32_t character = 0;
+        const std::size_t length = decodeUtf8(script, at, character);
+        if (length == 0) {
+            error = "the key script is not UTF-8 text";
+            return false;
+        }
+        // The terminal gives the characters 0x80-0xFF of the code page as
+        // keys without a scan code; the glyphs of 0x01-0x1F are no keys.
+        const int byte = unicodeToCp437(character);
+        if (byte < 0x80) {
+            error = "no key gives the character " + std::string(script.substr(at, length));
+            return false;
+        }
+        char name[16];
+        std::snprintf(name, sizeof name, "<0x%04X>", static_cast<unsigned>(byte));
+        notation += name;
+        at += length;
+    }
+    error.clear();
+    keys = parseKeys(notation, &error);
+    return error.empty();
+}
+
+bool readKeyScriptFile(const std::string& path, std::istream& input, std::string& text, std::string& error) {
+    if (path == "-") {
+        text.assign(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
+        if (input.bad()) {
+            error = "cannot read the keys from standard input";
+            return false;
+        }
+        return true;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot read the key file " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (file.bad()) {
+        error = "cannot read the key file " + path;
+        return false;
+    }
+    return true;
+}
+
+int runScriptedStartup(Session& session, const std::vector<std::string>& arguments,
+                       const StartupEnvironment& environment) {
+    try {
+        return runStartup(session, arguments, environment);
+    } catch (const KeyScriptExhausted&) {
+        // The keys ran out while the program waited for another one: the
+        // tables are closed as on quitting, and the run ends with the status
+        // start-up or the command loop keeps for where it stood.
+        if (session.currentTableWindow().window != nullptr) {
+            closeAllWindows(session);
+        } else {
+            closeAllTables(session);
+        }
+        return session.exitStatus;
+    }
+}
+
+std::string screenText(const TextScreen& screen) {
+    std::string text;
+    for (int row = 0; row < TextScreen::rows; ++row) {
+        std::string bytes;
+        for (int column = 0; column < TextScreen::columns; ++column) {
+            bytes += static_cast<char>(screen.character(row, column));
+        }
+        // 0x00 shows as a blank too.
+        const std::size_t end = bytes.find_last_not_of(std::string_view(" \0", 2));
+        bytes.resize(end == std::string::npos ? 0 : end + 1);
+        text += cp437ToUtf8(bytes);
+        text += '\n';
+    }
+    return text;
+}

@@ -1,0 +1,74 @@
+// Scripted runs: the whole program, start-up included, run on a key script
+// instead of a terminal, ending as the quit command does when the keys run
+// out. Waits (delays, tones) take no time.
+#pragma once
+
+#include <istream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/startup.h"
+#include "screen/headless_console.h"
+#include "screen/key_codes.h"
+#include "screen/text_screen.h"
+
+struct Session;
+
+// The console of a scripted run: a headless one whose keys are typed when
+// the program waits for one, never while it works. So a command that looks
+// at the keyboard as it goes (a search stops on any key) does not see the
+// script's later keys; a wait that polls the keyboard between pauses (the
+// finished graph) sees the next key after its first pause, and when the
+// script has run out there, the run ends as it does at any other wait.
+//
+// It also keeps the screen as it was last shown (at the last wait for a key
+// or the last delay), the screen a user would have been looking at when the
+// run ended. There is no terminal to hand to a child process, so a program
+// (the shell) cannot be started.
+class ScriptConsole : public HeadlessConsole {
+public:
+    using HeadlessConsole::HeadlessConsole;
+
+    void present(const TextScreen& screen) override;
+    KeyCode readKey() override;
+    // 0 until the program has polled, paused and polled again since it last
+    // read a key; throws KeyScriptExhausted when it then finds no key left.
+    KeyCode peekKey() override;
+    void delay(int milliseconds) override;
+    int runProgram(const char* path) override;
+
+    const TextScreen& shownScreen() const { return shown_; }
+
+private:
+    TextScreen shown_ = blankScreen();
+    static TextScreen blankScreen();
+    bool polled_ = false;   // the keyboard was looked at since the last key read
+    bool waiting_ = false;  // ... and the program paused after looking
+};
+
+// Turns a key script into keys. The script is the key notation of the tests
+// ("ab<BS><F10><C-k>a<A-s><Enter>"); line ends (LF, CR) are dropped, so a
+// script may be spread over lines; characters beyond ASCII, in UTF-8, are the
+// code page 437 characters the terminal gives for them ("Müller"). Returns
+// false with `error` naming the problem ("unknown key <Foo>") when a key name
+// does not exist, a character has no key, or the text is not UTF-8.
+bool parseKeyScript(std::string_view script, std::vector<KeyCode>& keys, std::string& error);
+
+// The text of a key script file; "-" reads standard input (`input`). False
+// with `error` set when the file cannot be read.
+bool readKeyScriptFile(const std::string& path, std::istream& input, std::string& text, std::string& error);
+
+// Runs the program as runStartup does on a session whose console is a
+// headless one holding the script's keys. When the keys run out while the
+// program waits for one, the run ends there as the user's quitting would end
+// it: in the editor as the quit command does (every table closed, headers of
+// changed tables rewritten, status 0); at the "Get File" prompt of start-up
+// as quitting there does (status 2); at an error box that ends start-up with
+// the status that error ends it with. Returns the exit status.
+int runScriptedStartup(Session& session, const std::vector<std::string>& arguments,
+                       const StartupEnvironment& environment = {});
+
+// The screen as UTF-8 text: 25 lines, each the row's characters as code page
+// 437 shows them, blanks at the end of a row left out.
+std::string screenText(const TextScreen& screen);

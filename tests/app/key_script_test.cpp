@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../table/table_test_support.h"
+#include "app/key_script.h"
+#include "app_test_support.h"
+#include "browse/session.h"
+#include "screen/color_scheme.h"
+
+namespace {
+
+TEST(KeyScript, NotationLineEndsAndCharactersBeyondAscii) {
+    struct Case {
+        const char* script;
+        std::vector<KeyCode> keys;
+        const char* error;
+    } cases[] = {
+        {"a<C-k>b<F10>", {keyForChar('a'), ctrlKey('K'), keyForChar('b'), Key::F10}, ""},
+        {"a\n<Enter>\r\nb\n", {keyForChar('a'), Key::Enter, keyForChar('b')}, ""},
+        {"<lt>x", {0x333C, keyForChar('x')}, ""},
+        {"Mü", {keyForChar('M'), 0x0081}, ""},   // the code page's byte, no scan code
+        {"é\xC2\xA0", {0x0082, 0x00FF}, ""},
+        {"", {}, ""},
+        {"ab<Bogus>", {}, "unknown key <Bogus>"},
+        {"<f10>", {}, "unknown key <f10>"},
+        {"a☺", {}, "no key gives the character ☺"},  // a glyph of a control byte
+        {"a€", {}, "no key gives the character €"},
+        {"a\xFF", {}, "the key script is not UTF-8 text"},
+        {"a\xC3", {}, "the key script is not UTF-8 text"},
+    };
+    for (const Case& c : cases) {
+        std::vector<KeyCode> keys;
+        std::string error;
+        EXPECT_EQ(parseKeyScript(c.script, keys, error), std::string(c.error).empty()) << c.script;
+        EXPECT_EQ(error, c.error) << c.script;
+        if (error.empty()) {
+            EXPECT_EQ(keys, c.keys) << c.script;
+        }
+    }
+}
+
+TEST(KeyScript, ScreenTextShowsTheCodePageWithoutTrailingBlanks) {
+    TextScreen screen;
+    screen.blank();
+    const std::string top = "\xC9\xCD\xBB";
+    for (int i = 0; i < 3; ++i) screen.character(0, i) = static_cast<std::uint8_t>(top[static_cast<std::size_t>(i)]);
+    screen.character(2, 0) = 'a';
+    screen.character(2, 1) = 0x00;  // shows as a blank
+    screen.character(2, 2) = 0x82;
+    screen.character(24, 79) = 0xDB;
+    std::string expected = "╔═╗\n\na é\n";
+    for (int row = 3; row < 24; ++row) expected += "\n";
+    expected += std::string(79, ' ') + "█\n";
+    EXPECT_EQ(screenText(screen), expected);
+}
+
+// Keys come when the program waits: not to a command looking at the keyboard
+// as it works, but to a loop that polls between pauses.
+TEST(KeyScript, ScriptKeysAreTypedAtWaitsOnly) {
+    ScriptConsole console("ab");
+    console.delay(10);  // an animation before anything looks
+    EXPECT_EQ(console.peekKey(), 0);
+    EXPECT_EQ(console.peekKey(), 0);  // a long command looking between records
+    console.delay(50);
+    EXPECT_EQ(console.peekKey(), keyForChar('a'));  // polled, paused, polled: a wait
+    EXPECT_EQ(console.readKey(), keyForChar('a'));
+    EXPECT_EQ(console.peekKey(), 0);
+    EXPECT_EQ(console.readKey(), keyForChar('b'));
+    EXPECT_EQ(console.peekKey(), 0);
+    console.delay(50);
+    EXPECT_THROW(console.peekKey(), KeyScriptExhausted);  // a wait with the script run out
+}
+
+const std::string configError = "Error reading the TABULON.CFG configuration file";
+
+// The whole program on a scripted console, as `--keys` runs it.
+class ScriptedRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        config = dir.file("config/tabulon/TABULON.CFG");
+        environment.environment = apptest::environmentOf({{"XDG_CONFIG_HOME", dir.file("config")}});
+        environment.currentDirectory = dir.path();
+    }
+    void TearDown() override {
+        if (session) closeAllTables(*session);
+    }
+
+    int run(ScriptConsole& console, const std::vector<std::string>& arguments) {
+        if (session) closeAllTables(*session);
+        session = std::make_unique<Session>(console);
+        session->clockDoor = &clock;
+        std::vector<std::string> all = {"/usr/local/bin/tabulon"};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        return runScriptedStartup(*session, all, environment);
+    }
+
+    apptest::TempDir dir;
+    std::string config;
+    StartupEnvironment environment;
+    FixedClock clock{CalendarDate{2031, 2, 3}};
+    std::unique_ptr<Session> session;
+};
+
+TEST_F(ScriptedRunTest, KeysRunningOutEndTheRunAsQuittingWhereItStood) {
+    const std::vector<tabletest::FieldSpec> fields = {{"NAME", 'C', 12}, {"AGE", 'N', 3}};
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;  // "@": the three-record table
+        const char* keys;
+        int status;
+        std::size_t keysLeft;
+        const char* shown;  // on the last screen shown
+    } cases[] = {
+        // In the editor: as the quit command, the changed table's header rewritten.
+        {"edit", {"@"}, "<Enter>Z<F10>", 0, 0, "Total : 3"},
+        {"quit", {"@"}, "<F10>ab", 0, 2, "Total : 3"},
+        {"no name", {}, "", 2, 0, " Get File "},
+        {"missing table", {"nosuch"}, "", 2, 0, "No such file in the disk"},
+        {"missing, prompt", {"nosuch"}, "x", 2, 0, " Get File "},
+        {"two names", {"@", "@"}, "", 1, 0, "Wrong number of arguments"},
+        {"short configuration", {"@"}, "", 1, 0, configError.c_str()},
+        {"no records", {"EMPTY.DBF"}, "", 4, 0, "No record is present in the database"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir.file("config"));
+        const std::string path = dir.file("PEOPLE.DBF");
+        tabletest::writeBytes(path, tabletest::tableBytes(fields, {" P1", " P2", " P3"}));
+        tabletest::writeBytes(dir.file("EMPTY.DBF"), tabletest::tableBytes(fields, {}));
+        if (std::string(c.what) == "short configuration") {
+            apptest::writeBytes(config, apptest::schemeBytes(ColorScheme::colourDefaults()).substr(0, 31));
+        }
+        std::vector<std::string> arguments;
+        for (const std::string& a : c.arguments) arguments.push_back(a == "@" ? path : dir.file(a));
+
+        ScriptConsole console(c.keys);
+        EXPECT_EQ(run(console, arguments), c.status) << c.what;
+        EXPECT_EQ(console.keysLeft(), c.keysLeft) << c.what;
+        EXPECT_NE(screenText(console.shownScreen()).find(c.shown), std::string::npos)
+            << c.what << "\n" << screenText(console.shownScreen());
+        for (const TableWindow& window : session->tableWindows) EXPECT_FALSE(window.table.isOpen()) << c.what;
+
+        const std::string bytes = tabletest::readBytes(path);
+        if (std::string(c.what) == "edit") {
+            EXPECT_EQ(bytes.substr(tabletest::get16(bytes, 8) + 1, 3), "Z1 ");
+            EXPECT_EQ(bytes.substr(1, 3), std::string({char(131), char(2), char(3)}));
+        } else {
+            EXPECT_EQ(bytes, tabletest::tableBytes(fields, {" P1", " P2", " P3"})) << c.what;
+        }
+    }
+}
+
+}  // namespace

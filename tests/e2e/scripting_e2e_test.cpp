@@ -1,0 +1,182 @@
+// Scripted runs through the real binary, without a terminal: the worked
+// examples of the README's "Scripting" section, run as they are written
+// there, and the command line's answers.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "../support/temp_dir.h"
+#include "../table/table_test_support.h"
+#include "app/commands.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using testfiles::readBytes;
+using testfiles::TempDir;
+using testfiles::writeBytes;
+
+struct ScriptRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs a shell line calling `tabulon` in the folder, with no terminal (TERM
+// unset, standard streams files), the build's program first on PATH and a
+// configuration folder of the test's own.
+ScriptRun runLine(const TempDir& dir, const std::string& line, const std::string& input = "") {
+    writeBytes(dir.file(".stdin"), input);
+    const std::string binaryFolder = fs::path(TABULON_BINARY).parent_path().string();
+    const std::string command = "cd " + dir.path() + " && unset TERM && PATH=" + binaryFolder +
+                                ":$PATH XDG_CONFIG_HOME=" + dir.file(".config") + " " + line + " <" +
+                                dir.file(".stdin") + " >" + dir.file(".stdout") + " 2>" + dir.file(".stderr");
+    ScriptRun run;
+    const int status = std::system(command.c_str());
+    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    run.out = readBytes(dir.file(".stdout"));
+    run.err = readBytes(dir.file(".stderr"));
+    return run;
+}
+
+// The README holds the line word for word.
+void expectInReadme(const std::string& line) {
+    const std::string readme = readBytes(std::string(TABULON_SOURCE_DIR) + "/README.md");
+    EXPECT_NE(readme.find(line), std::string::npos) << "README.md lacks: " << line;
+}
+
+// A copy of the sample table in a fresh folder.
+void copySample(const TempDir& dir) {
+    fs::copy_file(std::string(TABULON_SOURCE_DIR) + "/samples/SAMPLE.DBF", dir.file("SAMPLE.DBF"));
+}
+
+// Whether this build runs the command of the menu item.
+bool commandBuilt(const char* itemText) {
+    for (const CommandRow& row : programCommands()) {
+        if (row.itemText != nullptr && std::strncmp(row.itemText, itemText, std::strlen(itemText)) == 0) {
+            return row.handler != nullptr;
+        }
+    }
+    return false;
+}
+
+TEST(ScriptingExamples, ExportABlockAsText) {
+    if (!commandBuilt("save as text")) GTEST_SKIP() << "save as text is not built yet";
+    const std::string line = "tabulon --keys '<C-k>a<Esc>sSAMPLE.TXT<Enter>' SAMPLE.DBF";
+    expectInReadme(line);
+    TempDir dir;
+    copySample(dir);
+    const std::string before = readBytes(dir.file("SAMPLE.DBF"));
+    const ScriptRun run = runLine(dir, line);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+
+    // The live records' stored characters, fields one blank apart, CR LF.
+    const std::string oracle =
+        "import sys\n"
+        "b = open(sys.argv[1], 'rb').read()\n"
+        "n, h, r = int.from_bytes(b[4:8], 'little'), int.from_bytes(b[8:10], 'little'), "
+        "int.from_bytes(b[10:12], 'little')\n"
+        "widths = [b[32 + 32 * i + 16] for i in range((h - 33) // 32)]\n"
+        "for k in range(n):\n"
+        "    record = b[h + k * r:h + (k + 1) * r]\n"
+        "    if record[:1] == b'*': continue\n"
+        "    at, parts = 1, []\n"
+        "    for w in widths: parts.append(record[at:at + w]); at += w\n"
+        "    sys.stdout.buffer.write(b' '.join(parts) + b'\\r\\n')\n";
+    writeBytes(dir.file("oracle.py"), oracle);
+    std::string expected;
+    ASSERT_TRUE(testfiles::runCommand("/usr/bin/python3 " + dir.file("oracle.py") + " " + dir.file("SAMPLE.DBF"),
+                                      expected));
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(readBytes(dir.file("SAMPLE.TXT")), expected);
+    EXPECT_EQ(readBytes(dir.file("SAMPLE.DBF")), before);
+}
+
+TEST(ScriptingExamples, SortATableByAFieldIntoANewTable) {
+    if (!commandBuilt("sort file")) GTEST_SKIP() << "sort file is not built yet";
+    if (!tabletest::haveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed";
+    const std::string line = "tabulon --keys '<C-k>a<A-s><Down><Enter><F10>BYCITY<Enter>' SAMPLE.DBF";
+    expectInReadme(line);
+    TempDir dir;
+    copySample(dir);
+    const ScriptRun run = runLine(dir, line);
+    EXPECT_EQ(run.status, 0) << run.err;
+
+    // Every record of the table, in the order of the city, case aside.
+    const std::string check =
+        "import sys, dbfread\n"
+        "old, new = (dbfread.DBF(p, load=True) for p in sys.argv[1:3])\n"
+        "cities = [r['CITY'].upper() for r in new]\n"
+        "print(new.header.numrecords == old.header.numrecords, cities == sorted(cities),\n"
+        "      sorted(map(str, old.records)) == sorted(map(str, new.records)))\n";
+    writeBytes(dir.file("check.py"), check);
+    std::string output;
+    ASSERT_TRUE(testfiles::runCommand("/usr/bin/python3 " + dir.file("check.py") + " " + dir.file("SAMPLE.DBF") +
+                                          " " + dir.file("BYCITY.DBF"),
+                                      output))
+        << output;
+    EXPECT_EQ(output, "True True True\n");
+}
+
+TEST(ScriptingExamples, PrintTheInformationOfATable) {
+    const std::string line = "TABULON_PRINTER=info.txt tabulon --keys '<A-p>' SAMPLE.DBF";
+    expectInReadme(line);
+    TempDir dir;
+    copySample(dir);
+    const ScriptRun run = runLine(dir, line);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    const std::string printed = readBytes(dir.file("info.txt"));
+    for (const char* text : {"Tabulon File Information", "Filename       : SAMPLE.DBF\r\n",
+                             "Records        : 200\r\n", "ACTIVE   L         1      0\r\n"}) {
+        EXPECT_NE(printed.find(text), std::string::npos) << text << "\n" << printed;
+    }
+    EXPECT_EQ(printed.back(), '\f');
+}
+
+TEST(ScriptingCommandLine, AnswersWithoutATerminal) {
+    struct Case {
+        const char* line;
+        const char* input;  // standard input
+        int status;
+        const char* out;  // in standard output ("": nothing at all)
+        const char* err;  // standard error starts so
+        bool configured;  // the configuration file was made: the program ran
+    } cases[] = {
+        {"tabulon --keys '<A-i>' --screen SAMPLE.DBF", "", 0, " Tabulon Information Screen ", "", true},
+        {"tabulon --keys '<A-i>' SAMPLE.DBF", "", 0, "", "", true},
+        {"tabulon --keys-file - --screen SAMPLE.DBF", "<A-i>\n<PgDn>\n", 0, "  8         ACTIVE", "", true},
+        {"tabulon --keys '' --screen nosuch", "", 2, "No such file in the disk", "", true},
+        {"tabulon --keys 'ab<F10' --screen SAMPLE.DBF", "", 0, "Total : 200", "", true},
+        {"tabulon --keys 'ab<Nope>' SAMPLE.DBF", "", 1, "", "tabulon: unknown key <Nope>\n", false},
+        {"tabulon --keys-file nosuch.keys SAMPLE.DBF", "", 1, "", "tabulon: cannot read the key file nosuch.keys",
+         false},
+        {"tabulon SAMPLE.DBF --keys", "", 1, "", "tabulon: option --keys needs a value\nUsage:", false},
+        {"tabulon --screen SAMPLE.DBF", "", 1, "", "tabulon: --screen needs --keys or --keys-file\nUsage:", false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        copySample(dir);
+        const std::string before = readBytes(dir.file("SAMPLE.DBF"));
+        const ScriptRun run = runLine(dir, c.line, c.input);
+        EXPECT_EQ(run.status, c.status) << c.line << "\n" << run.err;
+        if (std::string(c.out).empty()) {
+            EXPECT_EQ(run.out, "") << c.line;
+        } else {
+            EXPECT_NE(run.out.find(c.out), std::string::npos) << c.line << "\n" << run.out;
+            EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 25) << c.line;
+        }
+        EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << c.line << "\n" << run.err;
+        EXPECT_EQ(fs::exists(dir.file(".config/tabulon/TABULON.CFG")), c.configured) << c.line;
+        EXPECT_EQ(readBytes(dir.file("SAMPLE.DBF")), before) << c.line;
+    }
+}
+
+}  // namespace
