@@ -444,6 +444,9 @@ void NcursesConsole::delay(int milliseconds) {
 
 void NcursesConsole::suspend() {
     if (!active_ || suspended_) return;
+    // What the program drew for the child (a cleared screen and a line of
+    // its own) is on the terminal before the child starts.
+    last_ = videoMemory();
     draw();
     // The child starts where the program left the cursor, or at the bottom line.
     if (!last_.cursorVisible()) wmove(stdscr, (LINES < TextScreen::rows ? LINES : TextScreen::rows) - 1, 0);
