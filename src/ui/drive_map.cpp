@@ -78,10 +78,11 @@ DrivePlace placeOnDrives(const DriveMap& map, const std::string& folder) {
     constexpr int driveC = 2;
     const std::string resolved = resolvedFolder(folder);
     DrivePlace place{"C:", "/"};
+    if (resolved.empty() || resolved.front() != '/') return place;
     std::size_t longest = 0;
     for (int drive = 0; drive < driveCount; ++drive) {
         const std::string root = map.rootFolder(drive);
-        if (root.empty() || resolved.empty() || resolved.front() != '/') continue;
+        if (root.empty()) continue;
         const std::string resolvedRoot = resolvedFolder(root);
         const std::string directory = directoryBelow(resolvedRoot, resolved);
         if (directory.empty()) continue;
