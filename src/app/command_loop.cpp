@@ -15,6 +15,7 @@
 #include "screen/color_scheme.h"
 #include "screen/screen.h"
 #include "screen/text_util.h"
+#include "ui/dialogs.h"
 #include "ui/menu_bar.h"
 #include "ui/popup_window.h"
 #include "ui/stacked_window.h"
@@ -30,8 +31,14 @@ void writeIndicator(Ui& ui, std::string_view text, int column) {
 
 void clearIndicator(Ui& ui) { writeIndicator(ui, "   ", 0); }
 
+// A row without a handler is a command this build does not have yet: its
+// keys and its menu item say so rather than doing nothing.
 void runHandler(Session& session, const CommandRow& row) {
-    if (row.handler) row.handler(session);
+    if (row.handler) {
+        row.handler(session);
+    } else {
+        showMessage(session, commandNotAvailable, attr(session.colors.errorMessage));
+    }
 }
 
 // A block row after its prefix (or its function key alone): its letter at

@@ -109,7 +109,7 @@ void splineGraphCommand(Session& session) { graphCommand(session, GraphKind::spl
 // ---- The table -----------------------------------------------------------
 //
 // A null handler is a command this build does not offer yet: its keys and its
-// item do nothing. The comment names what such a row runs once it is there.
+// item say so. The comment names what such a row runs once it is there.
 
 constexpr KeyCode letter(char c) { return keyForChar(static_cast<unsigned char>(c)); }
 

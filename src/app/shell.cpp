@@ -20,7 +20,8 @@ void runShell(Ui& ui, const EnvironmentLookup& environment) {
     }
     clearRect(ui, 0, 0, 24, 79);
     putString(ui, "Enter <exit> to return to Tabulon", attr(ui.colors.promptLine), 0, 0);
-    setCursorPosition(ui, 0, 0);
+    // The interpreter starts on the row below the message.
+    setCursorPosition(ui, 1, 0);
     const std::optional<std::string> program = shellProgram(environment);
     if (!program || ui.console.runProgram(program->c_str()) < 0) {
         showError(ui, Error::shellFailed, ui.colors.errorMessage);

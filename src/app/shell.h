@@ -14,7 +14,8 @@ struct Ui;
 std::optional<std::string> shellProgram(const EnvironmentLookup& environment);
 
 // Saves the screen, clears it, writes "Enter <exit> to return to Tabulon" on
-// row 0 and runs the interpreter with no arguments, then puts the screen back.
+// row 0 and runs the interpreter with no arguments, the cursor on row 1 where
+// the interpreter starts, then puts the screen back.
 // Error::noMemory when the screen cannot be saved (nothing runs then);
 // Error::shellFailed when no interpreter is named or it cannot be started.
 void runShell(Ui& ui, const EnvironmentLookup& environment = processEnvironment);

@@ -19,6 +19,7 @@
 #include "table/table_file.h"
 #include "table/table_name.h"
 #include "ui/dialogs.h"
+#include "ui/drive_map.h"
 #include "ui/messages.h"
 
 namespace fs = std::filesystem;
@@ -87,10 +88,20 @@ bool askForName(Session& session, TableFile& table) {
     }
 }
 
-// A switch begins with '/'. Here '/' also begins every absolute path, so an
-// argument with a second '/' in it is a table's path, not a switch.
+// The file a table name on the command line opens, or its formed name when
+// there is no such file (opening then fails and says so).
+std::string commandLineTable(const std::string& argument) {
+    const std::string formed = commandLineTableName(argument);
+    const std::string found = findTableFile(argument, formed);
+    return found.empty() ? formed : found;
+}
+
+// A switch begins with '/'. Here '/' also begins every absolute path: an
+// argument that names an existing table (/sales.dbf) or has a second '/' in
+// it (/home/me/sales) is a table's path, not a switch.
 bool isSwitch(const std::string& argument) {
-    return !argument.empty() && argument[0] == '/' && argument.find('/', 1) == std::string::npos;
+    if (argument.empty() || argument[0] != '/' || argument.find('/', 1) != std::string::npos) return false;
+    return findTableFile(argument, commandLineTableName(argument)).empty();
 }
 
 }  // namespace
@@ -108,8 +119,9 @@ int runStartup(Session& session, const std::vector<std::string>& arguments, cons
             std::error_code error;
             directory = fs::current_path(error).string();
         }
-        session.startDrive = "C:";
-        session.startDirectory = directoryWithSlash(directory);
+        const DrivePlace place = placeOnDrives(session.driveMap(), directoryWithSlash(directory));
+        session.startDrive = place.drive;
+        session.startDirectory = place.directory;
         session.configurationPath = configurationPathFor(environment.environment);
     } catch (const std::bad_alloc&) {
         std::fputs("Error : Not enough memory.\n", stdout);
@@ -151,7 +163,7 @@ int runStartup(Session& session, const std::vector<std::string>& arguments, cons
     if (left.size() == 1) {
         if (!askForName(session, table)) return leave(session, ExitStatus::quitAtPrompt);
     } else {
-        table.fileName = commandLineTableName(left[1]);
+        table.fileName = commandLineTable(left[1]);
     }
     for (;;) {
         const int status = openTable(table);

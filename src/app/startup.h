@@ -21,8 +21,9 @@ struct StartupEnvironment {
 // draws the fixed bands, opens the first table into window 0 (asking for a name
 // through session.askTableName, the "Get File" prompt when it is not set, when
 // none is given or it cannot be opened) and runs the program on it. The start
-// drive is "C:" (the root folder) and the start directory the working
-// directory, ending in "/". Returns the exit status; the user's screen and
+// drive and directory are the working directory's place among the session's
+// drives (placeOnDrives: on C, "/" by default, it is the whole path ending in
+// "/"; C's root when no drive holds it). Returns the exit status; the user's screen and
 // cursor are given back on every way out except a lack of memory before
 // anything was drawn.
 int runStartup(Session& session, const std::vector<std::string>& arguments,

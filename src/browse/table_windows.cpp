@@ -317,7 +317,9 @@ int getFileName(Session& session, std::string& destination) {
         putString(session, "Press <Up Arrow> or <Down Arrow> to choose the file", helpLine, 23, 14);
         const int result = inputLine(session, field, entryLine, 14, 32, 42);
         if (result == 0) {
-            name = field;
+            const std::string formed = formTableName(field);
+            name = findTableFile(field, formed);
+            if (name.empty()) name = formed;
             break;
         }
         if (result == 3 || result == 4) {
@@ -341,7 +343,7 @@ int getFileName(Session& session, std::string& destination) {
             return 1;
         }
     }
-    destination = formTableName(name);
+    destination = name;
     closePopup(popup);
     blankHintRow(session);
     setCursorPosition(session, cursor.row, cursor.column);

@@ -51,8 +51,11 @@ PopupWindow* createTableWindowFrame(Session& session);
 int setUpWindow(Session& session, int slot);
 
 // The "Get File" prompt; Up or Down opens the file picker on "*.dbf" in the
-// session's start drive and directory. Returns 0 with the formed (upper-case,
-// ".DBF" added) name in destination, or 1 when the user left with Esc.
+// session's start drive and directory. Returns 0 with the file to open in
+// destination, or 1 when the user left with Esc. A file chosen in the picker
+// is its real path, taken as it is; a typed name is the file findTableFile
+// finds for it with formTableName, or the formed name (upper case, ".DBF"
+// added) when there is none.
 int getFileName(Session& session, std::string& destination);
 
 // F3, Alt-R: asks for a table and opens it in a new window, which becomes

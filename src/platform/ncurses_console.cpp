@@ -132,6 +132,26 @@ void sleepFor(int milliseconds) {
 
 }  // namespace
 
+MonochromeRendition monochromeRendition(std::uint8_t attribute) {
+    const int foreground = attribute & 0x0F;
+    const int hue = foreground & 7;
+    const int background = (attribute >> 4) & 0x07;
+    MonochromeRendition r;
+    if (hue == 0 && background == 0) {
+        r.hidden = true;
+        return r;
+    }
+    // Backgrounds in three shades: dark (black, blue), middle (red, magenta)
+    // and light (green, cyan, brown, light grey).
+    const bool lightBackground = background == 2 || background == 3 || background == 6 || background == 7;
+    const bool middleBackground = background == 4 || background == 5;
+    r.reverse = lightBackground || (background != 0 && hue == 0);
+    r.underline = !r.reverse && (middleBackground || hue != 7);
+    r.bold = (foreground & 8) != 0;
+    r.blink = (attribute & 0x80) != 0;
+    return r;
+}
+
 NcursesConsole::NcursesConsole() : input_(STDIN_FILENO) {
     if (liveConsole != nullptr) return;
     std::setlocale(LC_CTYPE, "");
@@ -264,20 +284,14 @@ void NcursesConsole::setUpRenditions() {
             if (!sixteen && (foreground & 8)) r.attributes |= A_BOLD;
             continue;
         }
-        // Monochrome, as the monochrome adapter showed it: black on black is
-        // nothing, black on a colour is reverse video, blue is underlined,
-        // bright is bold.
-        if ((foreground & 7) == 0 && background == 0) {
-            r.hidden = true;
-            r.attributes = A_NORMAL;
-            continue;
-        }
-        if (background != 0 && ((foreground & 7) == 0 || background == 7)) {
-            r.attributes |= A_REVERSE;
-        } else if ((foreground & 7) == 1) {
-            r.attributes |= A_UNDERLINE;
-        }
-        if (foreground & 8) r.attributes |= A_BOLD;
+        const MonochromeRendition mono = monochromeRendition(static_cast<std::uint8_t>(attribute));
+        r.hidden = mono.hidden;
+        r.attributes = A_NORMAL;
+        if (mono.hidden) continue;
+        if (mono.bold) r.attributes |= A_BOLD;
+        if (mono.underline) r.attributes |= A_UNDERLINE;
+        if (mono.reverse) r.attributes |= A_REVERSE;
+        if (mono.blink) r.attributes |= A_BLINK;
     }
 }
 
@@ -496,6 +510,9 @@ void NcursesConsole::suspend() {
         werase(stdscr);
         repaintAll_ = true;
     }
+    // What the program drew for the child (a cleared screen and a line of
+    // its own) is on the terminal before the child starts.
+    last_ = videoMemory();
     draw();
     // The child starts where the program left the cursor, or at the bottom line.
     if (!last_.cursorVisible()) wmove(stdscr, terminalRowOf(placement_, TextScreen::rows - 1), 0);

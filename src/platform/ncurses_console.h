@@ -8,12 +8,33 @@
 
 #include <chrono>
 #include <functional>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "platform/screen_placement.h"
 #include "platform/terminal_input.h"
 #include "screen/console.h"
+
+// How a terminal without colours shows a PC attribute byte. The monochrome
+// adapter's own attributes keep their meaning: 0x07 normal, 0x0F bright (bold),
+// 0x70 reverse, 0x01 underlined, bit 7 blinking, black on black nothing. Any
+// other colours are told apart as far as three renditions allow: a light
+// background (green, cyan, brown, light grey) or black text on a colour is
+// reverse video; a middle background (red, magenta) or a coloured foreground
+// (not black, grey or white) on a dark or middle one is underlined; a bright
+// foreground is bold. So a colour set shown without colours still keeps its
+// normal rows, marked block and current row apart, and its prompt text, entry
+// fields, menu items and selected item.
+struct MonochromeRendition {
+    bool hidden = false;  // shown as a blank
+    bool bold = false;
+    bool underline = false;
+    bool reverse = false;
+    bool blink = false;
+    bool operator==(const MonochromeRendition&) const = default;
+};
+MonochromeRendition monochromeRendition(std::uint8_t attribute);
 
 class NcursesConsole : public Console {
 public:

@@ -28,6 +28,11 @@ bool exists(const std::string& path) {
     return fs::exists(fs::path(path), error);
 }
 
+bool isFile(const std::string& path) {
+    std::error_code error;
+    return !path.empty() && fs::exists(fs::path(path), error) && !fs::is_directory(fs::path(path), error);
+}
+
 std::vector<std::string_view> splitPath(std::string_view name) {
     std::vector<std::string_view> parts;
     std::size_t start = 0;
@@ -122,6 +127,15 @@ std::string findPathIgnoringCase(std::string_view name) {
         return {};
     }
     return path;
+}
+
+std::string findTableFile(std::string_view typed, std::string_view formed) {
+    const std::size_t end = typed.find_last_not_of(' ');
+    const std::string asTyped(end == std::string_view::npos ? std::string_view() : typed.substr(0, end + 1));
+    for (const std::string& candidate : {asTyped, std::string(formed), findPathIgnoringCase(formed)}) {
+        if (isFile(candidate)) return candidate;
+    }
+    return {};
 }
 
 std::string pathForNewFile(std::string_view name) {

@@ -21,6 +21,14 @@ std::string formTableName(std::string_view typed);
 // when nothing matches.
 std::string findPathIgnoringCase(std::string_view name);
 
+// The existing file (not a folder) that a table name typed by the user names,
+// the first of: the name as typed, trailing blanks removed; the name `formed`
+// from it by a name rule (formTableName at a prompt, withTableExtension on the
+// command line); the formed name found by findPathIgnoringCase. Empty when
+// none of them is a file. So "case/sales.dbf" opens that file even when
+// "case/SALES.DBF" is beside it, and "sales" opens "sales.dbf".
+std::string findTableFile(std::string_view typed, std::string_view formed);
+
 // Where a new file named `name` is created: its folders are found as by
 // findPathIgnoringCase, its last component is kept exactly as given. When a
 // folder is not found the name is returned unchanged (creating it then fails).

@@ -49,3 +49,17 @@ int driveNumber(std::string_view drive);
 // The folder that drive + directory stands for: the drive's root followed by
 // the directory ("/" or "/DATA/SALES/"). Empty when the drive is not set.
 std::string driveFolder(const DriveMap& map, int drive, std::string_view directory);
+
+// A folder as a drive and a directory below the drive's root: "C:" and
+// "/DATA/SALES/".
+struct DrivePlace {
+    std::string drive;
+    std::string directory;
+};
+
+// Where the absolute folder lies among the drives: on C when C's root holds it,
+// else on the drive whose root holding it is the longest; the directory is the
+// rest of the folder, beginning and ending in "/". When no drive holds it, C
+// and its root "/". Roots and folder are compared with links and "." or ".."
+// resolved as far as they exist.
+DrivePlace placeOnDrives(const DriveMap& map, const std::string& folder);

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -81,6 +82,17 @@ void drawDriveBox(Screen& screen, int top, int drive, FrameStyle style) {
 
 }  // namespace
 
+bool pickerNameBefore(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const char x = upper(a[i]);
+        const char y = upper(b[i]);
+        if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+}
+
 bool maskMatches(std::string_view mask, std::string_view name) {
     // Iterative wildcard match with one point to come back to after a '*'.
     std::size_t m = 0;
@@ -114,20 +126,36 @@ std::vector<PickerEntry> readPickerEntries(const std::string& folder, std::strin
     if (!dir) return entries;
     const std::string prefix = folder.back() == '/' ? folder : folder + "/";
 
-    std::vector<PickerEntry> files;
+    bool dot = false;
+    bool dotDot = false;
+    std::vector<std::string> directories;
+    std::vector<std::string> files;
     while (const dirent* entry = readdir(dir.get())) {
         const std::string name = entry->d_name;
-        const bool dots = name == "." || name == "..";
-        if (name.front() == '.' && !dots) continue;  // hidden
-        if (name == ".." && atDriveRoot) continue;   // nothing above a drive's root
-        const EntryType type = dots ? EntryType::directory : typeOf(prefix, entry);
-        if (type == EntryType::directory) {
-            entries.push_back({PickerEntry::Kind::directory, name, shownName(PickerEntry::Kind::directory, name)});
+        if (name == ".") {
+            dot = true;
+        } else if (name == "..") {
+            dotDot = !atDriveRoot;  // nothing above a drive's root
+        } else if (name.front() == '.') {
+            continue;  // hidden
+        } else if (const EntryType type = typeOf(prefix, entry); type == EntryType::directory) {
+            directories.push_back(name);
         } else if (type == EntryType::file && maskMatches(mask, name)) {
-            files.push_back({PickerEntry::Kind::file, name, shownName(PickerEntry::Kind::file, name)});
+            files.push_back(name);
         }
     }
-    for (PickerEntry& file : files) entries.push_back(std::move(file));
+    // The directory read has no order of its own (on most file systems it is
+    // hash order): "." and ".." first, then the folders and then the files,
+    // each by name without regard to case.
+    std::sort(directories.begin(), directories.end(), pickerNameBefore);
+    std::sort(files.begin(), files.end(), pickerNameBefore);
+    auto add = [&entries](PickerEntry::Kind kind, const std::string& name) {
+        entries.push_back({kind, name, shownName(kind, name)});
+    };
+    if (dot) add(PickerEntry::Kind::directory, ".");
+    if (dotDot) add(PickerEntry::Kind::directory, "..");
+    for (const std::string& name : directories) add(PickerEntry::Kind::directory, name);
+    for (const std::string& name : files) add(PickerEntry::Kind::file, name);
     return entries;
 }
 

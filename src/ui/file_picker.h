@@ -52,9 +52,14 @@ struct PickerEntry {
     std::string shown;  // "=DRIVE=", "<name>" or the name, cut to the list's width
 };
 
-// The list the picker shows for a folder: "=DRIVE=", then its subdirectories
-// and then its files that match mask, each group in the order the directory
-// read returns them. Hidden names (beginning with "." other than "." and "..")
-// are left out, and so is ".." at a drive's root. A folder that is empty as a
-// string, missing or unreadable gives "=DRIVE=" alone. Throws std::bad_alloc.
+// The order of names in the picker: without regard to ASCII case, and names
+// equal but for case in byte order ("a.dbf" < "B.DBF" < "b.dbf" < "b1.dbf").
+bool pickerNameBefore(std::string_view a, std::string_view b);
+
+// The list the picker shows for a folder: "=DRIVE=", then "." and "..", then
+// its other subdirectories and then its files that match mask, each group in
+// the order of pickerNameBefore. Hidden names (beginning with "." other than
+// "." and "..") are left out, and so is ".." at a drive's root. A folder that
+// is empty as a string, missing or unreadable gives "=DRIVE=" alone. Throws
+// std::bad_alloc.
 std::vector<PickerEntry> readPickerEntries(const std::string& folder, std::string_view mask, bool atDriveRoot);

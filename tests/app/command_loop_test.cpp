@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -27,6 +28,7 @@
 #include "screen/text_util.h"
 #include "table/clock.h"
 #include "table/table_file.h"
+#include "ui/drive_map.h"
 #include "ui/menu_bar.h"
 #include "ui/stacked_window.h"
 #include "ui/status_row.h"
@@ -402,6 +404,46 @@ TEST_F(RecordedCommands, MenuItemOutsideTheMenusDoesNothing) {
     EXPECT_EQ(session.video().cells, before.cells);
 }
 
+// A row without a handler says so, however it is reached, and leaves the
+// screen as it was once the message is gone.
+TEST_F(RecordedCommands, RowWithoutAHandlerSaysTheCommandIsNotAvailable) {
+    struct Case {
+        const char* keys;  // "" for the menu item
+        int item;          // the row's menu item
+    } cases[] = {
+        {"<F6>", 33},     // a command's key
+        {"", 33},         // its menu item
+        {"<C-k>d", 27},   // a block command after its prefix
+        {"", 27},
+        {"<C-q>f", 32},   // a new search after its prefix
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.keys) + " item " + std::to_string(c.item));
+        std::vector<CommandRow> rows = table;
+        const CommandRow* row = menuItemRow(rows, c.item);
+        ASSERT_NE(row, nullptr);
+        rows[static_cast<std::size_t>(row - rows.data())].handler = nullptr;
+        RecordingConsole console(std::string(c.keys) + "<Enter>");
+        Session session(console);
+        drawTitle(session);
+        const TextScreen before = session.video();
+        runs.clear();
+        if (std::string(c.keys).empty()) {
+            dispatchMenuItem(session, c.item, rows);
+        } else {
+            dispatchCommand(session, readKey(session), rows);
+        }
+        EXPECT_TRUE(runs.empty());
+        EXPECT_EQ(console.keysLeft(), 0u);
+        ASSERT_FALSE(console.snapshots.empty());
+        const Snapshot& message = console.snapshots.back();
+        const int column = 40 - static_cast<int>(commandNotAvailable.size()) / 2;
+        EXPECT_EQ(message.text(17, column, static_cast<int>(commandNotAvailable.size())), commandNotAvailable);
+        EXPECT_EQ(message.attribute(17, column), attr(session.colors.errorMessage));
+        EXPECT_EQ(session.video().cells, before.cells);
+    }
+}
+
 // ---- The loop on a real table --------------------------------------------
 
 const std::vector<FieldSpec> peopleFields = {{"NAME", 'C', 12}, {"AGE", 'N', 3}};
@@ -705,9 +747,8 @@ TEST_F(CommandLoopTest, WindowCommandsShowTheCurrentFileName) {
     RecordingConsole console("<F3>" + second + "<Enter><F7><F8><F2><F10>");
     const std::string first = openFirst(console, 30);
     tabletest::writeBytes(second, tabletest::tableBytes(peopleFields, numberedRecords(4)));
-    // The prompt gives the name in upper case; it is found without regard to case.
-    std::string shown = second;
-    for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // The name typed names the file exactly: it is opened and shown as it is.
+    const std::string& shown = second;
     ASSERT_EQ(run(console), 0);
     const std::vector<Snapshot>& s = console.snapshots;
     ASSERT_EQ(s.size(), second.size() + 6);
@@ -724,6 +765,52 @@ TEST_F(CommandLoopTest, WindowCommandsShowTheCurrentFileName) {
     EXPECT_EQ(closed.text(4, 25, static_cast<int>(first.size())), first);
     EXPECT_EQ(closed.character(22, 0), 0xC8);  // rows 5-22 again
     EXPECT_FALSE(closed.screen.cursorVisible());
+}
+
+// A folder holding people.dbf and PEOPLE.DBF, and case/sales.dbf beside
+// case/SALES.DBF: the file picked, and the name typed, are the files opened
+// and edited, and the status row and the information screen name them.
+TEST_F(CommandLoopTest, ThePickedOrTypedFileIsTheOneOpened) {
+    const auto named = [](const char* name, int n) {
+        std::vector<std::string> records;
+        for (int i = 1; i <= n; ++i) records.push_back(" " + (std::string(name) + std::string(12, ' ')).substr(0, 12) + "  " + std::to_string(i % 10));
+        return tabletest::tableBytes(peopleFields, records);
+    };
+    tabletest::writeBytes(dir.file("people.dbf"), named("lower", 4));
+    tabletest::writeBytes(dir.file("PEOPLE.DBF"), named("UPPER", 5));
+    tabletest::writeBytes(dir.file("case/sales.dbf"), named("lower", 3));
+    tabletest::writeBytes(dir.file("case/SALES.DBF"), named("UPPER", 7));
+    const std::string upperBefore = tabletest::readBytes(dir.file("PEOPLE.DBF"));
+    FixedDriveMap drives;
+    drives.setRoot(2, dir.path());
+
+    // The picker lists =DRIVE=, <.>, <case>, FIRST.DBF, PEOPLE.DBF, people.dbf.
+    RecordingConsole console("<F3><Down><Down><Down><Down><Down><Down><Enter><Enter>Z<F10><A-i><Esc><F10>");
+    openFirst(console, 3);
+    session->drives = &drives;
+    session->startDirectory = "/";
+    ASSERT_EQ(run(console), 0);
+    const std::string picked = dir.file("people.dbf");
+    const Snapshot* info = apptest::firstShowing(console.snapshots, "Tabulon Information Screen");
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->contains("Filename       : " + picked));
+    EXPECT_TRUE(info->contains("Records        : 4"));
+    EXPECT_EQ(info->text(4, StatusColumn::fileName, static_cast<int>(picked.size())), picked);
+    EXPECT_EQ(tabletest::readBytes(dir.file("PEOPLE.DBF")), upperBefore);
+    const std::string lower = tabletest::readBytes(picked);
+    EXPECT_EQ(lower.substr(tabletest::get16(lower, 8) + 1, 5), "Zower");
+
+    // Typed relative to the working folder.
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    RecordingConsole typed("<F3>case/sales.dbf<Enter><F10>");
+    openFirst(typed, 3);
+    const int status = run(typed);
+    std::filesystem::current_path(saved);
+    ASSERT_EQ(status, 0);
+    const Snapshot& opened = typed.snapshots.back();
+    EXPECT_EQ(opened.text(4, StatusColumn::fileName, 15), "case/sales.dbf ");
+    EXPECT_EQ(opened.text(4, 65, 9), "Total : 3");
 }
 
 // Enter edits the current record; Alt-A, F10 twice and Esc appends two

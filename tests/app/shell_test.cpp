@@ -45,7 +45,7 @@ TEST_F(ShellTest, RunsTheInterpreterOnAClearedScreenAndPutsTheScreenBack) {
     EXPECT_EQ(s.attribute(0, 0), 0x1F);
     EXPECT_EQ(s.attribute(0, 40), 0x07);
     for (int row = 1; row < 25; ++row) EXPECT_EQ(s.row(row), std::string(80, ' ')) << row;
-    EXPECT_EQ(s.screen.cursorRow, 0);
+    EXPECT_EQ(s.screen.cursorRow, 1);  // the interpreter starts below the message
     EXPECT_EQ(s.screen.cursorColumn, 0);
     EXPECT_EQ(ui.video().cells, before.cells);
     EXPECT_EQ(screenStackDepth(ui), 0);

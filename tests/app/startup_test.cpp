@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,8 @@
 #include "browse/table_window.h"
 #include "browse/table_windows.h"
 #include "screen/screen.h"
+#include "ui/drive_map.h"
+#include "ui/status_row.h"
 
 using apptest::RecordingConsole;
 using apptest::Snapshot;
@@ -225,14 +228,14 @@ TEST(CommandLineTableName, AppendsTheExtensionAsTyped) {
 
 TEST_F(StartupTest, OpensTheNamedTableAndShowsItOnTheStatusRow) {
     // "people" has no extension: ".DBF" is added and the file is found
-    // without regard to case.
+    // without regard to case; the status row shows the file's real name.
     RecordingConsole console("<F10>");
     [[maybe_unused]] Session& session = sessionOn(console);
     const std::string name = dir.file("people");
     EXPECT_EQ(start({name}), 0);
     ASSERT_EQ(console.snapshots.size(), 1u);
     const Snapshot& s = console.snapshots[0];
-    std::string shownName = (name + ".DBF").substr(0, 38);
+    std::string shownName = table().substr(0, 38);
     shownName.resize(38, ' ');
     EXPECT_EQ(s.text(4, StatusColumn::fileName, 38), shownName);
     EXPECT_EQ(s.text(4, 65, 15), "Total : 8      ");
@@ -260,13 +263,9 @@ TEST_F(StartupTest, NoTableNamedAsksForOne) {
     EXPECT_EQ(prompt->text(14, 8, 22), "Name of file to READ :");
     EXPECT_EQ(prompt->attribute(14, 32), attr(session.colors.entryLine));
     EXPECT_EQ(prompt->attribute(14, 72), attr(session.colors.entryLine));
-    // The name typed, formed: upper case with the extension.
-    const std::string formed = [&] {
-        std::string n = dir.path() + "/PEOPLE.DBF";
-        for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return n;
-    }();
-    EXPECT_TRUE(console.snapshots.back().row(4).find(formed.substr(0, 38)) != std::string::npos)
+    // The name typed, found without regard to case once formed: the real
+    // file name is shown.
+    EXPECT_TRUE(console.snapshots.back().row(4).find(table().substr(0, 38)) != std::string::npos)
         << console.snapshots.back().row(4);
 }
 
@@ -354,6 +353,72 @@ TEST_F(StartupTest, StartDirectoryIsTheWorkingDirectory) {
         EXPECT_EQ(session.startDirectory, c.expected);
     }
     EXPECT_EQ(session->configurationPath, config);
+}
+
+// The working directory under the drive that holds it: C first, else the
+// drive with the longest root holding it; C's root when none does. The first
+// picker lists it.
+TEST_F(StartupTest, StartDriveIsTheDriveHoldingTheWorkingDirectory) {
+    std::filesystem::create_directories(dir.file("data/sub"));
+    std::filesystem::create_directories(dir.file("other"));
+    std::filesystem::create_directory_symlink(dir.path(), dir.file("other/link"));
+    apptest::writeBytes(dir.file("data/inside.dbf"), "x");
+    struct Case {
+        std::vector<std::pair<int, std::string>> roots;  // drive number, folder
+        std::string workingDirectory;
+        std::string drive;
+        std::string directory;
+    } cases[] = {
+        {{{2, dir.path()}}, dir.file("data"), "C:", "/data/"},
+        {{{2, dir.path() + "/"}}, dir.path(), "C:", "/"},
+        {{{2, dir.file("other")}, {3, dir.path()}}, dir.file("data"), "D:", "/data/"},
+        {{{2, dir.file("other")}, {3, dir.path()}, {4, dir.file("data")}}, dir.file("data/sub"), "E:", "/sub/"},
+        {{{2, dir.path()}, {3, dir.file("data")}}, dir.file("data/sub"), "C:", "/data/sub/"},  // C comes first
+        {{{2, dir.file("other/link")}}, dir.file("data"), "C:", "/data/"},  // a root through a link
+        {{{2, dir.file("other")}}, dir.file("data"), "C:", "/"},             // no drive holds it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.workingDirectory + " " + c.directory);
+        FixedDriveMap drives;
+        for (const auto& [drive, folder] : c.roots) drives.setRoot(drive, folder);
+        environment.currentDirectory = c.workingDirectory;
+        RecordingConsole console("<F3><Down><Esc><Esc><F10>");
+        Session& session = sessionOn(console);
+        session.drives = &drives;
+        EXPECT_EQ(start({table()}), 0);
+        EXPECT_EQ(session.startDrive, c.drive);
+        EXPECT_EQ(session.startDirectory, c.directory);
+        if (c.directory == "/data/") {
+            const Snapshot* picker = apptest::firstShowing(console.snapshots, " Files ");
+            ASSERT_NE(picker, nullptr);
+            EXPECT_TRUE(picker->contains("inside.dbf"));
+        }
+    }
+}
+
+// A table at the root of the file system has one "/" in its name: an argument
+// that names an existing file is that table, not a switch.
+TEST_F(StartupTest, ArgumentNamingAFileAtTheRootIsATable) {
+    const std::string name = "/tabulon-test-" + std::to_string(getpid());
+    std::error_code error;
+    std::filesystem::copy_file(table(), name + ".dbf", error);
+    if (error) GTEST_SKIP() << "the root folder cannot be written";
+    struct Remove {
+        std::string path;
+        ~Remove() {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    } remove{name + ".dbf"};
+    for (const std::string& argument : {name + ".dbf", name}) {
+        SCOPED_TRACE(argument);
+        RecordingConsole console("<F10>");
+        [[maybe_unused]] Session& session = sessionOn(console);
+        EXPECT_EQ(start({argument}), 0);
+        ASSERT_EQ(console.snapshots.size(), 1u);
+        EXPECT_EQ(console.snapshots[0].text(4, StatusColumn::fileName, static_cast<int>(name.size()) + 4), name + ".dbf");
+        EXPECT_EQ(console.snapshots[0].text(4, 65, 9), "Total : 8");
+    }
 }
 
 TEST_F(StartupTest, TitleAndBandsAreDrawnBeforeTheFirstKey) {

@@ -166,7 +166,7 @@ TEST_F(TableWindows, GetFileNamePromptAndPicker) {
     console.addKeys("<Down><C-PgDn><Enter>");
     std::string name;
     EXPECT_EQ(getFileName(session, name), 0);
-    EXPECT_EQ(name, formTableName(dir.file("pick.dbf")));
+    EXPECT_EQ(name, dir.file("pick.dbf"));  // the picked file as it is
     ASSERT_FALSE(console.seen.empty());
     const TextScreen& prompt = console.seen[0];
     EXPECT_NE(screentest::textAt(prompt, 12, 4, 72).find(" Get File "), std::string::npos);
@@ -203,7 +203,7 @@ TEST_F(TableWindows, SecondAndThirdWindows) {
     expectRect(session.tableWindows[1].window, 14, 22, "second");
     EXPECT_EQ(session.working.bottomRow, 6);
     expectRows(1, 1, 7, 50);
-    EXPECT_EQ(session.tableWindows[1].table.fileName, formTableName(b));
+    EXPECT_EQ(session.tableWindows[1].table.fileName, b);
 
     ASSERT_EQ(openAnother(table("C.DBF", 5)), 0);
     expectRect(session.tableWindows[2].window, 14, 22, "third");
@@ -242,8 +242,8 @@ TEST_F(TableWindows, ClosingTheFirstOfThreeMakesTheSecondCurrentInSlotZero) {
     closeTableWindow(session);
     EXPECT_EQ(session.lastWindow, 1);
     EXPECT_EQ(session.currentWindow, 0);
-    EXPECT_EQ(session.tableWindows[0].table.fileName, formTableName(dir.file("B.DBF")));
-    EXPECT_EQ(session.tableWindows[1].table.fileName, formTableName(dir.file("C.DBF")));
+    EXPECT_EQ(session.tableWindows[0].table.fileName, dir.file("B.DBF"));
+    EXPECT_EQ(session.tableWindows[1].table.fileName, dir.file("C.DBF"));
     EXPECT_FALSE(session.tableWindows[2].table.isOpen());
     EXPECT_EQ(session.topWindow, session.tableWindows[0].window);
     // B's view came back with it.
@@ -505,7 +505,7 @@ TEST_F(TableWindows, ClosingTheOnlyWindowAsksForTheNextTable) {
     EXPECT_EQ(console.keysLeft(), 0u);
     EXPECT_EQ(session.lastWindow, 0);
     EXPECT_EQ(session.currentWindow, 0);
-    EXPECT_EQ(session.tableWindows[0].table.fileName, formTableName(c));
+    EXPECT_EQ(session.tableWindows[0].table.fileName, c);
     expectRect(session.tableWindows[0].window, 5, 22, "new first");
     EXPECT_EQ(session.topWindow, session.tableWindows[0].window);
     EXPECT_EQ(session.bottomWindow, session.tableWindows[0].window);

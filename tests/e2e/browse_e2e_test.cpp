@@ -75,7 +75,7 @@ TEST_F(BrowseEndToEnd, PagesOpensSwitchesAndClosesWindowsThenQuits) {
     session.sendText("people");
     session.sendKeys({"Enter"});
     ASSERT_TRUE(session.waitFor("Total : 8")) << session.screenText();
-    ASSERT_TRUE(session.waitFor("PEOPLE.DBF")) << session.screenText();
+    ASSERT_TRUE(session.waitFor("people.dbf")) << session.screenText();
     {
         const std::vector<std::string> screen = session.screen();
         EXPECT_EQ(screen[13].substr(0, 3), "╚") << session.screenText();
@@ -94,7 +94,7 @@ TEST_F(BrowseEndToEnd, PagesOpensSwitchesAndClosesWindowsThenQuits) {
     // Closing the second gives the first its rows 5-22 back.
     session.sendKeys({"F2"});
     ASSERT_TRUE(session.waitFor("Total : 60")) << session.screenText();
-    ASSERT_TRUE(session.waitForGone("PEOPLE.DBF")) << session.screenText();
+    ASSERT_TRUE(session.waitForGone("people.dbf")) << session.screenText();
     EXPECT_EQ(rowStartingWith(session, "╚"), 22) << session.screenText();
 
     // Escape opens the menu bar; a hot key chooses "help" in "File".

@@ -75,7 +75,7 @@ TEST_F(StartupEndToEnd, FirstRunCreatesTheConfigurationAndDrawsTheTitle) {
     }() + "╕");
     EXPECT_EQ(screen[1], "│                      T A B U L O N   V E R S I O N   1.2                     │");
     EXPECT_EQ(screen[3].substr(0, 3), "╘");
-    EXPECT_EQ(screen[4], "    Current : 1          people.DBF                              Total : 8");
+    EXPECT_EQ(screen[4], "    Current : 1          people.dbf                              Total : 8");
     EXPECT_EQ(screen[24], "F1-Help  F2-Close  F3-Open  F4-Mark Beg  F5-Mark End  F6-Find Next  F10-Exit");
     EXPECT_EQ(readBytes(config), schemeBytes(ColorScheme::colourDefaults()));
     session.sendKeys({"F10"});
@@ -119,7 +119,7 @@ TEST_F(StartupEndToEnd, GetFilePromptAndQuittingFromIt) {
         ASSERT_TRUE(session.waitFor("Name of file to READ :")) << session.screenText();
         session.sendText("people");
         session.sendKeys({"Enter"});
-        ASSERT_TRUE(session.waitFor("PEOPLE.DBF")) << session.screenText();
+        ASSERT_TRUE(session.waitFor("people.dbf")) << session.screenText();
         EXPECT_TRUE(session.waitFor("Total : 8")) << session.screenText();
         session.sendKeys({"F10"});
         EXPECT_EQ(session.waitForExit(), 0);

@@ -76,6 +76,31 @@ TEST(FindPathIgnoringCase, RelativeNames) {
     std::filesystem::current_path(saved);
 }
 
+TEST(FindTableFile, AsTypedThenFormedThenWithoutRegardToCase) {
+    TempDir dir;
+    for (const char* name : {"people.dbf", "PEOPLE.DBF", "case/sales.dbf", "case/SALES.DBF", "mixed.Dbf", "plain",
+                             "ORDERS.DBF"}) {
+        tabletest::writeBytes(dir.file(name), "x");
+    }
+    std::filesystem::create_directories(dir.file("folder"));
+    struct Case {
+        std::string typed;
+        std::string formed;
+        std::string found;
+    } cases[] = {
+        {dir.file("people.dbf"), formTableName(dir.file("people.dbf")), dir.file("people.dbf")},
+        {dir.file("case/sales.dbf  "), formTableName(dir.file("case/sales.dbf")), dir.file("case/sales.dbf")},
+        {dir.file("people"), formTableName(dir.file("people")), dir.file("PEOPLE.DBF")},  // formed
+        {dir.file("plain"), formTableName(dir.file("plain")), dir.file("plain")},  // as typed comes first
+        {dir.file("orders"), withTableExtension(dir.file("orders")), dir.file("ORDERS.DBF")},
+        {dir.file("mixed"), formTableName(dir.file("mixed")), dir.file("mixed.Dbf")},
+        {dir.file("folder"), formTableName(dir.file("folder")), ""},  // a folder is no table
+        {dir.file("missing"), formTableName(dir.file("missing")), ""},
+        {"", ".DBF", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(findTableFile(c.typed, c.formed), c.found) << c.typed;
+}
+
 TEST(PathForNewFile, FindsFoldersKeepsTheName) {
     TempDir dir;
     std::filesystem::create_directories(dir.file("Data"));

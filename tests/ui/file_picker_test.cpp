@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -66,8 +65,7 @@ std::vector<std::string> shownOf(const std::vector<PickerEntry>& entries) {
 }
 
 // Down keys from the top of the list to the entry shown as `shown` in the
-// folder (the directory read's order is the picker's order, so it is asked
-// here rather than assumed).
+// folder.
 std::string downTo(const std::string& folder, const std::string& mask, bool atRoot, const std::string& shown) {
     const std::vector<std::string> entries = shownOf(readPickerEntries(folder, mask, atRoot));
     const auto at = std::find(entries.begin(), entries.end(), shown);
@@ -144,26 +142,28 @@ TEST_F(PickerTree, EntriesOfRootAndSubdirectory) {
     ASSERT_FALSE(root.empty());
     EXPECT_EQ(root.front().shown, "=DRIVE=");
     EXPECT_EQ(root.front().kind, PickerEntry::Kind::drive);
-    const std::vector<std::string> shown = shownOf(root);
-    EXPECT_EQ(std::multiset<std::string>(shown.begin(), shown.end()),
-              (std::multiset<std::string>{"=DRIVE=", "<.>", "<DATA>", "top.dbf", "TOP2.DBF"}));
-    // Every directory comes before every file.
-    const auto firstFile = std::find_if(root.begin(), root.end(),
-                                        [](const PickerEntry& e) { return e.kind == PickerEntry::Kind::file; });
-    EXPECT_TRUE(std::all_of(firstFile, root.end(), [](const PickerEntry& e) { return e.kind == PickerEntry::Kind::file; }));
+    EXPECT_EQ(shownOf(root), (std::vector<std::string>{"=DRIVE=", "<.>", "<DATA>", "top.dbf", "TOP2.DBF"}));
 
     // Below the root <.> and <..> are listed; a folder with no matching file
     // gives the drive entry and its subdirectories only.
-    const std::vector<std::string> data = shownOf(readPickerEntries(tree.path() + "/DATA/", "*.dbf", false));
-    EXPECT_EQ(std::multiset<std::string>(data.begin(), data.end()),
-              (std::multiset<std::string>{"=DRIVE=", "<.>", "<..>", "<SALES>", "<OLD>", "Sales.DBF"}));
-    const std::vector<std::string> old = shownOf(readPickerEntries(tree.path() + "/DATA/OLD", "*.dbf", false));
-    EXPECT_EQ(std::multiset<std::string>(old.begin(), old.end()), (std::multiset<std::string>{"=DRIVE=", "<.>", "<..>"}));
+    EXPECT_EQ(shownOf(readPickerEntries(tree.path() + "/DATA/", "*.dbf", false)),
+              (std::vector<std::string>{"=DRIVE=", "<.>", "<..>", "<OLD>", "<SALES>", "Sales.DBF"}));
+    EXPECT_EQ(shownOf(readPickerEntries(tree.path() + "/DATA/OLD", "*.dbf", false)),
+              (std::vector<std::string>{"=DRIVE=", "<.>", "<..>"}));
 
     // Missing, unreadable as a folder, or no folder at all: the drive entry alone.
     for (const std::string& folder : {tree.path() + "/MISSING/", tree.path() + "/top.dbf", std::string()}) {
         EXPECT_EQ(shownOf(readPickerEntries(folder, "*.dbf", false)), std::vector<std::string>{"=DRIVE="}) << folder;
     }
+}
+
+// Made in an order that is neither the listed one nor its reverse.
+TEST_F(PickerTree, FoldersThenFilesEachByNameWithoutRegardToCase) {
+    for (const char* name : {"MIX/zeta", "MIX/Alpha", "MIX/beta"}) tree.folder(name);
+    for (const char* name : {"MIX/c.dbf", "MIX/A.DBF", "MIX/b.dbf", "MIX/B.DBF", "MIX/b1.dbf"}) tree.file(name);
+    EXPECT_EQ(shownOf(readPickerEntries(tree.path() + "/MIX/", "*.dbf", false)),
+              (std::vector<std::string>{"=DRIVE=", "<.>", "<..>", "<Alpha>", "<beta>", "<zeta>", "A.DBF", "B.DBF",
+                                        "b.dbf", "b1.dbf", "c.dbf"}));
 }
 
 TEST_F(PickerTree, LongNamesAreCutToTheListWidth) {
