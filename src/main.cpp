@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
         std::fputs("This program must be used in text mode\n", stderr);
         return ExitStatus::notTextMode;
     }
+    std::atexit(restoreTerminalAtExit);
     SystemDriveMap drives;
     SpoolPrinter printer(printerDestination(std::getenv("TABULON_PRINTER")));
     Session session(*terminal);

@@ -303,7 +303,7 @@ int getFileName(Session& session, std::string& destination) {
     const std::uint8_t entryLine = attr(session.colors.entryLine);
     const std::uint8_t helpLine = attr(session.colors.helpLine);
     const CursorPosition cursor = getCursorPosition(session);
-    PopupHandle popup = openPopup(session, 12, 4, 16, 75, promptLine, promptFrame, promptFrame, kDoubleFrame, false);
+    PopupHandle popup = openPopup(session, 12, 4, 16, 75, promptStyle(session.colors, kDoubleFrame));
     if (popup) {
         setPopupTitle(session, *popup, " Get File ");
         putWindowText(session, *popup, "Name of file to READ :                  ", promptLine, 1, 3);
@@ -488,8 +488,7 @@ void gotoWindow(Session& session) {
     }
     items.push_back(nullptr);
     PopupHandle popup =
-        openPopup(session, 10, 10, 15, 69, attr(session.colors.promptLine), attr(session.colors.promptFrame),
-                  attr(session.colors.menuSelect), kDoubleFrame, true);
+        openPopup(session, 10, 10, 15, 69, listStyle(session.colors, kDoubleFrame, true));
     if (!popup) return;
     setPopupTitle(session, *popup, " Goto Window ");
     fillList(session, *popup, items.data(), 0);

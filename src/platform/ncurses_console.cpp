@@ -26,12 +26,12 @@
 namespace {
 
 NcursesConsole* liveConsole = nullptr;
-bool exitHookRegistered = false;
 
-// exit() from anywhere (the quit command, the termination handler) must still
-// give the user's terminal back.
-void restoreTerminalAtExit() {
-    if (liveConsole) liveConsole->shutdown();
+// The terminal is gone and nobody ended the program: it ends as a hang-up
+// ends a program that does not catch it.
+void endAsHungUp() {
+    std::signal(SIGHUP, SIG_DFL);
+    std::raise(SIGHUP);
 }
 
 constexpr const char* kModifiedKeysOn = "\x1b[>4;2m";
@@ -132,6 +132,10 @@ void sleepFor(int milliseconds) {
 
 }  // namespace
 
+void restoreTerminalAtExit() {
+    if (liveConsole) liveConsole->shutdown();
+}
+
 MonochromeRendition monochromeRendition(std::uint8_t attribute) {
     const int foreground = attribute & 0x0F;
     const int hue = foreground & 7;
@@ -168,10 +172,6 @@ NcursesConsole::NcursesConsole() : input_(STDIN_FILENO) {
     set_term(screen);
     active_ = true;
     liveConsole = this;
-    if (!exitHookRegistered) {
-        std::atexit(restoreTerminalAtExit);
-        exitHookRegistered = true;
-    }
 
     raw();
     noecho();
@@ -419,7 +419,7 @@ void NcursesConsole::endIfAsked() {
         terminationPending_ = false;
         if (!inputClosed_) return;
         shutdown();
-        std::exit(EXIT_FAILURE);
+        endAsHungUp();
     }
     const bool closed = inputClosed_;
     terminationPending_ = false;
@@ -429,7 +429,7 @@ void NcursesConsole::endIfAsked() {
     if (closed) {
         // No terminal to read from, and nobody ended the program.
         shutdown();
-        std::exit(EXIT_FAILURE);
+        endAsHungUp();
     }
 }
 

@@ -36,6 +36,10 @@ struct MonochromeRendition {
 };
 MonochromeRendition monochromeRendition(std::uint8_t attribute);
 
+// Gives the user's terminal back when the program ends by exit() anywhere
+// (the quit path, the termination handler): main registers it with atexit.
+void restoreTerminalAtExit();
+
 class NcursesConsole : public Console {
 public:
     // Takes over the terminal on standard input and output; ok() tells

@@ -114,6 +114,7 @@ int main() {
         return 5;
     }
     Screen screen(*terminal);
+    std::atexit(restoreTerminalAtExit);
     terminal->setTerminationHandler([] { std::exit(4); });
     const bool echo = std::getenv("PROBE_NO_ECHO") == nullptr;
     for (;;) {
