@@ -4,6 +4,15 @@ JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX  ?= /usr/local
 
+# Compiled objects are shared between build folders and clones through ccache
+# when it is there: paths below this folder are taken relative to it.
+CCACHE := $(shell command -v ccache 2>/dev/null)
+ifneq ($(CCACHE),)
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+LAUNCHER := -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+endif
+
 .PHONY: all deps build run install test bench fuzz clean asan
 
 all: build
@@ -12,7 +21,7 @@ deps:
 	@./scripts/install-deps.sh
 
 $(BUILD)/Makefile: CMakeLists.txt
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) $(LAUNCHER) $(CMAKE_FLAGS)
 
 build: deps $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
@@ -34,10 +43,11 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: deps
-	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release $(LAUNCHER)
 	cmake --build $(BUILD)-bench -j $(JOBS) --target tabulon tabulon_bench
 	./$(BUILD)-bench/tabulon_bench
 	/usr/bin/python3 bench/terminal_figures.py $(BUILD)-bench/tabulon 1024
+	./bench/commands.sh $(BUILD)-bench/tabulon
 
 # The libFuzzer targets of tests/fuzz, ten minutes each.
 fuzz:

@@ -2,7 +2,7 @@
 # Installs the Debian packages that building, running and testing Tabulon need,
 # skipping those already present. Runs apt-get directly as root, else through sudo.
 set -e
-packages="cmake make g++ pkg-config libncurses-dev libchafa-dev libfreetype-dev
+packages="cmake make g++ ccache pkg-config libncurses-dev libchafa-dev libfreetype-dev
 libfontconfig-dev fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev
 libglib2.0-dev clang libclang-rt-14-dev tmux python3-dbfread python3-pil shapelib gdal-bin giflib-tools"
 missing=""
