@@ -4,7 +4,7 @@
 set -e
 packages="cmake make g++ ccache pkg-config libncurses-dev libchafa-dev libfreetype-dev
 libfontconfig-dev fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev
-libglib2.0-dev clang libclang-rt-14-dev tmux python3-dbfread python3-pil shapelib gdal-bin giflib-tools"
+libglib2.0-dev clang libclang-rt-14-dev tmux python3-dbfread python3-pil shapelib gdal-bin giflib-tools libgif-dev"
 missing=""
 for p in $packages; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
