@@ -315,7 +315,7 @@ int getFileName(Session& session, std::string& destination) {
     std::string name;
     for (;;) {
         putString(session, "Press <Up Arrow> or <Down Arrow> to choose the file", helpLine, 23, 14);
-        const int result = inputLine(session, field, entryLine, 14, 32, 42);
+        const int result = inputLine(session, field, entryLine, 14, 32, 42, LineText::utf8);
         if (result == 0) {
             name = field;
             break;
@@ -490,6 +490,7 @@ void gotoWindow(Session& session) {
                   attr(session.colors.menuSelect), kDoubleFrame, true);
     if (!popup) return;
     setPopupTitle(session, *popup, " Goto Window ");
+    popup->utf8Items = true;
     fillList(session, *popup, items.data(), 0);
     int selection = session.currentWindow;
     const int chosen = runList(session, *popup, selection);

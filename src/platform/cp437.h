@@ -1,21 +1,10 @@
-// Code page 437, the character set of the cells, as the terminal shows it:
-// every byte as its Unicode character (0x00-0x1F and 0x7F as the PC glyphs),
-// and stand-ins for terminals that cannot show Unicode.
+// Code page 437 on terminals that cannot show Unicode: stand-ins for the PC
+// glyphs of the cells.
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 
-// The Unicode character the byte shows. 0x00 shows as a blank.
-char32_t cp437ToUnicode(std::uint8_t byte);
-
-// The byte that shows the character; -1 when none does. A blank gives 0x20,
-// never 0x00.
-int unicodeToCp437(char32_t character);
-
-// The bytes as UTF-8 text.
-std::string cp437ToUtf8(std::string_view bytes);
+#include "screen/cp437.h"
 
 // For terminals without Unicode: the VT100 line-drawing letter that draws the
 // byte's glyph (box pieces, shades, blocks, arrows, degree, plus-minus, ...),
