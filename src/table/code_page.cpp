@@ -184,7 +184,7 @@ Naming namingOf(std::string_view written) {
         if (number == 21866) return {"KOI8-U", "KOI8-U"};
         return {"CP" + name, name};
     }
-    if (name.size() > 9 && (name.compare(0, 8, "ISO8859-") == 0 || name.compare(0, 8, "ISO_8859") == 0)) {
+    if (name.size() > 8 && (name.compare(0, 8, "ISO8859-") == 0 || name.compare(0, 8, "ISO_8859") == 0)) {
         name = "ISO-8859-" + name.substr(8 + (name[8] == '-' ? 1 : 0));
     }
     return {name, name};
