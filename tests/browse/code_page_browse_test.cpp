@@ -3,15 +3,13 @@
 // browsing, copying and pasting, and tables open for reading only.
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "../support/read_only_folder.h"
 #include "block_test_support.h"
 #include "browse/blocks.h"
 #include "browse/cut_paste.h"
@@ -248,46 +246,13 @@ TEST_F(CodePageBrowse, ReadOnlyTablesRefuseEveryWrite) {
     EXPECT_EQ(tabletest::readBytes(path), original);
 }
 
-namespace {
-
-// A folder whose files cannot be written: for a user other than root a file
-// without write permission; for root (whom permissions do not stop) a
-// read-only tmpfs mounted for the test. Empty when neither can be had.
-class ReadOnlyFolder {
-public:
-    ReadOnlyFolder(const std::string& folder, const std::string& source, const std::string& name)
-        : folder_(folder) {
-        if (geteuid() != 0) {
-            fs::copy_file(source, folder + "/" + name);
-            fs::permissions(folder + "/" + name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-            path_ = folder + "/" + name;
-            return;
-        }
-        if (mount("tabulon-test", folder.c_str(), "tmpfs", 0, "size=1m") != 0) return;
-        mounted_ = true;
-        fs::copy_file(source, folder + "/" + name);
-        if (mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) return;
-        path_ = folder + "/" + name;
-    }
-    ~ReadOnlyFolder() {
-        if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string folder_;
-    std::string path_;
-    bool mounted_ = false;
-};
-
-}  // namespace
 
 // A table the system will not let be written opens for viewing instead of
 // failing with "No such file in the disk".
 TEST_F(CodePageBrowse, UnwritableTablesOpenReadOnly) {
     const std::string folder = dir.file("ro");
     fs::create_directory(folder);
-    const ReadOnlyFolder readOnly(folder, kTables + "CYR866.DBF", "CYR866.DBF");
+    const testfiles::ReadOnlyFolder readOnly(folder, kTables + "CYR866.DBF", "CYR866.DBF");
     if (readOnly.path().empty()) GTEST_SKIP() << "no read-only file system can be mounted here";
     const std::string original = tabletest::readBytes(readOnly.path());
     openFirst(readOnly.path());
