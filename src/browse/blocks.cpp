@@ -106,17 +106,20 @@ int setBlockDeletionMarks(Session& session, int mode) {
 }
 
 void toggleRecordDeletion(Session& session) {
+    if (refuseReadOnly(session, session.currentTableWindow().table)) return;
     setDeletionMark(session, session.currentRecordIndex(), DeletionMode::toggle);
     refreshDeletedMark(session);
 }
 
 void deleteBlock(Session& session) {
+    if (refuseReadOnly(session, session.currentTableWindow().table)) return;
     if (!blockUsable(session.currentTableWindow())) return;
     setBlockDeletionMarks(session, DeletionMode::deleted);
     refreshDeletedMark(session);
 }
 
 void recallBlock(Session& session) {
+    if (refuseReadOnly(session, session.currentTableWindow().table)) return;
     if (!blockUsable(session.currentTableWindow())) return;
     setBlockDeletionMarks(session, DeletionMode::live);
     refreshDeletedMark(session);
@@ -125,6 +128,7 @@ void recallBlock(Session& session) {
 int copyBlock(Session& session) {
     TableWindow& window = session.currentTableWindow();
     TableFile& table = window.table;
+    if (refuseReadOnly(session, table)) return 1;
     if (!blockUsable(window)) {
         showError(session, Error::noBlock, session.colors.errorMessage);
         return 1;

@@ -12,6 +12,8 @@
 #include "screen/screen.h"
 #include "screen/text_screen.h"
 #include "screen/text_util.h"
+#include "screen/unicode.h"
+#include "table/field_text.h"
 #include "table/field_value.h"
 #include "table/record_cache.h"
 #include "ui/messages.h"
@@ -89,13 +91,12 @@ void writeRow(Session& session, std::int64_t i) {
     TableWindow& window = session.currentTableWindow();
     const std::uint8_t attribute = rowAttribute(session, i);
     if (i == session.currentRecordIndex()) showDeletedMark(session, window.table.record[0] == '*');
-    const std::string line = formatRecordLine(session);
+    const std::u32string line =
+        recordText(window.table, window.table.record.data(), window.firstField, window.lastField);
     const int row = static_cast<int>(i - session.working.topRecord);
     for (int column = 0; column < session.working.shownWidth; ++column) {
-        const auto character =
-            static_cast<std::uint8_t>(column < static_cast<int>(line.size()) ? line[static_cast<std::size_t>(column)]
-                                                                          : ' ');
-        putCell(session, window.window, character, attribute, row, column);
+        const char32_t character = column < static_cast<int>(line.size()) ? line[static_cast<std::size_t>(column)] : U' ';
+        putCell(session, window.window, shownCharacter(character), attribute, row, column);
     }
 }
 
@@ -103,8 +104,7 @@ void writeRow(Session& session, std::int64_t i) {
 void paintRow(Session& session, int row, std::uint8_t attribute) {
     PopupWindow* window = session.currentTableWindow().window;
     for (int column = 0; column < session.working.shownWidth; ++column) {
-        const std::uint16_t cell = getCell(session, window, row, column);
-        putCell(session, window, static_cast<std::uint8_t>(cell & 0xFF), attribute, row, column);
+        putCell(session, window, getCell(session, window, row, column).character, attribute, row, column);
     }
 }
 
@@ -209,7 +209,10 @@ void showStatus(Session& session) {
     updatePositionMarker(session);
 }
 
-void showFileName(Session& session) { writeStatusFileName(session, session.currentTableWindow().table.fileName); }
+void showFileName(Session& session) {
+    const TableFile& table = session.currentTableWindow().table;
+    writeStatusFileName(session, table.fileName, table.readOnly);
+}
 
 void updatePositionMarker(Session& session) {
     PopupWindow* window = session.currentTableWindow().window;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -83,6 +84,7 @@ int cutField(Session& session) {
     cut.length = descriptor.length;
     cut.decimals = descriptor.decimals;
     cut.sourcePath = window.table.path;
+    cut.codePage = window.table.codePage;
     cut.filled = true;
     session.cutBuffer = std::move(cut);
     return 0;
@@ -96,6 +98,7 @@ int pasteField(Session& session) {
     }
     TableWindow& window = session.currentTableWindow();
     TableFile& table = window.table;
+    if (refuseReadOnly(session, table)) return 1;
     const int field = chooseField(session, " Paste Field ");
     if (field < 0) return 1;
     const FieldDescriptor& descriptor = table.fields[static_cast<std::size_t>(field)];
@@ -110,6 +113,15 @@ int pasteField(Session& session) {
     if (!pastedFieldValue(descriptor, buffer, value)) {
         showError(session, Error::invalidInput, session.colors.errorMessage);
         return 1;
+    }
+    if (!isNumeric(type) && type != 'M') {
+        // Text in the destination's code page, never half a character.
+        const std::optional<std::string> text = recode(buffer.codePage, table.codePage, buffer.value);
+        if (!text) {
+            showError(session, Error::invalidInput, session.colors.errorMessage);
+            return 1;
+        }
+        value = fitToLength(table.codePage, *text, descriptor.length);
     }
     const std::int32_t current = session.currentRecordIndex();
     const auto number = static_cast<std::uint32_t>(current) + 1;

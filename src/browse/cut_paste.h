@@ -22,6 +22,9 @@ struct CutBuffer {
     // The table file the value came from: a memo field holds a block number
     // in that table's own memo file.
     std::string sourcePath;
+    // The code page of that table: text pasted into a table of another code
+    // page is written in that one.
+    CodePage codePage;
 };
 
 // How a pasted value is stored in the field `destination`, whose type matches
@@ -43,8 +46,10 @@ int cutField(Session& session);
 // its row again. Returns 0 when the record was written; 1 otherwise: nothing
 // cut yet (ErrorCode 25), Esc, a field of another type than the cut one, or a
 // memo field of another table than the one it was cut from (ErrorCode 26), a
-// number too long for the field (ErrorCode 9), or a record that cannot be
-// read (7) or written (6).
+// number too long for the field or text with a character the table's code
+// page cannot hold (ErrorCode 9), a table open for reading only ("The file is
+// read only"), or a record that cannot be read (7) or written (6). Text is
+// cut to the field's length on a whole character.
 int pasteField(Session& session);
 
 // The commands of the command table: cutField and pasteField, their results

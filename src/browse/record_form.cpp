@@ -10,8 +10,10 @@
 #include "browse/browse_view.h"
 #include "browse/session.h"
 #include "browse/table_window.h"
+#include "browse/text_field.h"
 #include "screen/screen.h"
 #include "screen/text_util.h"
+#include "table/field_text.h"
 #include "table/field_value.h"
 #include "table/clock.h"
 #include "ui/dialogs.h"
@@ -93,7 +95,8 @@ void drawEntry(Screen& screen, const RecordForm& form, int entry, std::uint8_t a
               row, form.left + 2);
     std::string stored;
     getField(table, field + 1, stored);
-    putString(screen, maskedText(editableValue(descriptor, stored)), attribute, row, form.valueColumn);
+    putText(screen, decodeField(table, maskedText(editableValue(descriptor, stored))), attribute, row,
+            form.valueColumn);
 }
 
 void drawEntries(Screen& screen, const RecordForm& form, int first, int last) {
@@ -498,6 +501,7 @@ FieldKeyEffect FieldCursor::press(KeyCode key, bool insert) {
 KeyCode editField(Session& session, RecordForm& form, int field, int entry) {
     TableFile& table = *form.table;
     const FieldDescriptor& descriptor = table.fields[static_cast<std::size_t>(field)];
+    if (takesText(descriptor)) return editTextField(session, form, field, entry);
     std::string stored;
     getField(table, field + 1, stored);
     FieldCursor cursor(editableValue(descriptor, stored));
@@ -710,6 +714,7 @@ KeyCode runRecordForm(Session& session, TableFile& table, RecordCache& cache, in
 
 void editCurrentRecord(Session& session) {
     TableWindow& window = session.currentTableWindow();
+    if (refuseReadOnly(session, window.table)) return;
     showKeyHelp(session, keyHelpEditing);
     const std::int32_t number = session.currentRecordIndex() + 1;
     const int read = fetchRecord(window.table, window.cache, static_cast<std::uint32_t>(number));
@@ -729,6 +734,7 @@ void editCurrentRecord(Session& session) {
 
 void appendRecords(Session& session) {
     TableWindow& window = session.currentTableWindow();
+    if (refuseReadOnly(session, window.table)) return;
     TableFile& table = window.table;
     const std::uint32_t countBefore = table.header.recordCount;
     blankRecord(table);

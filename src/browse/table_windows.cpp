@@ -315,7 +315,7 @@ int getFileName(Session& session, std::string& destination) {
     std::string name;
     for (;;) {
         putString(session, "Press <Up Arrow> or <Down Arrow> to choose the file", helpLine, 23, 14);
-        const int result = inputLine(session, field, entryLine, 14, 32, 42);
+        const int result = inputLine(session, field, entryLine, 14, 32, 42, LineText::utf8);
         if (result == 0) {
             const std::string formed = formTableName(field);
             name = findTableFile(field, formed);
@@ -491,6 +491,7 @@ void gotoWindow(Session& session) {
         openPopup(session, 10, 10, 15, 69, listStyle(session.colors, kDoubleFrame, true));
     if (!popup) return;
     setPopupTitle(session, *popup, " Goto Window ");
+    popup->utf8Items = true;
     fillList(session, *popup, items.data(), 0);
     int selection = session.currentWindow;
     const int chosen = runList(session, *popup, selection);

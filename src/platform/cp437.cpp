@@ -1,7 +1,5 @@
 #include "platform/cp437.h"
 
-#include <array>
-
 namespace {
 
 // VT100 alternate character set letters: l k m j corners, t u v w tees,

@@ -1,5 +1,5 @@
-// Code page 437 as the terminal shows it: the Unicode characters of the cells
-// (screen/cp437.h), and stand-ins for terminals that cannot show Unicode.
+// Code page 437 on terminals that cannot show Unicode: stand-ins for the PC
+// glyphs of the cells.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,6 @@
 
 #include <cctype>
 
-#include "platform/cp437.h"
 
 namespace {
 
@@ -88,12 +87,11 @@ KeyCode altCharacter(unsigned char c) {
     return static_cast<KeyCode>(scanCodeOf(c) << 8);
 }
 
-// The key of a Unicode character: the PC character with no scan code, as
-// typed on the keypad with Alt; 0 when code page 437 lacks it.
-KeyCode unicodeKey(char32_t character) {
+// The key of a character: ASCII with its scan code, anything beyond as its
+// Unicode key.
+KeyCode characterKey(char32_t character) {
     if (character < 0x80) return keyForChar(static_cast<unsigned char>(character));
-    const int byte = unicodeToCp437(character);
-    return byte < 0x80 ? 0 : static_cast<KeyCode>(byte);
+    return unicodeKey(character);
 }
 
 // A character key with modifiers, as xterm's modifyOtherKeys (CSI 27;m;c~)
@@ -126,7 +124,7 @@ KeyCode otherKey(long character, int modifiers) {
     }
     if (modifiers & (kAlt | kMeta)) return ascii ? altCharacter(c) : 0;
     if (ascii && (modifiers & kShift) && std::islower(c)) return keyForChar(static_cast<unsigned char>(std::toupper(c)));
-    return unicodeKey(static_cast<char32_t>(character));
+    return characterKey(static_cast<char32_t>(character));
 }
 
 // VT220 numbers of CSI n ~.
@@ -303,7 +301,7 @@ DecodedKey decodeUtf8(std::string_view input, bool final) {
         if ((c & 0xC0) != 0x80) return {DecodedKey::ignored, 0, i};
         value = value << 6 | (c & 0x3F);
     }
-    return keyResult(unicodeKey(value), size);
+    return keyResult(characterKey(value), size);
 }
 
 }  // namespace

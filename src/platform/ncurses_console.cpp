@@ -20,7 +20,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/cp437.h"
+#include "platform/cell_glyph.h"
 #include "platform/terminal_check.h"
 
 namespace {
@@ -295,18 +295,18 @@ void NcursesConsole::setUpRenditions() {
     }
 }
 
-void NcursesConsole::drawCell(int row, int column, std::uint8_t character, std::uint8_t attribute) {
+void NcursesConsole::drawCell(int row, int column, char32_t character, std::uint8_t attribute) {
     const Rendition& r = renditions_[attribute];
-    if (r.hidden) character = ' ';
+    if (r.hidden) character = U' ';
     if (utf8_) {
-        const wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(character)), L'\0'};
+        const wchar_t text[2] = {terminalCharacter(character), L'\0'};
         cchar_t cell;
         setcchar(&cell, text, static_cast<attr_t>(r.attributes), r.pair, nullptr);
         mvwadd_wch(stdscr, row, column, &cell);  // ERR in the bottom-right corner, drawn all the same
         return;
     }
-    const char lineDrawing = cp437LineDrawing(character);
-    const chtype glyph = lineDrawing != 0 ? NCURSES_ACS(lineDrawing) : static_cast<unsigned char>(cp437AsciiFallback(character));
+    const NarrowGlyph narrow = narrowGlyph(character);
+    const chtype glyph = narrow.lineDrawing != 0 ? NCURSES_ACS(narrow.lineDrawing) : static_cast<unsigned char>(narrow.ascii);
     mvwaddch(stdscr, row, column, glyph | static_cast<attr_t>(r.attributes) | static_cast<attr_t>(COLOR_PAIR(r.pair)));
 }
 
@@ -342,7 +342,7 @@ void NcursesConsole::draw() {
         const int terminalRow = terminalRowOf(placement_, row);
         if (terminalRow < 0) continue;
         for (int column = 0; column < TextScreen::columns; ++column) {
-            const std::uint8_t character = last_.character(row, column);
+            const char32_t character = last_.character(row, column);
             const std::uint8_t attribute = last_.attribute(row, column);
             if (repaintAll_ || character != shown_.character(row, column) || attribute != shown_.attribute(row, column)) {
                 drawCell(terminalRow, placement_.left + column, character, attribute);

@@ -76,7 +76,7 @@ public:
 private:
     void setUpRenditions();
     void draw();
-    void drawCell(int row, int column, std::uint8_t character, std::uint8_t attribute);
+    void drawCell(int row, int column, char32_t character, std::uint8_t attribute);
     void placeCursor();
     void setCursorState(int state);
     void resized();

@@ -5,6 +5,8 @@
 
 #include "print/printer.h"
 #include "print/printing.h"
+#include "screen/unicode.h"
+#include "table/field_text.h"
 #include "table/field_value.h"
 #include "table/record_cache.h"
 #include "ui/messages.h"
@@ -41,7 +43,10 @@ std::string blockRecordLine(const TableFile& table, std::int32_t n) {
     std::snprintf(number, sizeof number, " %-7ld", static_cast<long>(n) + 1);
     std::string line = number;
     if (!table.record.empty() && table.record[0] == '*') line[0] = '*';
-    if (table.fieldCount > 0) line += "  " + recordLine(table, table.record.data(), 1, table.fieldCount, false);
+    // The values in their own characters, as UTF-8 text.
+    if (table.fieldCount > 0) {
+        line += "  " + encodeUtf8(recordText(table, table.record.data(), 1, table.fieldCount, false));
+    }
     return line;
 }
 

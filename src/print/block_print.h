@@ -29,7 +29,8 @@ std::string blockTitleLine(const TableFile& table);
 // The printed line of the record in the table's record buffer, whose index
 // (from 0) is n: '*' for a deleted record or a blank, the record number
 // n + 1 left-aligned in 7 characters, then every field after two blanks,
-// padded to 10 characters except the last. No line end.
+// padded to 10 characters except the last, decoded by the table's code page
+// and written as UTF-8. No line end.
 std::string blockRecordLine(const TableFile& table, std::int32_t n);
 
 // Prints records blockBegin..blockEnd (indexes from 0, both included),

@@ -10,6 +10,7 @@
 #include "screen/key_codes.h"
 #include "screen/screen.h"
 #include "screen/text_util.h"
+#include "screen/unicode.h"
 #include "ui/popup_window.h"
 
 namespace {
@@ -41,10 +42,15 @@ constexpr int kPageFields = 5;
 
 // Writes at an absolute screen position inside the window, cut at its right
 // frame line.
-void putInside(Screen& screen, const PopupWindow& window, std::string_view text, std::uint8_t attribute, int row,
+template <typename Text>
+void putInside(Screen& screen, const PopupWindow& window, const Text& text, std::uint8_t attribute, int row,
                int column) {
     putWindowTextLimited(screen, window, text, attribute, row - kTop - 1, column - kLeft - 1, kRight - column);
 }
+
+// Where the code page stands: on the row of the field count, to the right.
+constexpr int kCodePageColumn = 45;
+constexpr int kPrintedCodePageColumn = 57;
 
 void showFieldPage(Screen& screen, const PopupWindow& window, const TableFile& table, int first, std::uint8_t lineAttr) {
     for (int i = first; i < first + kPageFields && i < table.fieldCount; ++i) {
@@ -69,7 +75,7 @@ void showTableInfo(Printing& printing, const TableFile& table) {
     const std::uint8_t lineAttr = attr(printing.colors.promptLine);
     const std::uint8_t frameAttr = attr(printing.colors.promptFrame);
     const std::string values[6] = {
-        table.fileName,
+        {},  // the file name, in its own characters below
         format("%-u", unsigned{table.fieldCount}),
         format("%-u", unsigned{table.header.recordLength}),
         format("%lu", static_cast<unsigned long>(table.header.recordCount)),
@@ -108,14 +114,21 @@ void showTableInfo(Printing& printing, const TableFile& table) {
                 putInside(printing, window, labels[i], lineAttr, 7 + i, 13);
                 putInside(printing, window, values[i], lineAttr, 7 + i, 30);
             }
+            putInside(printing, window, decodeUtf8(table.fileName), lineAttr, 7, 30);
+            putInside(printing, window, codePageText(table), lineAttr, 8, kCodePageColumn);
             putInside(printing, window, std::string(58, '-'), lineAttr, 13, 11);
             putInside(printing, window, "# FIELD     NAME         TYPE    LEN    DEC", lineAttr, 14, 13);
         },
         [&](PopupWindow& window, int page) { showFieldPage(printing, window, table, page * kPageFields, lineAttr); });
 }
 
+std::string codePageText(const TableFile& table) { return "Code page : " + table.codePage.name(); }
+
 int printTableInfo(Printing& printing, const TableFile& table) {
     const std::uint8_t attribute = attr(printing.colors.errorMessage);
+    std::string fieldsLine = format("                         Fields         : %-u", unsigned{table.fieldCount});
+    fieldsLine.resize(std::max<std::size_t>(fieldsLine.size() + 1, kPrintedCodePageColumn), ' ');
+    fieldsLine += codePageText(table) + "\n";
     const std::string rule = std::string(79, '-') + "\n";
     std::string header = "Tabulon File Information";
     header.resize(67, ' ');
@@ -124,7 +137,7 @@ int printTableInfo(Printing& printing, const TableFile& table) {
     std::vector<std::string> lines = {
         header,
         "                         Filename       : " + table.fileName + "\n",
-        format("                         Fields         : %-u\n", unsigned{table.fieldCount}),
+        fieldsLine,
         format("                         Record Size    : %-u\n", unsigned{table.header.recordLength}),
         format("                         Records        : %lu\n", static_cast<unsigned long>(table.header.recordCount)),
         "                         Last Update    : " + dateText(table.header) + "\n\n",

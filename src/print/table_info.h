@@ -14,6 +14,10 @@ struct Printing;
 // "300000 bytes (292 K)" for 300000.
 std::string freeMemoryText(std::int64_t bytes);
 
+// "Code page : 1252": the table's code page as the information screen and
+// its printout show it.
+std::string codePageText(const TableFile& table);
+
 // Shows the information window over rows 5-22 until the user presses ESC;
 // PgDn/Down and PgUp/Up page through the field list five fields at a time.
 // The free memory is asked of printing.freeMemory (0 without one). The

@@ -1,5 +1,9 @@
 #include "screen/cp437.h"
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
 namespace {
 
 // Row by row, 16 bytes a line.
@@ -27,10 +31,19 @@ char32_t cp437ToUnicode(std::uint8_t byte) { return kGlyphs[byte]; }
 
 int unicodeToCp437(char32_t character) {
     if (character == U' ') return 0x20;
-    for (int byte = 0; byte < 256; ++byte) {
-        if (kGlyphs[byte] == character) return byte;
-    }
-    return -1;
+    // The characters of bytes 1-255 sorted, for a binary search: tests read
+    // every cell of the screen back this way.
+    static const std::array<std::pair<char32_t, std::uint8_t>, 255> sorted = [] {
+        std::array<std::pair<char32_t, std::uint8_t>, 255> pairs{};
+        for (int byte = 1; byte < 256; ++byte) {
+            pairs[static_cast<std::size_t>(byte - 1)] = {kGlyphs[byte], static_cast<std::uint8_t>(byte)};
+        }
+        std::sort(pairs.begin(), pairs.end());
+        return pairs;
+    }();
+    const auto found = std::lower_bound(sorted.begin(), sorted.end(), std::pair<char32_t, std::uint8_t>{character, 0});
+    if (found == sorted.end() || found->first != character) return -1;
+    return found->second;
 }
 
 std::string cp437ToUtf8(std::string_view bytes) {

@@ -1,5 +1,6 @@
-// Code page 437, the character set of the cells: every byte as the Unicode
-// character it shows (0x00-0x1F and 0x7F as the PC glyphs), and back.
+// Code page 437, the PC character set the program's own texts, frames,
+// arrows and shades are written in: every byte as the Unicode character it
+// shows (0x00-0x1F and 0x7F as the PC glyphs), and back.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,17 @@
 #include "screen/headless_console.h"
 
+#include "screen/cp437.h"
+#include "screen/unicode.h"
+
+namespace {
+
+char cp437Byte(char32_t character) {
+    const int byte = unicodeToCp437(character);
+    return static_cast<char>(byte < 0 ? '?' : byte);
+}
+
+}  // namespace
+
 HeadlessConsole::HeadlessConsole(std::string_view keys, int videoMode) : mode_(videoMode) { addKeys(keys); }
 
 void HeadlessConsole::addKeys(std::string_view keys) {
@@ -35,26 +47,26 @@ void HeadlessConsole::delay(int milliseconds) {
 std::string HeadlessConsole::text(int row, int column, int n) const {
     std::string result;
     const TextScreen& screen = videoMemory();
-    for (int i = 0; i < n && column + i < TextScreen::columns; ++i) {
-        result += static_cast<char>(screen.character(row, column + i));
-    }
+    for (int i = 0; i < n && column + i < TextScreen::columns; ++i) result += cp437Byte(screen.character(row, column + i));
+    return result;
+}
+
+std::string HeadlessConsole::utf8Text(int row, int column, int n) const {
+    std::string result;
+    const TextScreen& screen = videoMemory();
+    for (int i = 0; i < n && column + i < TextScreen::columns; ++i) appendUtf8(result, screen.character(row, column + i));
     return result;
 }
 
 std::uint8_t HeadlessConsole::attribute(int row, int column) const { return videoMemory().attribute(row, column); }
 
-std::uint8_t HeadlessConsole::character(int row, int column) const { return videoMemory().character(row, column); }
+std::uint8_t HeadlessConsole::character(int row, int column) const {
+    return static_cast<std::uint8_t>(cp437Byte(videoMemory().character(row, column)));
+}
 
 std::string HeadlessConsole::dump() const {
     std::string result;
-    for (int r = 0; r < TextScreen::rows; ++r) {
-        std::string line = row(r);
-        for (char& c : line) {
-            const unsigned char u = static_cast<unsigned char>(c);
-            if (u < 0x20 || u > 0x7E) c = '#';  // box characters as '#'; the cells hold the bytes
-        }
-        result += line + "\n";
-    }
+    for (int r = 0; r < TextScreen::rows; ++r) result += utf8Text(r, 0, TextScreen::columns) + "\n";
     const TextScreen& screen = videoMemory();
     result += "cursor " + std::to_string(screen.cursorRow) + "," + std::to_string(screen.cursorColumn) + "\n";
     return result;

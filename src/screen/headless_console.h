@@ -40,12 +40,18 @@ public:
     std::size_t keysLeft() const { return keys_.size(); }
     void setVideoMode(int mode) { mode_ = mode; }
 
-    // n characters from (row, column) on, as they are on the screen.
+    // n characters from (row, column) on, each as the CP437 byte that shows
+    // it ('?' for a character code page 437 lacks), so that the program's
+    // own texts and frames compare as the bytes they were written as.
     std::string text(int row, int column, int n) const;
     std::string row(int row) const { return text(row, 0, 80); }
     std::uint8_t attribute(int row, int column) const;
+    // The cell's character as its CP437 byte ('?' when there is none).
     std::uint8_t character(int row, int column) const;
-    // The whole screen, one line a row, for failure messages.
+    // The cell's character itself, and n characters as UTF-8 text.
+    char32_t codePoint(int row, int column) const { return videoMemory().character(row, column); }
+    std::string utf8Text(int row, int column, int n) const;
+    // The whole screen, one line a row, in UTF-8, for failure messages.
     std::string dump() const;
 
     std::vector<std::pair<int, int>> tones;  // hertz, milliseconds

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "screen/cp437.h"
+#include "screen/unicode.h"
+
 namespace {
 
 struct NamedKey {
@@ -27,12 +30,31 @@ constexpr NamedKey kNamedKeys[] = {
 
 }  // namespace
 
+char32_t typedCharacter(KeyCode key) {
+    if (isUnicodeKey(key)) return static_cast<char32_t>((key & ~unicodeKeyFlag) >> 8);
+    if (key > 0xFFFF) return 0;
+    const unsigned character = key & 0xFF;
+    if (character >= 0x20 && character <= 0x7E) return static_cast<char32_t>(character);
+    if (character >= 0x80 && (key >> 8) == 0) return cp437ToUnicode(static_cast<std::uint8_t>(character));
+    return 0;
+}
+
 std::vector<KeyCode> parseKeys(std::string_view notation, std::string* error) {
     std::vector<KeyCode> keys;
     std::size_t i = 0;
     while (i < notation.size()) {
         const char c = notation[i];
         const std::size_t close = c == '<' ? notation.find('>', i + 1) : std::string_view::npos;
+        if (close == std::string_view::npos && static_cast<unsigned char>(c) >= 0x80) {
+            // One UTF-8 character, up to the next ASCII byte or lead byte.
+            std::size_t end = i + 1;
+            while (end < notation.size() && (static_cast<unsigned char>(notation[end]) & 0xC0) == 0x80) ++end;
+            for (const char32_t character : decodeUtf8(notation.substr(i, end - i))) {
+                keys.push_back(unicodeKey(character));
+            }
+            i = end;
+            continue;
+        }
         if (close == std::string_view::npos) {
             keys.push_back(keyForChar(static_cast<unsigned char>(c)));
             ++i;
@@ -63,6 +85,11 @@ std::string keyName(KeyCode key) {
     for (const NamedKey& named : kNamedKeys) {
         if (named.code == key) return "<" + std::string(named.name) + ">";
     }
+    if (isUnicodeKey(key)) {
+        std::string text;
+        appendUtf8(text, typedCharacter(key));
+        return text;
+    }
     const unsigned char character = key & 0xFF;
     if (character >= 0x20 && character <= 0x7E && keyForChar(character) == key) return std::string(1, static_cast<char>(character));
     for (char letter = 'a'; letter <= 'z'; ++letter) {
@@ -70,6 +97,6 @@ std::string keyName(KeyCode key) {
         if (altKey(letter) == key) return std::string("<A-") + letter + ">";
     }
     char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "<0x%04X>", key);
+    std::snprintf(buffer, sizeof buffer, "<0x%04X>", static_cast<unsigned>(key));
     return buffer;
 }

@@ -1,5 +1,8 @@
 // Keyboard codes: scan code in the high byte, character in the low byte, as a
 // PC keyboard reports them. Every command and dialog compares against these.
+// A character beyond ASCII that the terminal sends comes as a Unicode key:
+// its code point above the 16 bits of the PC codes, the low byte 0 so that
+// no letter or hot-key test mistakes it for an ASCII character.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-using KeyCode = std::uint16_t;
+using KeyCode = std::uint32_t;
 
 namespace Key {
 inline constexpr KeyCode Esc = 0x011B;
@@ -109,8 +112,21 @@ constexpr KeyCode keyForChar(unsigned char character) {
     return static_cast<KeyCode>(scan << 8 | character);
 }
 
+// The Unicode key of a character (any code point; meant for those beyond ASCII).
+inline constexpr KeyCode unicodeKeyFlag = 0x40000000;
+constexpr KeyCode unicodeKey(char32_t character) {
+    return unicodeKeyFlag | (static_cast<KeyCode>(character & 0x1FFFFF) << 8);
+}
+constexpr bool isUnicodeKey(KeyCode key) { return (key & unicodeKeyFlag) != 0; }
+
+// The character a key types: a Unicode key's character; the character of a
+// key whose low byte is printable ASCII (0x20-0x7E, whatever its scan code,
+// as the keypad digits); for a PC character key (no scan code, a character
+// of 0x80-0xFF) its CP437 character. 0 for every other key.
+char32_t typedCharacter(KeyCode key);
+
 // Parses the test key notation into KeyCodes: plain characters stand for
-// themselves; <Esc> <Enter> <Tab> <BS> <Space> <Up> <Down> <Left> <Right> <Home>
+// themselves (UTF-8 characters beyond ASCII as their Unicode keys); <Esc> <Enter> <Tab> <BS> <Space> <Up> <Down> <Left> <Right> <Home>
 // <End> <PgUp> <PgDn> <C-PgUp> <C-PgDn> <C-Left> <C-Right> <Ins> <Del> <F1>..<F10>
 // <C-x> (Ctrl-letter) <A-x> (Alt-letter) <lt> ('<') and <0x1234> (any code).
 // An unknown name yields an empty vector and sets *error when given.

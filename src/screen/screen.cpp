@@ -1,12 +1,15 @@
 #include "screen/screen.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "screen/console.h"
+#include "screen/cp437.h"
 #include "screen/text_util.h"
+#include "screen/unicode.h"
 
 namespace {
 
@@ -21,23 +24,31 @@ constexpr std::uint8_t kFrameCharacters[6][6] = {
 
 void setCharacter(TextScreen& video, int row, int column, std::uint8_t character) {
     if (row < 0 || row >= TextScreen::rows || column < 0 || column >= TextScreen::columns) return;
-    video.character(row, column) = character;
+    video.character(row, column) = cp437ToUnicode(character);
+}
+
+// Writes characters from a cell on, as putString and putText do.
+template <typename Text, typename Shown>
+void putCharacters(Screen& screen, const Text& text, std::uint8_t attribute, int row, int column, Shown shown) {
+    if (column < 0) column = 40 - static_cast<int>(text.size()) / 2;
+    TextScreen& video = screen.video();
+    int cell = row * TextScreen::columns + column;
+    for (const auto c : text) {
+        if (cell >= TextScreen::cellCount) break;  // never past row 24
+        if (cell >= 0) video.cells[static_cast<std::size_t>(cell)] = Cell{shown(c), attribute};
+        ++cell;
+    }
 }
 
 }  // namespace
 
 void putString(Screen& screen, std::string_view text, std::uint8_t attribute, int row, int column) {
-    if (column < 0) column = 40 - static_cast<int>(text.size()) / 2;
-    TextScreen& video = screen.video();
-    int cell = row * TextScreen::columns + column;
-    for (const char c : text) {
-        if (cell >= TextScreen::rows * TextScreen::columns) break;  // never past row 24
-        if (cell >= 0) {
-            video.cells[static_cast<std::size_t>(cell * 2)] = static_cast<std::uint8_t>(c);
-            video.cells[static_cast<std::size_t>(cell * 2 + 1)] = attribute;
-        }
-        ++cell;
-    }
+    putCharacters(screen, text, attribute, row, column,
+                  [](char c) { return cp437ToUnicode(static_cast<std::uint8_t>(c)); });
+}
+
+void putText(Screen& screen, std::u32string_view text, std::uint8_t attribute, int row, int column) {
+    putCharacters(screen, text, attribute, row, column, shownCharacter);
 }
 
 void putStringLimited(Screen& screen, std::string_view text, std::uint8_t attribute, int row, int column, int n) {
@@ -91,7 +102,7 @@ void fillCharacters(Screen& screen, std::uint8_t character, int top, int left, i
     TextScreen& video = screen.video();
     for (int row = std::max(top, 0); row <= bottom && row < TextScreen::rows; ++row) {
         for (int column = std::max(left, 0); column <= right && column < TextScreen::columns; ++column) {
-            video.character(row, column) = character;
+            video.character(row, column) = cp437ToUnicode(character);
         }
     }
 }
@@ -125,9 +136,8 @@ void setCursorShape(Screen& screen, int start, int end) {
 int pushScreen(Screen& screen) {
     auto& stack = screen.savedScreens;
     if (static_cast<int>(stack.size()) >= screenStackLimit) return 1;
-    std::unique_ptr<std::uint8_t[]> copy(new (std::nothrow) std::uint8_t[TextScreen::bytes]);
+    std::unique_ptr<TextScreen::Cells> copy(new (std::nothrow) TextScreen::Cells(screen.video().cells));
     if (!copy) return 2;
-    std::memcpy(copy.get(), screen.video().cells.data(), TextScreen::bytes);
     try {
         stack.push_back(std::move(copy));
     } catch (const std::bad_alloc&) {
@@ -139,7 +149,7 @@ int pushScreen(Screen& screen) {
 int restoreScreen(Screen& screen, bool pop) {
     auto& stack = screen.savedScreens;
     if (stack.empty()) return 3;
-    std::memcpy(screen.video().cells.data(), stack.back().get(), TextScreen::bytes);
+    screen.video().cells = *stack.back();
     if (pop) stack.pop_back();
     return 0;
 }
@@ -160,24 +170,111 @@ void restoreUserScreen(Screen& screen) {
     setCursorShape(screen, screen.userCursorShape.start, screen.userCursorShape.end);
 }
 
-int inputLine(Screen& screen, char* buffer, std::uint8_t attribute, int row, int column, int width) {
+namespace {
+
+// Leaves the line editor: the cursor goes back where it was.
+int leaveLine(Screen& screen, const CursorPosition& saved, int result) {
+    setCursorPosition(screen, saved.row, saved.column, 0);
+    return result;
+}
+
+// The exit code of a key that leaves the line editor; 2 for any other key.
+int lineExit(KeyCode key) {
+    switch (key) {
+        case Key::Esc: return -1;
+        case Key::Enter: return 0;
+        case Key::F10: return 1;
+        case Key::Up: return 3;
+        case Key::Down: return 4;
+        default: return 2;
+    }
+}
+
+// The line's UTF-8 bytes without its trailing blanks.
+std::size_t usedBytes(const std::u32string& line) {
+    std::size_t end = line.size();
+    while (end > 0 && line[end - 1] == U' ') --end;
+    return encodeUtf8(std::u32string_view(line).substr(0, end)).size();
+}
+
+int inputUtf8Line(Screen& screen, char* buffer, std::uint8_t attribute, int row, int column, int width) {
+    const CursorPosition saved = getCursorPosition(screen, 0);
+    if (width < 2) {
+        // No cell to edit: only the keys that leave do anything.
+        for (;;) {
+            if (const int exit = lineExit(readKey(screen)); exit != 2) return leaveLine(screen, saved, exit);
+        }
+    }
+    const auto bytes = static_cast<std::size_t>(width - 1);
+    std::u32string line = decodeUtf8(std::string_view(buffer, strnlen(buffer, bytes)));
+    line.resize(bytes, U' ');
+    auto store = [&] {
+        const std::size_t used = usedBytes(line);
+        std::string text = encodeUtf8(line).substr(0, used);
+        text.resize(bytes, ' ');
+        std::memcpy(buffer, text.data(), bytes);
+    };
+    TextScreen& video = screen.video();
+    int p = 0;
+    setCursorPosition(screen, row, column, 0);
+    for (;;) {
+        const KeyCode key = readKey(screen);
+        if (const int exit = lineExit(key); exit != 2) {
+            store();
+            return leaveLine(screen, saved, exit);
+        }
+        switch (key) {
+            case Key::Backspace:
+                if (p >= 1) {
+                    --p;
+                    setCursorPosition(screen, row, column + p, 0);
+                    video.cell(row, column + p) = Cell{U' ', attribute};
+                    line[static_cast<std::size_t>(p)] = U' ';
+                }
+                break;
+            case Key::Left:
+                if (p >= 1) setCursorPosition(screen, row, column + --p, 0);
+                break;
+            case Key::Right:
+                if (p < width - 2) setCursorPosition(screen, row, column + ++p, 0);
+                break;
+            default: {
+                const char32_t character = typedCharacter(key);
+                if (p >= width - 1 || character == 0) break;
+                const char32_t before = line[static_cast<std::size_t>(p)];
+                line[static_cast<std::size_t>(p)] = character;
+                if (usedBytes(line) > bytes) {
+                    // The name's bytes would not fit the buffer.
+                    line[static_cast<std::size_t>(p)] = before;
+                    refusalBeep(screen);
+                    break;
+                }
+                video.cell(row, column + p) = Cell{shownCharacter(character), attribute};
+                ++p;
+                setCursorPosition(screen, row, column + p, 0);
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int inputLine(Screen& screen, char* buffer, std::uint8_t attribute, int row, int column, int width, LineText text) {
+    if (text == LineText::utf8) return inputUtf8Line(screen, buffer, attribute, row, column, width);
     const CursorPosition saved = getCursorPosition(screen, 0);
     TextScreen& video = screen.video();
     int p = 0;
     setCursorPosition(screen, row, column, 0);
     for (;;) {
         const KeyCode key = readKey(screen);
+        if (const int exit = lineExit(key); exit != 2) return leaveLine(screen, saved, exit);
         switch (key) {
-            case Key::Esc: setCursorPosition(screen, saved.row, saved.column, 0); return -1;
-            case Key::Enter: setCursorPosition(screen, saved.row, saved.column, 0); return 0;
-            case Key::F10: setCursorPosition(screen, saved.row, saved.column, 0); return 1;
-            case Key::Up: setCursorPosition(screen, saved.row, saved.column, 0); return 3;
-            case Key::Down: setCursorPosition(screen, saved.row, saved.column, 0); return 4;
             case Key::Backspace:
                 if (p >= 1) {
                     --p;
                     setCursorPosition(screen, row, column + p, 0);
-                    video.character(row, column + p) = ' ';
+                    video.character(row, column + p) = U' ';
                     video.attribute(row, column + p) = attribute;
                     buffer[p] = ' ';
                 }
@@ -189,9 +286,9 @@ int inputLine(Screen& screen, char* buffer, std::uint8_t attribute, int row, int
                 if (p < width - 2) setCursorPosition(screen, row, column + ++p, 0);
                 break;
             default: {
-                const unsigned char character = key & 0xFF;
-                if (p < width - 1 && character >= 0x20 && character <= 0x7E) {
-                    video.character(row, column + p) = character;
+                const KeyCode character = key & 0xFF;
+                if (p < width - 1 && character >= 0x20 && character <= 0x7E && key < 0x10000) {
+                    video.character(row, column + p) = static_cast<char32_t>(character);
                     video.attribute(row, column + p) = attribute;
                     buffer[p] = static_cast<char>(character);
                     ++p;

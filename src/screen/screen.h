@@ -37,7 +37,7 @@ struct Screen {
     const TextScreen& video() const { return console.videoMemory(); }
 
     Console& console;
-    std::vector<std::unique_ptr<std::uint8_t[]>> savedScreens;
+    std::vector<std::unique_ptr<TextScreen::Cells>> savedScreens;
     CursorPosition userCursor{0, 0};
     CursorShape userCursorShape{6, 7};
 };
@@ -46,19 +46,23 @@ struct Screen {
 // bottom-right, horizontal, vertical. A style outside 0-5 is style 0.
 const std::uint8_t* frameCharacters(FrameStyle style);
 
-// Writes text from (row, column), running on into the next row past column
+// Writes text (the program's own texts: CP437 bytes, each shown as its PC
+// character) from (row, column), running on into the next row past column
 // 79 and stopping at the last cell. A column below 0 centres the text:
 // column 40 - length / 2.
 void putString(Screen& screen, std::string_view text, std::uint8_t attribute, int row, int column);
 // As putString without centring, writing at most n - 1 characters.
 void putStringLimited(Screen& screen, std::string_view text, std::uint8_t attribute, int row, int column, int n);
+// As putString for Unicode text (a table's values, file names), a character a
+// cell; each cell shows shownCharacter of its character.
+void putText(Screen& screen, std::u32string_view text, std::uint8_t attribute, int row, int column);
 // Frame characters on the border of the rectangle; attributes stay.
 void drawFrame(Screen& screen, int top, int left, int bottom, int right, FrameStyle style);
 // Blanks the rectangle (inclusive) with attribute 0x07 or the one given.
 void clearRect(Screen& screen, int top, int left, int bottom, int right, std::uint8_t attribute = 0x07);
 // Attribute of every cell of the rectangle; characters stay.
 void fillAttributes(Screen& screen, std::uint8_t attribute, int top, int left, int bottom, int right);
-// Character of every cell of the rectangle; attributes stay.
+// Character (a CP437 byte) of every cell of the rectangle; attributes stay.
 void fillCharacters(Screen& screen, std::uint8_t character, int top, int left, int bottom, int right);
 
 struct VideoModeInfo {
@@ -91,7 +95,16 @@ void clearScreenStack(Screen& screen);
 void saveUserScreen(Screen& screen);
 void restoreUserScreen(Screen& screen);
 
+// What the line editor takes: printable ASCII only, or any printable
+// character, the buffer then holding UTF-8 text (names of files).
+enum class LineText { ascii, utf8 };
+
 // Edits buffer[0 .. width-2] in place on the screen at (row, column); the
 // editor types over what is there and never writes the terminator.
 // Returns -1 Esc, 0 Enter, 1 F10, 3 Up, 4 Down.
-int inputLine(Screen& screen, char* buffer, std::uint8_t attribute, int row, int column, int width);
+// With LineText::utf8 the buffer holds UTF-8 text and each character takes
+// one cell: width - 1 cells are edited, and a character is taken while the
+// line's UTF-8 bytes (trailing blanks aside) fit in width - 1 bytes; the
+// buffer gets them padded with blanks.
+int inputLine(Screen& screen, char* buffer, std::uint8_t attribute, int row, int column, int width,
+              LineText text = LineText::ascii);

@@ -1,8 +1,3 @@
 #include "screen/text_screen.h"
 
-void TextScreen::blank() {
-    for (std::size_t i = 0; i < cells.size(); i += 2) {
-        cells[i] = ' ';
-        cells[i + 1] = 0x07;
-    }
-}
+void TextScreen::blank() { cells.fill(Cell{}); }

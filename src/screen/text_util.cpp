@@ -15,6 +15,8 @@ void tone(Screen& screen, int hertz, int milliseconds) { screen.console.tone(her
 
 void delay(Screen& screen, int milliseconds) { screen.console.delay(milliseconds); }
 
+void refusalBeep(Screen& screen) { screen.console.tone(880, 60); }
+
 void trimRight(char* text) {
     const std::size_t length = std::strlen(text);
     if (length == 0) return;

@@ -15,6 +15,8 @@ KeyCode peekKey(Screen& screen);
 // A tone on the terminal (a bell) and a delay that first shows the screen.
 void tone(Screen& screen, int hertz, int milliseconds);
 void delay(Screen& screen, int milliseconds);
+// The short tone of a key refused (a character a field cannot hold).
+void refusalBeep(Screen& screen);
 
 // Removes trailing blanks (and NULs) in place; the first character always stays.
 void trimRight(char* text);

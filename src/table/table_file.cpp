@@ -1,8 +1,10 @@
 #include "table/table_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <map>
 #include <new>
 #include <sys/stat.h>
@@ -21,6 +23,7 @@ constexpr std::size_t descriptorBytes = 32;
 constexpr char headerTerminator = 0x0D;
 constexpr char endOfFile = 0x1A;
 constexpr std::uint64_t recordCountOffset = 4;
+constexpr std::uint64_t languageDriverOffset = 29;
 
 // The largest offset a record can reach stays far from overflowing.
 static_assert(0xFFFFull + static_cast<std::uint64_t>(maxRecordCount) * 0xFFFFull < (1ull << 48));
@@ -165,6 +168,9 @@ void countWrite(TableFile& table) {
 // Forgets the table in memory, closing its file without writing to it.
 void dropTable(TableFile& table) {
     table.state = TableState::closed;
+    table.readOnly = false;
+    table.languageDriver = 0;
+    table.codePage = CodePage();
     table.shared.reset();
     table.ownWrites = 0;
     table.fileSize = 0;
@@ -174,6 +180,25 @@ void dropTable(TableFile& table) {
     table.record.clear();
     table.record.shrink_to_fit();
     table.file.close();
+}
+
+// Puts a copy of the .cpg file of the table at `from` beside the table at
+// `to`, so that a table made from another reads in the same code page.
+void copyCodePageFile(const std::string& from, const std::string& to) {
+    const std::string source = codePageFileOf(from);
+    if (source.empty()) {
+        return;
+    }
+    std::string target = to;
+    const std::size_t slash = target.rfind('/');
+    const std::size_t dot = target.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1)) {
+        target.erase(dot);
+    }
+    target += ".cpg";
+    std::ifstream in(source, std::ios::binary);
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
 }
 
 int readLayout(TableFile& table) {
@@ -263,27 +288,44 @@ int tableErrorCode(int status, bool writing) {
     case TableStatus::noMemory: return 5;    // "Not enough memory to allocate"
     case TableStatus::writeFailed: return 6; // "Error writing the database file"
     case TableStatus::readFailed: return 7;  // "Error reading the database file"
+    case TableStatus::readOnly: return 6;    // shown as "The file is read only" where the user sees it
     default: return writing ? 6 : 7;
     }
 }
 
-int openTable(TableFile& table) {
+int openTable(TableFile& table, OpenMode mode) {
     dropTable(table);
     table.header = TableHeader{};
     table.path = findPathIgnoringCase(table.fileName);
     if (table.path.empty()) {
         table.path = table.fileName;
     }
-    int fd = ::open(table.path.c_str(), O_RDWR | O_CLOEXEC);
+    int fd = mode == OpenMode::readWrite ? ::open(table.path.c_str(), O_RDWR | O_CLOEXEC) : -1;
+    // A file that is there but may not be written is opened to be looked at.
+    if (mode == OpenMode::readOnly || (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS ||
+                                                   errno == ETXTBSY))) {
+        fd = ::open(table.path.c_str(), O_RDONLY | O_CLOEXEC);
+        table.readOnly = fd >= 0;
+    }
     if (fd < 0) {
+        table.readOnly = false;
         return TableStatus::cannotOpen;
     }
+    const bool readOnly = table.readOnly;
     table.file = FileHandle(fd);
     int status;
     try {
         status = readLayout(table);
         if (status == TableStatus::ok) {
             status = shareOpenFile(table);
+        }
+        if (status == TableStatus::ok) {
+            std::uint8_t driver = 0;
+            if (readAt(table.file.get(), &driver, 1, languageDriverOffset) != 1) {
+                status = TableStatus::readFailed;
+            }
+            table.languageDriver = driver;
+            table.codePage = findCodePage(table.path, driver);
         }
     } catch (const std::bad_alloc&) {
         status = TableStatus::noMemory;
@@ -292,6 +334,7 @@ int openTable(TableFile& table) {
         dropTable(table);
         return status;
     }
+    table.readOnly = readOnly;
     table.state = TableState::unchanged;
     return TableStatus::ok;
 }
@@ -340,6 +383,9 @@ int writeRecord(TableFile& table, std::uint32_t n) {
     if (n == 0) {
         return TableStatus::ok;  // a record that is still to be appended
     }
+    if (table.readOnly) {
+        return TableStatus::readOnly;
+    }
     if (leavesGap(table, recordOffset(table, n))) {
         return TableStatus::writeFailed;
     }
@@ -358,6 +404,9 @@ int appendRecord(TableFile& table) { return appendRecords(table, table.record.da
 
 int appendRecords(TableFile& table, const char* records, std::uint32_t n) {
     refreshTable(table);
+    if (table.isOpen() && table.readOnly) {
+        return TableStatus::readOnly;
+    }
     if (!table.isOpen() || n == 0 || table.header.recordCount > maxRecordCount - std::min(n, maxRecordCount)) {
         return TableStatus::writeFailed;
     }
@@ -427,6 +476,9 @@ int writeHeaderCount(TableFile& table) {
     if (!table.isOpen()) {
         return TableStatus::writeFailed;
     }
+    if (table.readOnly) {
+        return TableStatus::readOnly;
+    }
     std::uint8_t count[4];
     writeLe32(count, refreshTable(table));
     return writeAt(table.file.get(), count, sizeof count, recordCountOffset) ? TableStatus::ok
@@ -477,7 +529,7 @@ int closeTable(TableFile& table, const Clock& clock) {
         return TableStatus::ok;
     }
     int status = TableStatus::ok;
-    if (table.state == TableState::changed) {
+    if (table.state == TableState::changed && !table.readOnly) {
         refreshTable(table);
         CalendarDate today = clock.today();
         table.header.updateDay = static_cast<std::uint8_t>(today.day);
@@ -531,6 +583,8 @@ int createTable(const TableFile& source, TableFile& newTable) {
         newTable.fieldCount = source.fieldCount;
         newTable.header = source.header;
         newTable.header.recordCount = 0;
+        newTable.languageDriver = source.languageDriver;
+        newTable.codePage = source.codePage;
         newTable.header.headerLength = static_cast<std::uint16_t>(descriptorBytes * source.fieldCount + 33);
         newTable.record.assign(source.header.recordLength, ' ');
         assignDataAddresses(newTable.fields);
@@ -544,6 +598,7 @@ int createTable(const TableFile& source, TableFile& newTable) {
         return TableStatus::noMemory;
     }
     encodeHeader(newTable.header, bytes.data());
+    bytes[languageDriverOffset] = newTable.languageDriver;
     for (std::size_t i = 0; i < newTable.fields.size(); ++i) {
         encodeDescriptor(newTable.fields[i], bytes.data() + fixedHeaderBytes + i * descriptorBytes);
     }
@@ -558,6 +613,7 @@ int createTable(const TableFile& source, TableFile& newTable) {
         }
         return TableStatus::writeFailed;
     }
+    if (source.codePage.origin() == CodePage::Origin::cpgFile) copyCodePageFile(source.path, newTable.path);
     newTable.state = TableState::changed;
     return TableStatus::ok;
 }

@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "table/code_page.h"
+
 class Clock;
 
 // Results of the table operations. The numbers are those the callers expect;
@@ -37,7 +39,12 @@ inline constexpr int notTable = 11;     // not a dBASE table this editor can hol
 inline constexpr int noRecord = 105;    // record number 0 or above recordCount
 inline constexpr int writeFailed = 106; // the disk refused a write (full disk, I/O error)
 inline constexpr int readFailed = 107;  // a read failed or came short (damaged or truncated file)
+inline constexpr int readOnly = 108;    // a write to a table opened for reading only; nothing was written
 }  // namespace TableStatus
+
+// How openTable opens a file: for reading and writing (for reading only when
+// writing is refused: permissions, a read-only mount), or for reading only.
+enum class OpenMode { readWrite, readOnly };
 
 // The most records a table may hold: record numbers and counts then fit in 32
 // bits with a sign, so the views can count in int32_t without overflowing, and
@@ -134,6 +141,14 @@ struct TableFile {
     // shared generation counts them, so that its cache can tell them apart from
     // the writes of the others.
     std::uint64_t ownWrites = 0;
+    // Opened for reading only: every write returns TableStatus::readOnly and
+    // closing writes nothing.
+    bool readOnly = false;
+    // The header's language-driver byte (offset 29), kept for tables created
+    // from this one.
+    std::uint8_t languageDriver = 0;
+    // The character set of the table's text (see code_page.h).
+    CodePage codePage;
     // For bulk writers that fill a table in one go (a sort's output, records
     // copied into a new table): appendRecord leaves the record count in the
     // header on disk to writeHeaderCount or closeTable, sparing a write per
@@ -145,7 +160,10 @@ struct TableFile {
 };
 
 // Opens table.fileName for reading and writing (a name that does not exist
-// exactly is looked up without regard to case). Returns 0 and leaves state 1;
+// exactly is looked up without regard to case); a file that exists but may
+// not be written (its permissions, a read-only file system) opens for reading
+// only, as does every file with OpenMode::readOnly, and table.readOnly tells
+// which. The table's code page is found (findCodePage). Returns 0 and leaves state 1;
 // 2 when the file cannot be opened; 11 when it is not a table this editor can
 // hold (unknown version byte, month 0, a header or descriptors cut short, a
 // header length too short for one field (below 65), more than 255 fields, no
@@ -157,7 +175,7 @@ struct TableFile {
 // A file already open in another TableFile is joined to it: the record count is
 // the one they share (appends not yet in the header on disk included).
 // A table still open in `table` is dropped unwritten: close it first.
-int openTable(TableFile& table);
+int openTable(TableFile& table, OpenMode mode = OpenMode::readWrite);
 
 // Brings table.header.recordCount up to the count shared by every TableFile
 // open on the same file, which another one may have raised by appending. The
@@ -176,7 +194,8 @@ std::uint64_t writesByOthers(const TableFile& table);
 int readRecord(TableFile& table, std::uint32_t n);
 
 // Writes the record buffer as record n and marks the table changed. n = 0
-// writes nothing and returns 0. Returns 105 when n is above recordCount, 106
+// writes nothing and returns 0. A table opened for reading only returns 108
+// and writes nothing; so do appendRecord and writeHeaderCount. Returns 105 when n is above recordCount, 106
 // when the write fails or when the file ends before record n's place (a
 // damaged file that holds fewer records than its header says).
 int writeRecord(TableFile& table, std::uint32_t n);

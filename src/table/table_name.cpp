@@ -1,22 +1,41 @@
 #include "table/table_name.h"
 
 #include <algorithm>
+#include <clocale>
 #include <filesystem>
+#include <locale.h>
 #include <system_error>
 #include <vector>
+#include <wctype.h>
+
+#include "table/code_page.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// The lower case of a character, by the C library's Unicode tables (the
+// C.UTF-8 locale's), whatever the program's own locale; ASCII letters only
+// when that locale is missing.
+char32_t lowerCase(char32_t c) {
+    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    if (c < 0x80 || unicode == static_cast<locale_t>(nullptr)) {
+        return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+    }
+    return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), unicode));
+}
 
+// Names are UTF-8: their characters are compared, each in lower case. A
+// byte that is no UTF-8 must match itself.
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
+    static const CodePage utf8 = *CodePage::named("UTF-8");
+    const std::u32string left = utf8.decodeForEdit(a);
+    const std::u32string right = utf8.decodeForEdit(b);
+    if (left.size() != right.size()) {
         return false;
     }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) {
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        if (lowerCase(left[i]) != lowerCase(right[i])) {
             return false;
         }
     }

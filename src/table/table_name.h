@@ -17,7 +17,8 @@ std::string formTableName(std::string_view typed);
 // The path of an existing file or directory named `name`, found without regard
 // to case, component by component: a component that exists exactly is taken as
 // it is, otherwise the first entry of its folder (in name order) that matches it
-// ignoring ASCII case. "SALES.DBF" finds "sales.dbf". Returns the empty string
+// without regard to case (of every letter: names are UTF-8, "CAFÉ.DBF" finds
+// "café.dbf"). "SALES.DBF" finds "sales.dbf". Returns the empty string
 // when nothing matches.
 std::string findPathIgnoringCase(std::string_view name);
 

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "screen/text_util.h"
+#include "screen/unicode.h"
 #include "ui/dialogs.h"
 #include "ui/drive_map.h"
 #include "ui/popup_window.h"
@@ -23,12 +24,14 @@ const char* const driveEntry = "=DRIVE=";
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// Names are UTF-8 and are cut on a whole character, a cell each.
 std::string shownName(PickerEntry::Kind kind, const std::string& name) {
+    const std::u32string characters = decodeUtf8(name);
     if (kind == PickerEntry::Kind::directory) {
         // A long name is cut, keeping the brackets that mark a directory.
-        return "<" + name.substr(0, shownWidth - 2) + ">";
+        return "<" + encodeUtf8(std::u32string_view(characters).substr(0, shownWidth - 2)) + ">";
     }
-    return name.substr(0, shownWidth);
+    return encodeUtf8(std::u32string_view(characters).substr(0, shownWidth));
 }
 
 struct DirCloser {
@@ -70,10 +73,11 @@ std::string parentDirectory(const std::string& directory) {
 
 // The folder centred on the path row over a blanked row. A path too long for
 // the row shows its end, where the folders nearest the user are.
-void showPath(Screen& screen, std::string path, int pathRow, std::uint8_t pathAttr) {
+void showPath(Screen& screen, const std::string& folder, int pathRow, std::uint8_t pathAttr) {
     putString(screen, std::string(80, ' '), pathAttr, pathRow, 0);
+    std::u32string path = decodeUtf8(folder);
     if (path.size() > 80) path.erase(0, path.size() - 80);
-    putString(screen, path, pathAttr, pathRow, static_cast<int>(80 - path.size()) / 2);
+    putText(screen, path, pathAttr, pathRow, static_cast<int>(80 - path.size()) / 2);
 }
 
 void drawDriveBox(Screen& screen, int top, int drive, FrameStyle style) {
@@ -167,6 +171,7 @@ int pickFile(Ui& ui, std::string& result, std::string_view mask, std::string& dr
         PopupHandle window = openPopup(ui, 5, 35, 21, 50, {textAttr, frameAttr, highlightAttr, 0, true});
         if (!window) return 1;
         setPopupTitle(ui, *window, " Files ");
+        window->utf8Items = true;
 
         for (;;) {
             const int number = driveNumber(drive);

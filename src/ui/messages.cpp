@@ -60,5 +60,15 @@ void showError(Ui& ui, ErrorCode code, std::uint16_t attribute) {
 }
 
 void showTableError(Ui& ui, int tableStatus, bool writing) {
+    if (tableStatus == TableStatus::readOnly) {
+        showMessage(ui, readOnlyMessage, attr(ui.colors.errorMessage));
+        return;
+    }
     showError(ui, static_cast<ErrorCode>(tableErrorCode(tableStatus, writing)), ui.colors.errorMessage);
+}
+
+bool refuseReadOnly(Ui& ui, const TableFile& table) {
+    if (!table.readOnly) return false;
+    showMessage(ui, readOnlyMessage, attr(ui.colors.errorMessage));
+    return true;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+struct TableFile;
 struct Ui;
 
 // Index 0-38 into the message table.
@@ -69,5 +70,14 @@ void showError(Ui& ui, ErrorCode code, std::uint16_t attribute);
 
 // Shows the message for a failed table operation's status (a TableStatus
 // other than ok) in "Error Message": the status's own message, or for a
-// record that is not there the write or read error, as writing says.
+// record that is not there the write or read error, as writing says. A write
+// to a table open for reading only shows readOnlyMessage.
 void showTableError(Ui& ui, int tableStatus, bool writing);
+
+// What a command that would write a table open for reading only shows.
+inline constexpr const char* readOnlyMessage = "The file is read only";
+
+// For the commands that write the table: when it is open for reading only,
+// shows readOnlyMessage in "Error Message" and returns true (the command then
+// changes nothing); false otherwise.
+bool refuseReadOnly(Ui& ui, const TableFile& table);

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <new>
 
+#include "screen/cp437.h"
 #include "screen/text_screen.h"
 #include "screen/text_util.h"
+#include "screen/unicode.h"
 #include "ui/ui.h"
 
 namespace {
@@ -21,13 +23,11 @@ void copySaveArea(Screen& session, PopupWindow& window, bool toScreen) {
     for (int row = window.top; row <= window.bottom + 1; ++row) {
         for (int column = window.left; column <= lastColumn; ++column) {
             const std::size_t at =
-                static_cast<std::size_t>(((row - window.top) * saveStride(window) + (column - window.left)) * 2);
+                static_cast<std::size_t>((row - window.top) * saveStride(window) + (column - window.left));
             if (toScreen) {
-                screen.character(row, column) = window.cells[at];
-                screen.attribute(row, column) = window.cells[at + 1];
+                screen.cell(row, column) = window.cells[at];
             } else {
-                window.cells[at] = screen.character(row, column);
-                window.cells[at + 1] = screen.attribute(row, column);
+                window.cells[at] = screen.cell(row, column);
             }
         }
     }
@@ -51,7 +51,12 @@ const char* itemAt(const PopupWindow& window, int index) {
 
 void writeItem(Screen& screen, const PopupWindow& window, int index) {
     const char* item = itemAt(window, index);
-    if (item != nullptr) putWindowText(screen, window, item, window.textAttr, index - window.firstVisible, 1);
+    if (item == nullptr) return;
+    if (window.utf8Items) {
+        putWindowText(screen, window, decodeUtf8(item), window.textAttr, index - window.firstVisible, 1);
+    } else {
+        putWindowText(screen, window, item, window.textAttr, index - window.firstVisible, 1);
+    }
 }
 
 void writeVisibleItems(Screen& screen, const PopupWindow& window) {
@@ -100,11 +105,9 @@ void putScrollBarCell(Ui& ui, PopupWindow& window, int row, std::uint8_t charact
     if (ui.popupCount > 0) {
         fillCharacters(ui, character, window.top + 1 + row, window.right, window.top + 1 + row, window.right);
     } else if (ui.stackedCells.putCell != nullptr) {
-        ui.stackedCells.putCell(ui, &window, character, window.frameAttr, row, window.width - 2);
+        ui.stackedCells.putCell(ui, &window, cp437ToUnicode(character), window.frameAttr, row, window.width - 2);
     } else {
-        TextScreen& screen = ui.video();
-        screen.character(window.top + 1 + row, window.right) = character;
-        screen.attribute(window.top + 1 + row, window.right) = window.frameAttr;
+        ui.video().cell(window.top + 1 + row, window.right) = Cell{cp437ToUnicode(character), window.frameAttr};
     }
 }
 
@@ -122,14 +125,15 @@ void scrollRect(Screen& session, int top, int left, int bottom, int right, int l
         return;
     }
     TextScreen& screen = session.video();
-    const std::size_t rowBytes = static_cast<std::size_t>((right - left + 1) * 2);
-    auto rowStart = [&](int row) { return screen.cells.data() + row * TextScreen::columns * 2 + left * 2; };
+    const int rowCells = right - left + 1;
+    auto rowStart = [&](int row) { return screen.cells.begin() + row * TextScreen::columns + left; };
+    auto copyRow = [&](int to, int from) { std::copy_n(rowStart(from), rowCells, rowStart(to)); };
     if (lines > 0) {
-        for (int row = top; row <= bottom - lines; ++row) std::memcpy(rowStart(row), rowStart(row + lines), rowBytes);
+        for (int row = top; row <= bottom - lines; ++row) copyRow(row, row + lines);
         clearRect(session, bottom - lines + 1, left, bottom, right, attribute);
     } else {
         const int down = -lines;
-        for (int row = bottom; row >= top + down; --row) std::memcpy(rowStart(row), rowStart(row - down), rowBytes);
+        for (int row = bottom; row >= top + down; --row) copyRow(row, row - down);
         clearRect(session, top, left, top + down - 1, right, attribute);
     }
 }
@@ -212,7 +216,7 @@ PopupHandle openPopup(Ui& ui, int top, int left, int bottom, int right, std::uin
     if (!window) return nullptr;
     setWindowRecord(*window, top, left, bottom, right, textAttr, frameAttr, highlightAttr, frameStyle, hasScrollBar);
     try {
-        window->cells.resize(static_cast<std::size_t>((window->height + 1) * (window->width + 2) * 2));
+        window->cells.resize(static_cast<std::size_t>((window->height + 1) * (window->width + 2)));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -255,11 +259,27 @@ void putWindowText(Screen& screen, const PopupWindow& window, std::string_view t
     putString(screen, text, attribute, window.top + row + 1, start);
 }
 
+void putWindowText(Screen& screen, const PopupWindow& window, std::u32string_view text, std::uint8_t attribute,
+                   int row, int column) {
+    const std::size_t limit = static_cast<std::size_t>(std::max(window.width - 2, 0));
+    text = text.substr(0, std::min(text.size(), limit));
+    const int start = column < 0 ? window.left + (window.width - static_cast<int>(text.size())) / 2
+                                 : window.left + column + 1;
+    putText(screen, text, attribute, window.top + row + 1, start);
+}
+
 void putWindowTextLimited(Screen& screen, const PopupWindow& window, std::string_view text, std::uint8_t attribute,
                           int row, int column, int n) {
     const std::size_t limit = static_cast<std::size_t>(std::max(std::min(n, window.width - 1), 0));
     putString(screen, text.substr(0, std::min(text.size(), limit)), attribute, window.top + row + 1,
               window.left + column + 1);
+}
+
+void putWindowTextLimited(Screen& screen, const PopupWindow& window, std::u32string_view text,
+                          std::uint8_t attribute, int row, int column, int n) {
+    const std::size_t limit = static_cast<std::size_t>(std::max(std::min(n, window.width - 1), 0));
+    putText(screen, text.substr(0, std::min(text.size(), limit)), attribute, window.top + row + 1,
+            window.left + column + 1);
 }
 
 void fillWindowAttributes(Screen& screen, const PopupWindow& window, std::uint8_t attribute, int row1, int column1,

@@ -48,12 +48,14 @@ struct PopupWindow {
     int itemCount = 0;        // list: number of items
     // List: null-terminated array of item strings, owned by the caller.
     const char* const* items = nullptr;
+    // List: the items are UTF-8 text (names of files), not CP437 bytes.
+    bool utf8Items = false;
     std::string title;   // stacked windows: the title on the top frame line
     int titleLimit = 0;  // stacked windows: title length limit, 0 centres it
     // Popup: the screen area beneath it and its shadow, (height + 1) rows of
     // (width + 2) cells. Stacked window: height x width cells, its image or
-    // what lies beneath it. Two bytes a cell, character then attribute.
-    std::vector<std::uint8_t> cells;
+    // what lies beneath it.
+    std::vector<Cell> cells;
     PopupWindow* below = nullptr;  // stacked windows: next one down
     PopupWindow* above = nullptr;  // stacked windows: next one up
 };
@@ -133,10 +135,15 @@ void setPopupTitle(Screen& screen, const PopupWindow& window, std::string_view t
 // centres what is written over the window's whole width. Cannot fail.
 void putWindowText(Screen& screen, const PopupWindow& window, std::string_view text, std::uint8_t attribute, int row,
                    int column);
+// As putWindowText for Unicode text.
+void putWindowText(Screen& screen, const PopupWindow& window, std::u32string_view text, std::uint8_t attribute,
+                   int row, int column);
 // Writes at most n characters and at most width - 1, without centring.
 // Cannot fail.
 void putWindowTextLimited(Screen& screen, const PopupWindow& window, std::string_view text, std::uint8_t attribute,
                           int row, int column, int n);
+void putWindowTextLimited(Screen& screen, const PopupWindow& window, std::u32string_view text,
+                          std::uint8_t attribute, int row, int column, int n);
 // Sets the attribute of an interior-relative rectangle (inclusive). Cannot fail.
 void fillWindowAttributes(Screen& screen, const PopupWindow& window, std::uint8_t attribute, int row1, int column1,
                           int row2, int column2);

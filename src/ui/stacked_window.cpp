@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "screen/cp437.h"
 #include "screen/text_screen.h"
 #include "screen/text_util.h"
 
@@ -23,14 +24,14 @@ bool overlaps(const PopupWindow& a, const PopupWindow& b) {
     return a.top <= b.bottom && b.top <= a.bottom && a.left <= b.right && b.left <= a.right;
 }
 
-std::uint8_t* ownCell(PopupWindow& window, int i, int j) {
-    return window.cells.data() + static_cast<std::size_t>((i * window.width + j) * 2);
+Cell* ownCell(PopupWindow& window, int i, int j) {
+    return window.cells.data() + static_cast<std::size_t>(i * window.width + j);
 }
 
 // Where whole-window cell (i, j) (frame included, 0-based) is kept: in the
 // window's own buffer while it is hidden; otherwise in the buffer of the
 // lowest shown window above it that covers the screen cell, or on the screen.
-std::uint8_t* cellLocation(Screen& screen, PopupWindow& window, int i, int j) {
+Cell* cellLocation(Screen& screen, PopupWindow& window, int i, int j) {
     if (!window.shown) return ownCell(window, i, j);
     const int row = window.top + i;
     const int column = window.left + j;
@@ -39,7 +40,7 @@ std::uint8_t* cellLocation(Screen& screen, PopupWindow& window, int i, int j) {
             return ownCell(*upper, row - upper->top, column - upper->left);
         }
     }
-    return screen.video().cells.data() + static_cast<std::size_t>((row * TextScreen::columns + column) * 2);
+    return &screen.video().cell(row, column);
 }
 
 bool insideWindow(const PopupWindow& window, int row, int column) {
@@ -118,41 +119,32 @@ std::vector<std::pair<int, int>> coveredScreenCells(const PopupWindow& window) {
 
 void showAnimated(Screen& session, PopupWindow* window) {
     const int cellCount = window->height * window->width;
-    std::vector<std::uint8_t> beneath;
+    std::vector<Cell> beneath;
     std::vector<std::pair<int, int>> covered;
-    std::vector<std::uint8_t> coveredCells;
+    std::vector<Cell> coveredCells;
     try {
-        beneath.resize(static_cast<std::size_t>(cellCount * 2));
+        beneath.resize(static_cast<std::size_t>(cellCount));
         covered = coveredScreenCells(*window);
-        coveredCells.resize(covered.size() * 2);
+        coveredCells.resize(covered.size());
     } catch (const std::bad_alloc&) {
         swapWindow(session, window);
         return;
     }
     for (int i = 0; i < window->height; ++i) {
         for (int j = 0; j < window->width; ++j) {
-            const std::uint8_t* cell = cellLocation(session, *window, i, j);
-            std::uint8_t* saved = beneath.data() + static_cast<std::size_t>((i * window->width + j) * 2);
-            saved[0] = cell[0];
-            saved[1] = cell[1];
+            beneath[static_cast<std::size_t>(i * window->width + j)] = *cellLocation(session, *window, i, j);
         }
     }
     TextScreen& screen = session.video();
-    for (std::size_t k = 0; k < covered.size(); ++k) {
-        coveredCells[k * 2] = screen.character(covered[k].first, covered[k].second);
-        coveredCells[k * 2 + 1] = screen.attribute(covered[k].first, covered[k].second);
-    }
+    for (std::size_t k = 0; k < covered.size(); ++k) coveredCells[k] = screen.cell(covered[k].first, covered[k].second);
     explodeWindow(session, *window);
     for (int i = 0; i < window->height; ++i) {
         for (int j = 0; j < window->width; ++j) {
-            const std::uint8_t* cell = ownCell(*window, i, j);
-            putCell(session, window, cell[0], cell[1], i - 1, j - 1);
+            const Cell* cell = ownCell(*window, i, j);
+            putCell(session, window, cell->character, cell->attribute, i - 1, j - 1);
         }
     }
-    for (std::size_t k = 0; k < covered.size(); ++k) {
-        screen.character(covered[k].first, covered[k].second) = coveredCells[k * 2];
-        screen.attribute(covered[k].first, covered[k].second) = coveredCells[k * 2 + 1];
-    }
+    for (std::size_t k = 0; k < covered.size(); ++k) screen.cell(covered[k].first, covered[k].second) = coveredCells[k];
     window->cells = std::move(beneath);
 }
 
@@ -221,27 +213,30 @@ bool trackOutline(Screen& screen, const Rect& candidate, Step step) {
 
 }  // namespace
 
-void putCell(Screen& screen, PopupWindow* window, std::uint8_t character, std::uint8_t attribute, int row, int column) {
+void putCell(Screen& screen, PopupWindow* window, char32_t character, std::uint8_t attribute, int row, int column) {
     if (window == nullptr || !insideWindow(*window, row, column)) return;
-    std::uint8_t* cell = cellLocation(screen, *window, row + 1, column + 1);
-    cell[0] = character;
-    cell[1] = attribute;
+    *cellLocation(screen, *window, row + 1, column + 1) = Cell{character, attribute};
 }
 
-std::uint16_t getCell(Screen& screen, PopupWindow* window, int row, int column) {
-    if (window == nullptr || !insideWindow(*window, row, column)) return 0;
-    const std::uint8_t* cell = cellLocation(screen, *window, row + 1, column + 1);
-    return static_cast<std::uint16_t>(cell[1] << 8 | cell[0]);
+void putCell(Screen& screen, PopupWindow* window, std::uint8_t character, std::uint8_t attribute, int row,
+             int column) {
+    putCell(screen, window, cp437ToUnicode(character), attribute, row, column);
+}
+
+void putCell(Screen& screen, PopupWindow* window, char character, std::uint8_t attribute, int row, int column) {
+    putCell(screen, window, static_cast<std::uint8_t>(character), attribute, row, column);
+}
+
+Cell getCell(Screen& screen, PopupWindow* window, int row, int column) {
+    if (window == nullptr || !insideWindow(*window, row, column)) return Cell{0, 0};
+    return *cellLocation(screen, *window, row + 1, column + 1);
 }
 
 void swapWindow(Screen& screen, PopupWindow* window) {
     if (window == nullptr) return;
     for (int i = 0; i < window->height; ++i) {
         for (int j = 0; j < window->width; ++j) {
-            std::uint8_t* own = ownCell(*window, i, j);
-            std::uint8_t* there = cellLocation(screen, *window, i, j);
-            std::swap(own[0], there[0]);
-            std::swap(own[1], there[1]);
+            std::swap(*ownCell(*window, i, j), *cellLocation(screen, *window, i, j));
         }
     }
 }
@@ -254,15 +249,15 @@ PopupWindow* createWindow(Ui& ui, int top, int left, int bottom, int right, std:
         return nullptr;
     }
     // Lists and scroll bars reach a stacked window's cells through these.
-    ui.stackedCells.putCell = [](Ui& owner, PopupWindow* target, std::uint8_t character, std::uint8_t attribute,
-                                 int row, int column) { putCell(owner, target, character, attribute, row, column); };
+    ui.stackedCells.putCell = [](Ui& owner, PopupWindow* target, char32_t character, std::uint8_t attribute, int row,
+                                 int column) { putCell(owner, target, character, attribute, row, column); };
     ui.stackedCells.scrollWindow = scrollWindow;
 
     PopupWindow* window = new (std::nothrow) PopupWindow;
     if (window == nullptr) return nullptr;
     setWindowRecord(*window, top, left, bottom, right, textAttr, frameAttr, highlightAttr, frameStyle, hasScrollBar);
     try {
-        window->cells.resize(static_cast<std::size_t>(window->height * window->width * 2));
+        window->cells.resize(static_cast<std::size_t>(window->height * window->width));
     } catch (const std::bad_alloc&) {
         delete window;
         return nullptr;
@@ -313,8 +308,7 @@ void bringToFront(Ui& ui, PopupWindow* window) {
     // a hidden window is recoloured in its own image.
     for (int row = 0; row < window->height - 2; ++row) {
         for (int column = 0; column < window->width - 2; ++column) {
-            const std::uint16_t cell = getCell(ui, window, row, column);
-            putCell(ui, window, static_cast<std::uint8_t>(cell & 0xFF), window->textAttr, row, column);
+            putCell(ui, window, getCell(ui, window, row, column).character, window->textAttr, row, column);
         }
     }
 }
@@ -337,9 +331,9 @@ void setWindowColours(Ui& ui, PopupWindow* window, std::uint8_t textAttr, std::u
     window->highlightAttr = highlightAttr;
     for (int row = 0; row < window->height - 2; ++row) {
         for (int column = 0; column < window->width - 2; ++column) {
-            const std::uint16_t cell = getCell(ui, window, row, column);
-            if ((cell >> 8) == window->previousTextAttr) {
-                putCell(ui, window, static_cast<std::uint8_t>(cell & 0xFF), textAttr, row, column);
+            const Cell cell = getCell(ui, window, row, column);
+            if (cell.attribute == window->previousTextAttr) {
+                putCell(ui, window, cell.character, textAttr, row, column);
             }
         }
     }
@@ -403,9 +397,8 @@ void scrollWindow(Ui& ui, PopupWindow* window, int lines) {
     const int count = std::abs(lines);
     auto copyRow = [&](int from, int to) {
         for (int column = 0; column < columns; ++column) {
-            const std::uint16_t cell = getCell(ui, window, from, column);
-            putCell(ui, window, static_cast<std::uint8_t>(cell & 0xFF), static_cast<std::uint8_t>(cell >> 8), to,
-                    column);
+            const Cell cell = getCell(ui, window, from, column);
+            putCell(ui, window, cell.character, cell.attribute, to, column);
         }
     };
     auto blankRow = [&](int row) {
@@ -451,9 +444,8 @@ int moveWindow(Ui& ui, PopupWindow* window, int minTop, int maxBottom) {
     fresh->thumbRow = window->thumbRow;
     for (int i = 0; i < window->height; ++i) {
         for (int j = 0; j < window->width; ++j) {
-            const std::uint16_t cell = getCell(ui, window, i - 1, j - 1);
-            putCell(ui, fresh, static_cast<std::uint8_t>(cell & 0xFF), static_cast<std::uint8_t>(cell >> 8), i - 1,
-                    j - 1);
+            const Cell cell = getCell(ui, window, i - 1, j - 1);
+            putCell(ui, fresh, cell.character, cell.attribute, i - 1, j - 1);
         }
     }
     fresh->shown = true;

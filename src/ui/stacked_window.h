@@ -100,10 +100,15 @@ int setWindowRect(Ui& ui, PopupWindow* window, int top, int left, int bottom, in
 // Writes one cell at an interior-relative position, wherever that cell is
 // kept (own buffer, screen, or the buffer of a window covering it). Nothing
 // for a null window or a position outside the window.
-void putCell(Screen& screen, PopupWindow* window, std::uint8_t character, std::uint8_t attribute, int row, int column);
-// Reads that cell: attribute in the high byte, character in the low byte; 0
-// for a null window or a position outside the window.
-std::uint16_t getCell(Screen& screen, PopupWindow* window, int row, int column);
+void putCell(Screen& screen, PopupWindow* window, char32_t character, std::uint8_t attribute, int row, int column);
+// The same for a CP437 byte (frames, arrows, the program's texts), shown as
+// its PC character.
+void putCell(Screen& screen, PopupWindow* window, std::uint8_t character, std::uint8_t attribute, int row,
+             int column);
+void putCell(Screen& screen, PopupWindow* window, char character, std::uint8_t attribute, int row, int column);
+// Reads that cell; a cell of character 0 and attribute 0 for a null window or
+// a position outside the window.
+Cell getCell(Screen& screen, PopupWindow* window, int row, int column);
 // Exchanges every cell of the window's rectangle between its buffer and the
 // place where that cell shows: takes a shown window's image off the screen,
 // and doing it again puts it back. Nothing for a null window.

@@ -5,6 +5,7 @@
 
 #include "screen/color_scheme.h"
 #include "screen/screen.h"
+#include "screen/unicode.h"
 #include "ui/ui.h"
 
 void showKeyHelp(Ui& ui, std::string_view text) { putString(ui, text, attr(ui.colors.footerLine), 24, 0); }
@@ -21,7 +22,14 @@ void writeStatusNumber(Ui& ui, int column, std::int64_t number) {
     putString(ui, text, attr(ui.colors.headerLine), 4, column);
 }
 
-void writeStatusFileName(Ui& ui, std::string_view name) {
+void writeStatusFileName(Ui& ui, std::string_view name, bool readOnly) {
+    constexpr std::u32string_view mark = U" [R/O]";
+    constexpr std::size_t place = 38;
+    std::u32string shown = decodeUtf8(name);
+    if (readOnly) {
+        shown.resize(std::min(shown.size(), place - mark.size()));
+        shown += mark;
+    }
     putString(ui, std::string(39, ' '), attr(ui.colors.headerLine), 4, StatusColumn::fileName);
-    putString(ui, name.substr(0, 38), attr(ui.colors.headerLine), 4, StatusColumn::fileName);
+    putText(ui, std::u32string_view(shown).substr(0, place), attr(ui.colors.headerLine), 4, StatusColumn::fileName);
 }

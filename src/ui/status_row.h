@@ -32,6 +32,8 @@ void showKeyHelp(Ui& ui, std::string_view text);
 // end) so that a shorter number leaves no digits of a longer one behind.
 void writeStatusNumber(Ui& ui, int column, std::int64_t number);
 
-// Blanks the file name's place on the status row and writes the name there,
-// at most 38 characters, in "Header Line".
-void writeStatusFileName(Ui& ui, std::string_view name);
+// Blanks the file name's place on the status row and writes the name there
+// (UTF-8, as the file system has it), at most 38 characters, in "Header
+// Line". A table open for reading only gets " [R/O]" after its name, the
+// name cut shorter to keep it.
+void writeStatusFileName(Ui& ui, std::string_view name, bool readOnly = false);

@@ -21,7 +21,7 @@ struct Ui;
 // the window is taken to be the topmost shown one and the screen is written
 // directly.
 struct StackedCellAccess {
-    void (*putCell)(Ui& ui, PopupWindow* window, std::uint8_t character, std::uint8_t attribute, int row,
+    void (*putCell)(Ui& ui, PopupWindow* window, char32_t character, std::uint8_t attribute, int row,
                     int column) = nullptr;
     void (*scrollWindow)(Ui& ui, PopupWindow* window, int lines) = nullptr;
 };

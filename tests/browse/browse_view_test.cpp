@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/screen_checks.h"
 #include "table/clock.h"
 #include "browse_test_support.h"
 
@@ -297,7 +298,7 @@ TEST_F(BrowseView, GotoRecordPromptLooks) {
     const TextScreen& screen = console.seen[0];
     auto text = [&](int row, int column, int n) {
         std::string result;
-        for (int i = 0; i < n; ++i) result += static_cast<char>(screen.character(row, column + i));
+        for (int i = 0; i < n; ++i) result += static_cast<char>(screentest::cp437At(screen, row, column + i));
         return result;
     };
     EXPECT_NE(text(12, 27, 26).find(" Goto Record "), std::string::npos);

@@ -102,8 +102,8 @@ TEST_F(FieldOrderTest, ChooseFieldWindow) {
     Session session(console);
     EXPECT_EQ(chooseField(session, table, " Statistics "), 3);
     const TextScreen& screen = console.seen[0];
-    EXPECT_EQ(screen.character(12, 27), 0xDA);
-    EXPECT_EQ(screen.character(16, 52), 0xD9);
+    EXPECT_EQ(screentest::cp437At(screen, 12, 27), 0xDA);
+    EXPECT_EQ(screentest::cp437At(screen, 16, 52), 0xD9);
     EXPECT_EQ(textAt(screen, 12, 34, 12), " Statistics ");
     EXPECT_EQ(textAt(screen, 14, 29, 17), "Enter Field no. :");
     EXPECT_EQ(textAt(screen, 14, 46, 4), "    ");
@@ -147,8 +147,8 @@ TEST_F(FieldOrderTest, ChooseFieldFromTheList) {
     Session session(console);
     EXPECT_EQ(chooseField(session, table, " Filter "), 1);
     const TextScreen& list = console.seen[1];
-    EXPECT_EQ(list.character(6, 33), 0xDA);
-    EXPECT_EQ(list.character(20, 46), 0xD9);
+    EXPECT_EQ(screentest::cp437At(list, 6, 33), 0xDA);
+    EXPECT_EQ(screentest::cp437At(list, 20, 46), 0xD9);
     EXPECT_EQ(textAt(list, 6, 36, 8), " Fields ");
     EXPECT_EQ(textAt(list, 7, 35, 5), "FIRST");
     EXPECT_EQ(textAt(list, 11, 35, 5), "FIFTH");
@@ -223,8 +223,8 @@ TEST_F(FieldOrderTest, FieldOrderWindow) {
     EXPECT_EQ(chooseFieldOrder(session, table, true, list), 1);
     const TextScreen& screen = console.seen[0];
     // Five fields: rows 6 to 12, all marked 1 to 5 in table order.
-    EXPECT_EQ(screen.character(6, 31), 0xDA);
-    EXPECT_EQ(screen.character(12, 49), 0xD9);
+    EXPECT_EQ(screentest::cp437At(screen, 6, 31), 0xDA);
+    EXPECT_EQ(screentest::cp437At(screen, 12, 49), 0xD9);
     EXPECT_EQ(textAt(screen, 6, 36, 8), " Fields ");
     const char* lines[] = {" 1  FIRST", " 2  SECOND", " 3  THIRD", " 4  FOURTH", " 5  FIFTH"};
     for (int i = 0; i < 5; ++i) {
@@ -255,7 +255,7 @@ TEST_F(FieldOrderTest, LongListsScroll) {
         Session session(console);
         std::vector<std::int16_t> list;
         chooseFieldOrder(session, table, false, list);
-        EXPECT_EQ(console.seen[0].character(23, 31), 0xC0);
+        EXPECT_EQ(screentest::cp437At(console.seen[0], 23, 31), 0xC0);
         EXPECT_EQ(textAt(console.seen[0], 22, 33, 7), "    F16");
     }
     {
@@ -273,7 +273,7 @@ TEST_F(FieldOrderTest, LongListsScroll) {
         EXPECT_EQ(chooseFieldOrder(session, table, true, list), 0);
         EXPECT_EQ(list, std::vector<std::int16_t>{12});
         const TextScreen& before = console.seen[12];
-        EXPECT_EQ(before.character(20, 31), 0xC0);
+        EXPECT_EQ(screentest::cp437At(before, 20, 31), 0xC0);
         EXPECT_EQ(textAt(before, 7, 33, 9), "    FIRST");
         EXPECT_EQ(textAt(before, 19, 33, 7), "    F13");
         const TextScreen& after = console.seen[13];
@@ -318,6 +318,6 @@ TEST_F(FieldOrderTest, ChangeOrderCommandSetsTheFormsFields) {
         EXPECT_EQ(textAt(screen, 8, 32, 6), "THIRD ");
         EXPECT_EQ(textAt(screen, 9, 32, 6), "FIRST ");
         EXPECT_EQ(textAt(screen, 10, 32, 6), "FOURTH");
-        EXPECT_EQ(screen.character(12, 30), 0xC0);
+        EXPECT_EQ(screentest::cp437At(screen, 12, 30), 0xC0);
     }
 }

@@ -221,9 +221,9 @@ TEST_F(RecordFormTest, GeometryOfAWindowThatHoldsAllFields) {
     EXPECT_EQ(runForm(session, t, 1), Key::Esc);
     ASSERT_EQ(console.seen.size(), 1u);
     const TextScreen& screen = console.seen[0];
-    EXPECT_EQ(screen.character(6, 26), 0xDA);
-    EXPECT_EQ(screen.character(14, 53), 0xD9);
-    EXPECT_EQ(screen.character(14, 26), 0xC0);
+    EXPECT_EQ(screentest::cp437At(screen, 6, 26), 0xDA);
+    EXPECT_EQ(screentest::cp437At(screen, 14, 53), 0xD9);
+    EXPECT_EQ(screentest::cp437At(screen, 14, 26), 0xC0);
     EXPECT_EQ(textAt(screen, 6, 35, 9), " TABULON ");
     EXPECT_EQ(screen.attribute(6, 35), 0x1A);
     const char* names[] = {"FIRST", "SECOND", "QTY", "BORN", "OK"};
@@ -273,7 +273,7 @@ TEST_F(RecordFormTest, ScrollsPastTheVisibleFields) {
             EXPECT_EQ(textAt(screen, row, 42, 4), "v" + name.substr(1) + " ") << "snapshot " << snapshot;
         }
         EXPECT_EQ(textAt(screen, 17, 30, 20), std::string(20, ' ')) << "snapshot " << snapshot;
-        EXPECT_EQ(screen.character(18, 29), 0xC0) << "snapshot " << snapshot;
+        EXPECT_EQ(screentest::cp437At(screen, 18, 29), 0xC0) << "snapshot " << snapshot;
         EXPECT_EQ(screen.cursorRow, cursorRow) << "snapshot " << snapshot;
         EXPECT_EQ(screen.cursorColumn, 42) << "snapshot " << snapshot;
     };
@@ -310,12 +310,12 @@ TEST_F(RecordFormTest, FieldOf70UsesTheWholeWidth) {
     Session session(console);
     EXPECT_EQ(runForm(session, t, 1), Key::F9);
     const TextScreen& screen = console.seen[0];
-    EXPECT_EQ(screen.character(6, 0), 0xDA);
-    EXPECT_EQ(screen.character(6, 79), 0xBF);
+    EXPECT_EQ(screentest::cp437At(screen, 6, 0), 0xDA);
+    EXPECT_EQ(screentest::cp437At(screen, 6, 79), 0xBF);
     // The value ends inside the frame; the name is cut to leave a blank before it.
     EXPECT_EQ(textAt(screen, 8, 2, 7), "LONGNA ");
     EXPECT_EQ(textAt(screen, 8, 9, 70), std::string(69, 'x') + "y");
-    EXPECT_EQ(screen.character(8, 79), 0xB3);
+    EXPECT_EQ(screentest::cp437At(screen, 8, 79), 0xB3);
     EXPECT_EQ(console.seen[1].cursorColumn, 78);
     EXPECT_EQ(t.field(1), std::string(69, 'x') + "Z");
 }
@@ -608,8 +608,8 @@ TEST_F(RecordFormTest, HelpPages) {
     ASSERT_EQ(console.seen.size(), 10u);
     const TextScreen& first = console.seen[1];
     EXPECT_EQ(textAt(first, 7, 30, 19), "Tabulon Help Screen");
-    EXPECT_EQ(first.character(7, 10), 0xDA);
-    EXPECT_EQ(first.character(21, 69), 0xD9);
+    EXPECT_EQ(screentest::cp437At(first, 7, 10), 0xDA);
+    EXPECT_EQ(screentest::cp437At(first, 21, 69), 0xD9);
     EXPECT_EQ(textAt(first, 9, 13, 7), "Tabulon");
     EXPECT_EQ(textAt(first, 10, 13, 54), std::string(53, '-') + " ");
     EXPECT_EQ(textAt(first, 11, 13, 41), "\x18" + std::string(20, ' ') + "Up one field        ");
@@ -638,7 +638,7 @@ TEST_F(RecordFormTest, HelpPages) {
     // Esc closes the help, not the form: the cursor is back on the field.
     const TextScreen& after = console.seen[8];
     EXPECT_EQ(after.cursorRow, 8);
-    EXPECT_EQ(after.character(7, 30), ' ');
+    EXPECT_EQ(screentest::cp437At(after, 7, 30), ' ');
     EXPECT_EQ(t.field(1), "Xbcd");
 }
 
@@ -744,7 +744,7 @@ TEST_F(RecordCommands, EditFollowsTheWindowsFieldOrder) {
     session.currentTableWindow().fieldOrder = {1};
     editCurrentRecord(session);
     EXPECT_EQ(textAt(console.seen[0], 8, 27, 6), "NAME  ");
-    EXPECT_EQ(console.seen[0].character(10, 25), 0xC0);  // one field: rows 6 to 10
+    EXPECT_EQ(screentest::cp437At(console.seen[0], 10, 25), 0xC0);  // one field: rows 6 to 10
     EXPECT_EQ(session.insertMode, 1);  // kept for the next form
     closeAllWindows(session);
     EXPECT_EQ(readBack(path)[0], " 1     ZName 1     ");

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "screen/key_codes.h"
 #include "tmux_session.h"
 
 using namespace std::chrono_literals;
@@ -61,7 +62,7 @@ TEST(ConsoleEndToEnd, KeysArriveWithTheirCodes) {
         {{"Tab"}, nullptr, 0x0F09},     {{"a"}, nullptr, 0x1E61},      {{"Y"}, nullptr, 0x1559},
         {{}, "\x08", 0x0E08},                 // Backspace sent as ^H
         {{}, "\x1b[27;5;109~", 0x320D},       // Ctrl-M under modifyOtherKeys
-        {{}, "\xc3\xa9", 0x0082},             // é typed on the keyboard
+        {{}, "\xc3\xa9", unicodeKey(U'é')},   // é typed on the keyboard
     };
     TmuxSession session(probe({{"PROBE_PROGRAM", "/bin/true"}}));
     ASSERT_TRUE(session.waitFor("last key #0"));

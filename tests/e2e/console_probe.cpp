@@ -69,7 +69,7 @@ void drawScreen(Screen& screen) {
     putString(screen, "Keys", 0x07, 8, 45);
     for (int i = 0; i < 10; ++i) putString(screen, history[i], 0x07, 9 + i, 44);
     char last[40];
-    std::snprintf(last, sizeof last, "last key #%d: %s", keyCount, history[0].empty() ? "----" : history[0].substr(0, 4).c_str());
+    std::snprintf(last, sizeof last, "last key #%d: %s", keyCount, history[0].empty() ? "----" : history[0].substr(0, history[0].find(' ')).c_str());
     putString(screen, last, 0x0F, 22, 2);
     putString(screen, programLine, 0x07, 23, 2);
     putString(screen, peekLine, 0x07, 21, 2);

@@ -274,7 +274,7 @@ TEST_F(GraphCommand, FieldListMarksWithACheck) {
     // The items on rows 7-9 from column 33: two blanks and the name.
     EXPECT_EQ(console.seen[0].character(7, 33), ' ');
     EXPECT_EQ(console.seen[0].character(7, 35), 'F');
-    EXPECT_EQ(console.seen[1].character(7, 33), 251);
+    EXPECT_EQ(console.seen[1].character(7, 33), U'\u221A');  // the check mark, CP437 0xFB
     EXPECT_EQ(console.seen[1].character(9, 35), '=');
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 std::string hexKeys(const std::vector<KeyCode>& keys) {
     std::string text;
-    char buffer[8];
+    char buffer[16];
     for (const KeyCode key : keys) {
         std::snprintf(buffer, sizeof buffer, "%04X ", key);
         text += buffer;
@@ -79,12 +79,14 @@ TEST(KeyDecoder, SingleKeys) {
         {"\x1b[97;2u", 0x1E41}, {"\x1b[27;5;105~", 0x1709}, {"\x1b[27;5;104~", 0x2308},
         {"\x1b[27;7;120~", 0x2D00}, {"\x1b[27;5;32~", 0x0300}, {"\x1b[27;5;91~", 0x1A1B},
         {"\x1b[27;3;49~", 0x7800}, {"\x1b[27;2;9~", 0x0F00}, {"\x1b[13;5u", 0x1C0A},
-        {"\x1b[27;1;233~", 0x0082},
+        {"\x1b[27;1;233~", unicodeKey(U'é')},
         // Application keypad with NumLock: the digit with the key's scan code.
         {"\x1bOw", Key::Keypad7}, {"\x1bOy", Key::Keypad9}, {"\x1bOq", Key::Keypad1},
         {"\x1bOs", Key::Keypad3}, {"\x1bOM", Key::Enter}, {"\x1bOk", 0x4E2B},
-        // UTF-8 characters of code page 437 arrive as the PC character.
-        {"\xc3\xa9", 0x0082}, {"\xe2\x96\x91", 0x00B0}, {"\xc3\x87", 0x0080}, {"\xc2\xa0", 0x00FF},
+        // UTF-8 characters beyond ASCII arrive as their Unicode keys, in code
+        // page 437 or not.
+        {"\xc3\xa9", unicodeKey(U'é')}, {"\xe2\x96\x91", unicodeKey(U'░')}, {"\xc3\x87", unicodeKey(U'Ç')},
+        {"\xc2\xa0", unicodeKey(U'\u00A0')}, {"\xd0\x96", unicodeKey(U'Ж')}, {"\xc5\x91", unicodeKey(U'ő')},
     };
     const KeyDecoder decoder;
     for (const Case& c : cases) {
@@ -112,7 +114,7 @@ TEST(KeyDecoder, InputRuns) {
         {"\x1b[?1;2c\x1b[I\x1b[O\x1b[200~x", {0x2D78}},  // reports, focus and paste marks dropped
         {"\x1b[<0;10;5M" "b", {0x3062}},                  // mouse report dropped
         {"\x1b[99~\x1b[2;99X", {}},                       // unknown sequences dropped
-        {"\xe2\x82\xac" "a", {0x1E61}},                   // no code page 437 character: dropped
+        {"\xe2\x82\xac" "a", {unicodeKey(U'€'), 0x1E61}},  // no code page 437 character, all the same
         {"\xc3" "a", {0x1E61}},                           // broken UTF-8 loses the next key not
         {"\x80\xff" "a", {0x1E61}},
         {"\r\n", {Key::Enter, Key::CtrlJ}},

@@ -54,7 +54,7 @@ inline void paintPattern(Screen& session) {
     TextScreen& screen = session.video();
     for (int row = 0; row < TextScreen::rows; ++row) {
         for (int column = 0; column < TextScreen::columns; ++column) {
-            screen.character(row, column) = static_cast<std::uint8_t>('A' + (row * 7 + column) % 26);
+            screen.character(row, column) = static_cast<char32_t>('A' + (row * 7 + column) % 26);
             screen.attribute(row, column) = static_cast<std::uint8_t>((row * 3 + column * 5) & 0x7F);
         }
     }

@@ -83,7 +83,8 @@ void expectPage(const Snapshot& shown, const TableFile& table, const Page& page,
 }  // namespace
 
 TEST(ShowTableInfo, WindowLayout) {
-    const TableFile table = tableWith(3, 70000);
+    TableFile table = tableWith(3, 70000);
+    table.codePage = *CodePage::named("1252");
     WatchingConsole console("<Esc>");
     Printing printing(console);
     printing.colors.promptLine = 0x1E;
@@ -110,7 +111,9 @@ TEST(ShowTableInfo, WindowLayout) {
         return row;
     };
     EXPECT_EQ(shown.text(7, 11, 58), line("Filename       :", "CUSTOMER.DBF"));
-    EXPECT_EQ(shown.text(8, 11, 58), line("Fields         :", "3"));
+    std::string fields = line("Fields         :", "3");
+    fields.replace(34, 16, "Code page : 1252");  // column 45, beside the field count
+    EXPECT_EQ(shown.text(8, 11, 58), fields);
     EXPECT_EQ(shown.text(9, 11, 58), line("Record Size    :", "25"));
     EXPECT_EQ(shown.text(10, 11, 58), line("Records        :", "70000"));
     EXPECT_EQ(shown.text(11, 11, 58), line("Last Update    :", "03/05/90"));
@@ -217,6 +220,7 @@ TEST(PrintTableInfo, PrintedLines) {
     Printing printing(console);
     InstalledRecorder printer(printing);
     TableFile table = tableWith(3, 70000);
+    table.codePage = *CodePage::named("UTF-8");
     table.header.updateYear = 105;
     std::strcpy(table.fields[2].name, "AMOUNT_DUE");
     EXPECT_EQ(printTableInfo(printing, table), 0);
@@ -225,7 +229,7 @@ TEST(PrintTableInfo, PrintedLines) {
         "Tabulon File Information                                           PAGE : 1\n"
         "\n"
         "                         Filename       : CUSTOMER.DBF\n"
-        "                         Fields         : 3\n"
+        "                         Fields         : 3              Code page : UTF-8\n"
         "                         Record Size    : 25\n"
         "                         Records        : 70000\n"
         "                         Last Update    : 03/05/105\n"

@@ -8,11 +8,26 @@
 #include <utility>
 #include <vector>
 
+#include "screen/cp437.h"
 #include "screen/headless_console.h"
 #include "screen/screen.h"
 #include "screen/text_screen.h"
 
 namespace screentest {
+
+// A character as the CP437 byte that shows it ('?' for one code page 437
+// lacks): frames and the program's texts compare as the bytes they were
+// written as.
+inline std::uint8_t cp437Of(char32_t character) {
+    const int byte = unicodeToCp437(character);
+    return static_cast<std::uint8_t>(byte < 0 ? '?' : byte);
+}
+inline std::uint8_t cp437At(const TextScreen& screen, int row, int column) {
+    return cp437Of(screen.character(row, column));
+}
+inline std::uint8_t cp437At(const TextScreen::Cells& cells, int row, int column) {
+    return cp437Of(cells[static_cast<std::size_t>(row * TextScreen::columns + column)].character);
+}
 
 // Keeps the screen as it is each time the program waits for a key: seen[i]
 // is what the user saw before typing key i.
@@ -30,7 +45,7 @@ public:
 inline std::string textAt(const TextScreen& screen, int row, int column, int n) {
     std::string text;
     for (int i = 0; i < n && column + i < TextScreen::columns; ++i) {
-        text += static_cast<char>(screen.character(row, column + i));
+        text += static_cast<char>(cp437At(screen, row, column + i));
     }
     return text;
 }
@@ -42,7 +57,7 @@ struct Snapshot {
     std::string text(int row, int column, int n) const { return textAt(screen, row, column, n); }
     std::string row(int r) const { return text(r, 0, 80); }
     std::uint8_t attribute(int row, int column) const { return screen.attribute(row, column); }
-    std::uint8_t character(int row, int column) const { return screen.character(row, column); }
+    std::uint8_t character(int row, int column) const { return cp437At(screen, row, column); }
     // True when the whole screen holds text somewhere.
     bool contains(const std::string& text) const {
         for (int r = 0; r < TextScreen::rows; ++r) {
@@ -75,7 +90,7 @@ inline bool anyScreenShows(const std::vector<TextScreen>& screens, const std::st
 inline void paintPattern(TextScreen& screen) {
     for (int row = 0; row < TextScreen::rows; ++row) {
         for (int column = 0; column < TextScreen::columns; ++column) {
-            screen.character(row, column) = static_cast<std::uint8_t>('!' + (row * 7 + column) % 90);
+            screen.character(row, column) = static_cast<char32_t>('!' + (row * 7 + column) % 90);
             screen.attribute(row, column) = static_cast<std::uint8_t>((row * 13 + column * 3) & 0x7F);
         }
     }

@@ -74,8 +74,8 @@ TEST(PickColour, GridAndCheckMark) {
 
     const TextScreen& grid = console.seen[0];
     EXPECT_EQ(textAt(grid, 12, 48, 6), "Colors");
-    EXPECT_EQ(grid.character(12, 42), 0xDA);
-    EXPECT_EQ(grid.character(21, 59), 0xD9);
+    EXPECT_EQ(screentest::cp437At(grid, 12, 42), 0xDA);
+    EXPECT_EQ(screentest::cp437At(grid, 21, 59), 0xD9);
     EXPECT_EQ(grid.attribute(12, 42), 0x4F);
     EXPECT_EQ(grid.attribute(21, 59), 0x4F);
     for (int background = 0; background < 8; ++background) {
@@ -83,20 +83,20 @@ TEST(PickColour, GridAndCheckMark) {
             const bool marked = background == 1 && foreground == 14;
             const int row = 13 + background;
             const int column = 43 + foreground;
-            EXPECT_EQ(grid.character(row, column), marked ? 0xFB : 0xF9) << background << "," << foreground;
+            EXPECT_EQ(screentest::cp437At(grid, row, column), marked ? 0xFB : 0xF9) << background << "," << foreground;
             EXPECT_EQ(grid.attribute(row, column), marked ? 0x9E : foreground + 16 * background)
                 << background << "," << foreground;
         }
     }
     // Moving gives the old cell its dot back, in the cell's own colour.
     const TextScreen& moved = console.seen[1];
-    EXPECT_EQ(moved.character(14, 57), 0xF9);
+    EXPECT_EQ(screentest::cp437At(moved, 14, 57), 0xF9);
     EXPECT_EQ(moved.attribute(14, 57), 0x1E);
-    EXPECT_EQ(moved.character(14, 56), 0xFB);
+    EXPECT_EQ(screentest::cp437At(moved, 14, 56), 0xFB);
     EXPECT_EQ(moved.attribute(14, 56), 0x1D);
     const TextScreen& down = console.seen[2];
-    EXPECT_EQ(down.character(14, 56), 0xF9);
-    EXPECT_EQ(down.character(15, 56), 0xFB);
+    EXPECT_EQ(screentest::cp437At(down, 14, 56), 0xF9);
+    EXPECT_EQ(screentest::cp437At(down, 15, 56), 0xFB);
     EXPECT_EQ(down.attribute(15, 56), 0x2D);
 }
 

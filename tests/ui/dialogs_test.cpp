@@ -20,7 +20,7 @@ void paintPattern(Ui& ui) {
     TextScreen& screen = ui.video();
     for (int row = 0; row < TextScreen::rows; ++row) {
         for (int column = 0; column < TextScreen::columns; ++column) {
-            screen.character(row, column) = static_cast<std::uint8_t>('0' + (row * 11 + column) % 60);
+            screen.character(row, column) = static_cast<char32_t>('0' + (row * 11 + column) % 60);
             screen.attribute(row, column) = static_cast<std::uint8_t>((row * 5 + column * 7) & 0x7F);
         }
     }
@@ -79,8 +79,8 @@ TEST(AskYesNo, GeometryButtonsAndFocus) {
     EXPECT_EQ(askYesNo(ui, "Escape is pressed.", "Do you want to quit the program?", 0x4A), 0);
     ASSERT_EQ(console.seen.size(), 5u);
     const TextScreen& first = console.seen[0];
-    EXPECT_EQ(first.character(14, 22), 0xDA);
-    EXPECT_EQ(first.character(21, 60), 0xD9);
+    EXPECT_EQ(screentest::cp437At(first, 14, 22), 0xDA);
+    EXPECT_EQ(screentest::cp437At(first, 21, 60), 0xD9);
     EXPECT_EQ(first.attribute(14, 22), 0x4A);
     EXPECT_EQ(first.attribute(17, 40), 0x4A);
     EXPECT_EQ(first.attribute(22, 24), 0x07);  // shadow
@@ -91,8 +91,8 @@ TEST(AskYesNo, GeometryButtonsAndFocus) {
     EXPECT_EQ(textAt(first, 19, 47, 6), "Cancel");
     EXPECT_EQ(textAt(first, 18, 30, 7), "\xC9\xCD\xCD\xCD\xCD\xCD\xBB");  // focused: double line
     EXPECT_EQ(textAt(first, 20, 38, 6), "\xC0\xC4\xC4\xC4\xC4\xD9");
-    EXPECT_EQ(first.character(18, 45), 0xDA);
-    EXPECT_EQ(first.character(20, 54), 0xD9);
+    EXPECT_EQ(screentest::cp437At(first, 18, 45), 0xDA);
+    EXPECT_EQ(screentest::cp437At(first, 20, 54), 0xD9);
 
     // Focus after each key: Yes, No, Cancel, Yes (three Tabs), Cancel (Left).
     const int labelColumns[] = {32, 40, 47, 32, 47};
@@ -103,7 +103,7 @@ TEST(AskYesNo, GeometryButtonsAndFocus) {
         EXPECT_EQ(screen.cursorColumn, labelColumns[i]) << i;
         for (int left : buttonLefts) {
             const bool focused = left + 2 == labelColumns[i];
-            EXPECT_EQ(screen.character(18, left), focused ? 0xC9 : 0xDA) << i << " button at " << left;
+            EXPECT_EQ(screentest::cp437At(screen, 18, left), focused ? 0xC9 : 0xDA) << i << " button at " << left;
         }
     }
 }
@@ -156,19 +156,19 @@ TEST(ShowMessage, BoxTitleButtonAndAnyKey) {
         ASSERT_EQ(console.seen.size(), 1u);
         const TextScreen& up = console.seen[0];
         EXPECT_FALSE(up.cursorVisible()) << key;
-        EXPECT_EQ(up.character(16, 23), 0xDA);
-        EXPECT_EQ(up.character(21, 57), 0xD9);
+        EXPECT_EQ(screentest::cp437At(up, 16, 23), 0xDA);
+        EXPECT_EQ(screentest::cp437At(up, 21, 57), 0xD9);
         EXPECT_EQ(up.attribute(16, 23), 0x4A);
         EXPECT_EQ(up.attribute(20, 30), 0x4A);
         std::string title, line, ok;
-        for (int i = 0; i < 9; ++i) title += static_cast<char>(up.character(16, 36 + i));  // 23 + (35 - 9) / 2
-        for (int i = 0; i < 32; ++i) line += static_cast<char>(up.character(17, 24 + i));
-        for (int i = 0; i < 6; ++i) ok += static_cast<char>(up.character(19, 38 + i));
+        for (int i = 0; i < 9; ++i) title += static_cast<char>(screentest::cp437At(up, 16, 36 + i));  // 23 + (35 - 9) / 2
+        for (int i = 0; i < 32; ++i) line += static_cast<char>(screentest::cp437At(up, 17, 24 + i));
+        for (int i = 0; i < 6; ++i) ok += static_cast<char>(screentest::cp437At(up, 19, 38 + i));
         EXPECT_EQ(title, " Message ");
         EXPECT_EQ(line, " " + text + " ");  // one blank after the frame line
         EXPECT_EQ(ok, "\xBA OK \xBA");
-        EXPECT_EQ(up.character(18, 38), 0xC9);
-        EXPECT_EQ(up.character(20, 43), 0xBC);
+        EXPECT_EQ(screentest::cp437At(up, 18, 38), 0xC9);
+        EXPECT_EQ(screentest::cp437At(up, 20, 43), 0xBC);
     }
 }
 
@@ -236,12 +236,12 @@ TEST(EditForm, LayoutAndFieldWidth) {
     const TextScreen& form = console.seen[0];
     auto text = [&](int row, int column, int n) {
         std::string result;
-        for (int i = 0; i < n; ++i) result += static_cast<char>(form.character(row, column + i));
+        for (int i = 0; i < n; ++i) result += static_cast<char>(screentest::cp437At(form, row, column + i));
         return result;
     };
-    EXPECT_EQ(form.character(3, 23), 0xC9);
-    EXPECT_EQ(form.character(8, 59), 0xBC);
-    EXPECT_EQ(form.character(9, 59), '0' + (9 * 11 + 59) % 60);  // nothing below the frame but the shadow
+    EXPECT_EQ(screentest::cp437At(form, 3, 23), 0xC9);
+    EXPECT_EQ(screentest::cp437At(form, 8, 59), 0xBC);
+    EXPECT_EQ(screentest::cp437At(form, 9, 59), '0' + (9 * 11 + 59) % 60);  // nothing below the frame but the shadow
     EXPECT_EQ(form.attribute(3, 23), 0x1A);
     EXPECT_EQ(text(3, 37, 8), " Titles ");  // 23 + (37 - 8) / 2
     EXPECT_EQ(text(4, 25, 33), "Press F10 to return, ESC to abort");

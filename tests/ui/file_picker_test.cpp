@@ -299,7 +299,7 @@ TEST_F(PickerTree, LongDirectoryScrolls) {
     const std::vector<std::string> expected(entries.end() - 15, entries.end());
     EXPECT_EQ(shownRows(atEnd), expected);
     EXPECT_EQ(atEnd.attribute(20, 40), kHighlight);
-    EXPECT_EQ(atEnd.character(19, 50), 0xB0);  // the thumb above the down arrow
+    EXPECT_EQ(screentest::cp437At(atEnd, 19, 50), 0xB0);  // the thumb above the down arrow
     // Two pages down: the selection on entry 30.
     EXPECT_EQ(shownRows(console.seen[2])[0], entries[30]);
 }
@@ -361,7 +361,7 @@ TEST_F(PickerTree, DriveSelectorFromThePicker) {
         EXPECT_EQ(textAt(console.seen[8], 17, 39 - static_cast<int>(message.size()) / 2 + 1, 50),
                   "Drive B is not ready. Choose another drive please.");
         // After the message the selector is back as it was, B selected.
-        EXPECT_EQ(console.seen[9].character(14, 28), 0xC9);
+        EXPECT_EQ(screentest::cp437At(console.seen[9], 14, 28), 0xC9);
     }
 }
 
@@ -404,8 +404,8 @@ TEST(SelectDrive, Layout) {
     ASSERT_EQ(console.seen.size(), 2u);
     const TextScreen& first = console.seen[0];
     // The box over rows 10-18, columns 20-60 with the three texts centred.
-    EXPECT_EQ(first.character(10, 20), 0xDA);
-    EXPECT_EQ(first.character(18, 60), 0xD9);
+    EXPECT_EQ(screentest::cp437At(first, 10, 20), 0xDA);
+    EXPECT_EQ(screentest::cp437At(first, 18, 60), 0xD9);
     EXPECT_EQ(textAt(first, 11, 29, 23), "Press <Enter> to accept");
     EXPECT_EQ(textAt(first, 12, 29, 22), "Press <ESC>   to abort");
     EXPECT_EQ(textAt(first, 17, 28, 25), "Select Drive using arrows");
@@ -414,14 +414,14 @@ TEST(SelectDrive, Layout) {
     // Six boxes, C (the current drive) in a double frame.
     for (int d = 0; d < driveCount; ++d) {
         const int left = 22 + 6 * d;
-        EXPECT_EQ(first.character(15, 24 + 6 * d), 'A' + d);
+        EXPECT_EQ(screentest::cp437At(first, 15, 24 + 6 * d), 'A' + d);
         EXPECT_EQ(first.attribute(15, 24 + 6 * d), kText);
-        EXPECT_EQ(first.character(14, left), d == 2 ? 0xC9 : 0xDA) << d;
-        EXPECT_EQ(first.character(16, left + 4), d == 2 ? 0xBC : 0xD9) << d;
+        EXPECT_EQ(screentest::cp437At(first, 14, left), d == 2 ? 0xC9 : 0xDA) << d;
+        EXPECT_EQ(screentest::cp437At(first, 16, left + 4), d == 2 ? 0xBC : 0xD9) << d;
     }
     // Right moves the double frame to D.
-    EXPECT_EQ(console.seen[1].character(14, 34), 0xDA);
-    EXPECT_EQ(console.seen[1].character(14, 40), 0xC9);
+    EXPECT_EQ(screentest::cp437At(console.seen[1], 14, 34), 0xDA);
+    EXPECT_EQ(screentest::cp437At(console.seen[1], 14, 40), 0xC9);
 }
 
 TEST(FileExists, OpensForReadingAndWriting) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "screen/headless_console.h"
+#include "../support/screen_checks.h"
 #include "screen/screen.h"
 #include "screen/text_screen.h"
 #include "ui/menu_bar.h"
@@ -18,7 +19,7 @@ constexpr std::uint8_t kBar = 0x5E;
 constexpr std::uint8_t kSelect = 0x3E;
 constexpr std::uint8_t kPullDown = 0x4F;
 
-using Cells = std::array<std::uint8_t, TextScreen::bytes>;
+using Cells = TextScreen::Cells;
 
 // Records the screen and cursor each time a key is read: what the user sees
 // while a pull-down waits.
@@ -34,11 +35,9 @@ public:
     std::vector<std::pair<int, int>> cursors;
 };
 
-std::uint8_t characterIn(const Cells& cells, int row, int column) {
-    return cells[static_cast<std::size_t>(row * 160 + column * 2)];
-}
+std::uint8_t characterIn(const Cells& cells, int row, int column) { return screentest::cp437At(cells, row, column); }
 std::uint8_t attributeIn(const Cells& cells, int row, int column) {
-    return cells[static_cast<std::size_t>(row * 160 + column * 2 + 1)];
+    return cells[static_cast<std::size_t>(row * TextScreen::columns + column)].attribute;
 }
 std::string textIn(const Cells& cells, int row, int column, int n) {
     std::string text;

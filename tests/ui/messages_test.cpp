@@ -64,9 +64,9 @@ TEST(ShowError, BoxGeometryColoursAndTones) {
         EXPECT_EQ(console.tones, (std::vector<std::pair<int, int>>{{250, 100}, {600, 100}})) << c.code;
         ASSERT_EQ(console.seen.size(), 1u);
         const TextScreen& box = console.seen[0];
-        EXPECT_EQ(box.character(16, c.left), 0xDA) << c.code;
-        EXPECT_EQ(box.character(21, c.right), 0xD9) << c.code;
-        EXPECT_EQ(box.character(16, c.left - 1), ' ') << c.code;
+        EXPECT_EQ(screentest::cp437At(box, 16, c.left), 0xDA) << c.code;
+        EXPECT_EQ(screentest::cp437At(box, 21, c.right), 0xD9) << c.code;
+        EXPECT_EQ(screentest::cp437At(box, 16, c.left - 1), ' ') << c.code;
         EXPECT_EQ(box.attribute(16, c.left - 1), 0x1E) << c.code;
         EXPECT_EQ(box.attribute(16, c.left), c.drawn) << c.code;
         EXPECT_EQ(box.attribute(17, c.left + 1), c.drawn) << c.code;

@@ -5,6 +5,7 @@
 #include <tuple>
 #include <vector>
 
+#include "screen/cp437.h"
 #include "screen/headless_console.h"
 #include "screen/screen.h"
 #include "screen/text_screen.h"
@@ -212,8 +213,8 @@ struct StackedCalls {
 };
 StackedCalls* stackedCalls = nullptr;
 
-void recordPutCell(Ui&, PopupWindow*, std::uint8_t character, std::uint8_t attribute, int row, int column) {
-    stackedCalls->cells.emplace_back(character, attribute, row, column);
+void recordPutCell(Ui&, PopupWindow*, char32_t character, std::uint8_t attribute, int row, int column) {
+    stackedCalls->cells.emplace_back(unicodeToCp437(character), attribute, row, column);
 }
 
 // Scrolls as the window manager does for the topmost window, and records it.

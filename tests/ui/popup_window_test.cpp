@@ -23,11 +23,11 @@ public:
         HeadlessConsole::delay(milliseconds);
         frames.push_back(videoMemory().cells);
     }
-    std::vector<std::array<std::uint8_t, TextScreen::bytes>> frames;
+    std::vector<TextScreen::Cells> frames;
 };
 
-std::uint8_t frameCharacter(const std::array<std::uint8_t, TextScreen::bytes>& cells, int row, int column) {
-    return cells[static_cast<std::size_t>(row * 160 + column * 2)];
+std::uint8_t frameCharacter(const TextScreen::Cells& cells, int row, int column) {
+    return screentest::cp437At(cells, row, column);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../support/screen_checks.h"
+#include "screen/cp437.h"
 #include "screen/headless_console.h"
 #include "screen/screen.h"
 #include "screen/text_screen.h"
@@ -20,7 +21,16 @@ constexpr std::uint8_t kFrame = 0x1A;
 constexpr std::uint8_t kHighlight = 0x71;
 constexpr int kDouble = 1;
 
-using Cells = std::array<std::uint8_t, TextScreen::bytes>;
+using Cells = TextScreen::Cells;
+
+// The CP437 byte of a kept screen's cell, and the cell's attribute.
+std::uint8_t characterIn(const Cells& cells, int row, int column) { return screentest::cp437At(cells, row, column); }
+std::uint8_t& attributeIn(Cells& cells, int row, int column) {
+    return cells[static_cast<std::size_t>(row * TextScreen::columns + column)].attribute;
+}
+std::uint8_t attributeIn(const Cells& cells, int row, int column) {
+    return cells[static_cast<std::size_t>(row * TextScreen::columns + column)].attribute;
+}
 
 using screentest::paintPattern;
 
@@ -28,8 +38,8 @@ Cells screenCells(Ui& ui) { return ui.video().cells; }
 
 // The window's whole image (frame included) as getCell reads it, wherever it
 // is kept.
-std::vector<std::uint16_t> imageOf(Ui& ui, PopupWindow* window) {
-    std::vector<std::uint16_t> image;
+std::vector<Cell> imageOf(Ui& ui, PopupWindow* window) {
+    std::vector<Cell> image;
     for (int row = -1; row <= window->height - 2; ++row) {
         for (int column = -1; column <= window->width - 2; ++column) image.push_back(getCell(ui, window, row, column));
     }
@@ -51,9 +61,7 @@ std::string repeat(const char* key, int n) {
     return keys;
 }
 
-std::uint16_t cell(std::uint8_t character, std::uint8_t attribute) {
-    return static_cast<std::uint16_t>(attribute << 8 | character);
-}
+Cell cell(std::uint8_t character, std::uint8_t attribute) { return Cell{cp437ToUnicode(character), attribute}; }
 
 // Each test starts with an empty screen and no windows; the windows a test
 // leaves go with its session.
@@ -113,7 +121,7 @@ TEST_F(StackedWindows, CreateGivesAHiddenFramedWindowOnTop) {
     EXPECT_EQ(getCell(ui, a, 6, 38), cell(0xBC, kFrame));
     EXPECT_EQ(getCell(ui, a, 3, 12), cell(' ', kText));
     EXPECT_EQ(getCell(ui, b, 3, 39), cell(0xBA, kFrame)) << "no scroll bar: a plain vertical line";
-    EXPECT_EQ(getCell(ui, a, 7, 0), 0) << "outside the window";
+    EXPECT_EQ(getCell(ui, a, 7, 0), (Cell{0, 0})) << "outside the window";
 
     // Rectangles that are no window on the screen.
     const int bad[][4] = {{-1, 0, 10, 10}, {5, 0, 25, 10}, {5, 0, 10, 80}, {5, 5, 6, 10}, {5, 5, 10, 6}};
@@ -145,7 +153,7 @@ TEST_F(StackedWindows, HideAndShowLeaveTheScreenAsBefore) {
     hideWindow(ui, a);
     hideWindow(ui, a);
     EXPECT_TRUE(a->hiddenOnce);
-    EXPECT_EQ(console.character(5, 0), before[5 * 160]) << "the pattern is back where only A was";
+    EXPECT_EQ(console.character(5, 0), characterIn(before, 5, 0)) << "the pattern is back where only A was";
     EXPECT_EQ(console.character(9, 20), 0xC9) << "B stays on top";
     showWindow(ui, a, false);
     showWindow(ui, a, false);
@@ -195,9 +203,9 @@ TEST_F(StackedWindows, AnimatedShowUnderAnotherWindowLeavesThatWindowIntact) {
     // B's whole rectangle is as it was; A shows around it.
     for (int row = 8; row <= 12; ++row) {
         for (int column = 10; column <= 30; ++column) {
-            ASSERT_EQ(console.character(row, column), onlyB[static_cast<std::size_t>(row * 160 + column * 2)])
+            ASSERT_EQ(console.character(row, column), characterIn(onlyB, row, column))
                 << row << "," << column;
-            ASSERT_EQ(console.attribute(row, column), onlyB[static_cast<std::size_t>(row * 160 + column * 2 + 1)]);
+            ASSERT_EQ(console.attribute(row, column), attributeIn(onlyB, row, column));
         }
     }
     EXPECT_EQ(console.character(5, 0), 0xC9);
@@ -266,12 +274,12 @@ TEST_F(StackedWindows, BringToFrontOfAHiddenWindowKeepsItOffTheScreen) {
     bringToFront(ui, a);
     EXPECT_EQ(ui.topWindow, a);
     Cells expected = onlyB;
-    for (int column = 20; column <= 70; ++column) expected[static_cast<std::size_t>(9 * 160 + column * 2 + 1)] = kText;
+    for (int column = 20; column <= 70; ++column) attributeIn(expected, 9, column) = kText;
     for (int row = 9; row <= 18; ++row) {
-        expected[static_cast<std::size_t>(row * 160 + 20 * 2 + 1)] = kText;
-        expected[static_cast<std::size_t>(row * 160 + 70 * 2 + 1)] = kText;
+        attributeIn(expected, row, 20) = kText;
+        attributeIn(expected, row, 70) = kText;
     }
-    for (int column = 20; column <= 70; ++column) expected[static_cast<std::size_t>(18 * 160 + column * 2 + 1)] = kText;
+    for (int column = 20; column <= 70; ++column) attributeIn(expected, 18, column) = kText;
     EXPECT_EQ(screenCells(ui), expected) << "only B's frame changes, to its inactive look";
     showWindow(ui, a, false);
     EXPECT_EQ(console.character(9, 20), ' ') << "A now shows above B";
@@ -385,15 +393,15 @@ TEST_F(StackedWindows, ScrollingGivesTheSameImageOnScreenHiddenOrCovered) {
         showWindow(ui, cover, false);
         showWindow(ui, top, false);
         for (PopupWindow* w : {hidden, covered, top}) fillRows(ui, w);
-        const std::vector<std::uint16_t> coverImage = imageOf(ui, cover);
+        const std::vector<Cell> coverImage = imageOf(ui, cover);
 
         for (PopupWindow* w : {hidden, covered, top}) scrollWindow(ui, w, lines);
 
-        std::vector<std::uint16_t> expected = imageOf(ui, hidden);
+        std::vector<Cell> expected = imageOf(ui, hidden);
         for (int row = 0; row < 8; ++row) {
             const int from = lines == 0 ? -1 : row + lines;
             for (int column = 0; column < 19; ++column) {
-                const std::uint16_t want =
+                const Cell want =
                     from >= 0 && from < 8 ? cell(static_cast<std::uint8_t>('A' + from), kText) : cell(' ', kText);
                 ASSERT_EQ(getCell(ui, hidden, row, column), want) << "lines " << lines << " row " << row;
             }
@@ -434,8 +442,8 @@ TEST_F(StackedWindows, MoveKeepsContentsTitleAndHandle) {
     updateScrollBar(ui, *window, 5, 10);
     window->windowCursorColumn = 7;
     window->windowCursorRow = 2;
-    const std::vector<std::uint16_t> image = imageOf(ui, window);
-    const std::vector<std::uint16_t> lowerImage = imageOf(ui, lower);
+    const std::vector<Cell> image = imageOf(ui, window);
+    const std::vector<Cell> lowerImage = imageOf(ui, lower);
 
     EXPECT_EQ(moveWindow(ui, window, 5, 22), 0);
     EXPECT_EQ(ui.topWindow, window) << "same handle, now on top";
@@ -454,12 +462,12 @@ TEST_F(StackedWindows, MoveKeepsContentsTitleAndHandle) {
     EXPECT_EQ(console.text(6, 3, 3), "Mov");
     EXPECT_EQ(imageOf(ui, lower), lowerImage);
     EXPECT_EQ(screenStackDepth(ui), 0);
-    EXPECT_EQ(console.character(5, 0), before[5 * 160]) << "the old place shows what was beneath";
+    EXPECT_EQ(console.character(5, 0), characterIn(before, 5, 0)) << "the old place shows what was beneath";
 
     // The outline in light shade at each step, with the screen beneath intact.
     ASSERT_EQ(console.atKeys.size(), 4u);
     auto at = [](const Cells& cells, int row, int column) {
-        return cells[static_cast<std::size_t>(row * 160 + column * 2)];
+        return characterIn(cells, row, column);
     };
     EXPECT_EQ(at(console.atKeys[0], 5, 0), 0xB0);
     EXPECT_EQ(at(console.atKeys[1], 5, 1), 0xB0);
@@ -637,7 +645,7 @@ TEST_F(StackedWindows, NoWindowAndNoSavedScreen) {
         closeWindow(ui, nullptr);
         putCell(ui, nullptr, 'x', 1, 0, 0);
         swapWindow(ui, nullptr);
-        EXPECT_EQ(getCell(ui, nullptr, 0, 0), 0);
+        EXPECT_EQ(getCell(ui, nullptr, 0, 0), (Cell{0, 0}));
         EXPECT_EQ(screenCells(ui), before);
         EXPECT_EQ(console.keysLeft(), 1u) << "no key was read";
     }
