@@ -167,7 +167,7 @@ int runCommandLoop(Session& session) {
     } else {
         closeAllTables(session);
     }
-    return session.exitStatus;
+    return session.endStatus();
 }
 
 int runKeys(Session& session, std::string_view keys) {
@@ -186,6 +186,7 @@ int runKeys(Session& session, std::string_view keys) {
         } else {
             closeAllTables(session);
         }
-        return ExitStatus::normal;
+        session.exitStatus = ExitStatus::normal;
+        return session.endStatus();
     }
 }
