@@ -24,7 +24,6 @@ namespace {
 
 constexpr KeyCode kCtrlT = ctrlKey('T');
 constexpr int kLongestField = 70;
-constexpr int kStatusRow = 4;
 
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -161,15 +160,12 @@ void pageRecord(Ui& ui, RecordForm& form, int step) {
         showTableError(ui, read, false);
         return;
     }
-    char previous[16];
-    std::snprintf(previous, sizeof previous, "%-4d", form.recordNumber);
     form.recordNumber = static_cast<std::int32_t>(target);
     showFromStart(ui, form);
     form.currentEntry = 0;
-    // Blanks over what is left of a longer number (10000 to 9999).
-    char text[16];
-    std::snprintf(text, sizeof text, "%-*d", static_cast<int>(std::strlen(previous)), form.recordNumber);
-    putString(ui, text, form.colours.header, kStatusRow, StatusColumn::current);
+    // The browse window's current number follows the form, with the record's
+    // own deletion mark.
+    writeStatusCurrent(ui, statusLayout(table.header.recordCount), form.recordNumber, table.record[0] == '*');
 }
 
 struct HelpLine {
@@ -342,7 +338,6 @@ RecordFormColours recordFormColours(const Ui& ui) {
     colours.frame = attr(ui.colors.promptFrame);
     colours.entry = attr(ui.colors.entryLine);
     colours.message = attr(ui.colors.promptLine);
-    colours.header = attr(ui.colors.headerLine);
     return colours;
 }
 
@@ -767,7 +762,7 @@ KeyCode runRecordForm(Session& session, TableFile& table, RecordCache& cache, in
 void editCurrentRecord(Session& session) {
     TableWindow& window = session.currentTableWindow();
     showKeyHelp(session, keyHelpEditing);
-    const std::int32_t number = session.currentRecordIndex() + 1;
+    const std::int64_t number = std::int64_t{session.currentRecordIndex()} + 1;
     const int read = fetchRecord(window.table, window.cache, static_cast<std::uint32_t>(number));
     if (read != TableStatus::ok) {
         // The record buffer does not hold this record: editing it would
@@ -775,7 +770,7 @@ void editCurrentRecord(Session& session) {
         showTableError(session, read, false);
     } else {
         runRecordForm(session, window.table, window.cache, 6, recordFormColours(session), session.insertMode,
-                      window.fieldOrder, number);
+                      window.fieldOrder, static_cast<std::int32_t>(number));
     }
     showKeyHelp(session, keyHelpNormal);
     showStatus(session);
@@ -804,9 +799,10 @@ void appendRecords(Session& session) {
         blankRecord(table);
     }
     showKeyHelp(session, keyHelpNormal);
-    const std::int32_t last = static_cast<std::int32_t>(table.header.recordCount) - 1;
+    const std::int64_t last = std::int64_t{table.header.recordCount} - 1;
     if (table.header.recordCount > countBefore && last <= session.working.bottomRecord) {
-        drawRows(session, std::max(static_cast<std::int32_t>(countBefore), session.working.topRecord), last);
+        drawRows(session, std::max(static_cast<std::int32_t>(countBefore), session.working.topRecord),
+                 static_cast<std::int32_t>(last));
     }
     hideCursor(session);
 }

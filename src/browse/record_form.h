@@ -119,7 +119,6 @@ struct RecordFormColours {
     std::uint8_t frame = 0x07;    // frame and title
     std::uint8_t entry = 0x70;    // the field being edited
     std::uint8_t message = 0x07;  // the box that refuses a field too long
-    std::uint8_t header = 0x07;   // the record number on the status row
 };
 // The colours from the program's colour roles.
 RecordFormColours recordFormColours(const Ui& ui);

@@ -72,7 +72,6 @@ RecordFormColours testColours() {
     colours.frame = 0x1A;
     colours.entry = 0x4F;
     colours.message = 0x1F;
-    colours.header = 0x0E;
     return colours;
 }
 
