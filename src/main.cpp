@@ -26,6 +26,7 @@
 #include "platform/terminal_check.h"
 #include "screen/console.h"
 #include "screen/screen.h"
+#include "ui/messages.h"
 
 namespace {
 
@@ -126,12 +127,18 @@ int main(int argc, char** argv) {
         if (!session.finalMessage.empty()) std::fputs(session.finalMessage.c_str(), stdout);
     };
 
-    // SIGTERM, SIGHUP and SIGINT end the program as the quit command does.
+    // SIGTERM, SIGHUP and SIGINT end the program as the quit command does. No
+    // box can wait for a key here: a table that could not be closed cleanly
+    // is reported on standard error once the terminal is given back.
     terminal->setTerminationHandler([&session, &releaseTerminal] {
         closeAllTables(session);
         restoreUserScreen(session);
         session.console.present(session.video());
         releaseTerminal();
+        if (session.closeFailed) {
+            std::fprintf(stderr, "tabulon: %s\n", errorMessageText(Error::tableWrite));
+            std::exit(ExitStatus::closeFailed);
+        }
         std::exit(ExitStatus::normal);
     });
 

@@ -179,7 +179,7 @@ int runCommandLoop(Session& session) {
         closeAllTables(session);
     }
     closeGraphics(session);
-    return session.exitStatus;
+    return session.endStatus();
 }
 
 int runKeys(Session& session, std::string_view keys) {
@@ -199,6 +199,7 @@ int runKeys(Session& session, std::string_view keys) {
             closeAllTables(session);
         }
         closeGraphics(session);
-        return ExitStatus::normal;
+        session.exitStatus = ExitStatus::normal;
+        return session.endStatus();
     }
 }

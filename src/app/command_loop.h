@@ -19,7 +19,9 @@ struct Session;
 // quit, the status a command asked to end with; 1 when window 0 cannot be
 // created ("Error : Not enough memory" is left in session.finalMessage, to be
 // printed once the terminal has been given back); 4 when window 0 cannot be set
-// up (the error has been shown). The caller gives the user's screen back.
+// up (the error has been shown); 6 when a changed table could not be closed
+// cleanly during the run or at its end (ErrorCode 6 has been shown; see
+// Session::endStatus). The caller gives the user's screen back.
 int runCommandLoop(Session& session);
 
 // The editor run by a key script instead of a person: the keys (in the key

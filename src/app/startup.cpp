@@ -180,5 +180,7 @@ int runStartup(Session& session, const std::vector<std::string>& arguments, cons
 int runEditor(Session& session) { return runCommandLoop(session); }
 
 void closeAllTables(Session& session) {
-    for (TableWindow& window : session.tableWindows) closeTable(window.table, session.clock());
+    for (TableWindow& window : session.tableWindows) {
+        if (closeTable(window.table, session.clock()) != TableStatus::ok) session.closeFailed = true;
+    }
 }

@@ -39,5 +39,7 @@ std::string commandLineTableName(std::string_view argument);
 int runEditor(Session& session);
 
 // Closes the table of every window slot, rewriting the header of each changed
-// one. Closing an already closed table does nothing, so it may run twice.
+// one. Closing an already closed table does nothing, so it may run twice. A
+// header that cannot be rewritten sets session.closeFailed; no message is
+// shown (the caller may have no screen left to show it on).
 void closeAllTables(Session& session);

@@ -29,7 +29,7 @@ void recolourWindow(Session& session) {
 void refreshDeletedMark(Session& session) {
     TableWindow& window = session.currentTableWindow();
     const int status =
-        fetchRecord(window.table, window.cache, static_cast<std::uint32_t>(session.currentRecordIndex()) + 1);
+        fetchRecord(window.table, window.cache, static_cast<std::uint32_t>(std::int64_t{session.currentRecordIndex()} + 1));
     if (status != TableStatus::ok) {
         showTableError(session, status, false);
         return;
@@ -58,7 +58,7 @@ void markBlockEnd(Session& session) {
 void markAllRecords(Session& session) {
     TableWindow& window = session.currentTableWindow();
     window.blockBegin = 0;
-    window.blockEnd = static_cast<std::int32_t>(window.table.header.recordCount) - 1;
+    window.blockEnd = static_cast<std::int32_t>(std::int64_t{window.table.header.recordCount} - 1);
     window.blockShown = 1;
     window.blockValid = window.blockEnd >= 0 ? 1 : 0;
     recolourWindow(session);
@@ -73,7 +73,7 @@ void toggleBlockShown(Session& session) {
 int setDeletionMark(Session& session, std::int32_t i, int mode) {
     TableWindow& window = session.currentTableWindow();
     TableFile& table = window.table;
-    const auto number = static_cast<std::uint32_t>(i) + 1;
+    const auto number = static_cast<std::uint32_t>(std::int64_t{i} + 1);
     const int read = readRecord(table, number);
     if (read != TableStatus::ok) {
         showTableError(session, read, false);
@@ -99,9 +99,9 @@ int setBlockDeletionMarks(Session& session, int mode) {
     if (!blockUsable(window)) return 0;
     int failed = 0;
     // The ends are read once: an error box in between changes nothing of them.
-    const std::int32_t begin = window.blockBegin;
-    const std::int32_t end = window.blockEnd;
-    for (std::int32_t i = begin; i <= end; ++i) failed += setDeletionMark(session, i, mode);
+    const std::int64_t begin = window.blockBegin;
+    const std::int64_t end = window.blockEnd;
+    for (std::int64_t i = begin; i <= end; ++i) failed += setDeletionMark(session, static_cast<std::int32_t>(i), mode);
     return failed;
 }
 

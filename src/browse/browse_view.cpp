@@ -23,34 +23,12 @@
 
 namespace {
 
-constexpr int statusRow = 4;
-constexpr int numberColumn = 14;
-// The current record number and the deletion mark share columns 14-24; the
-// file name begins at 25.
-constexpr int numberPlaceWidth = 11;
-// Where "Del" stands, counted from the number's column, while the number has
-// at most five digits.
-constexpr std::size_t markOffset = 5;
-
-std::uint8_t headerAttr(Session& session) { return attr(session.colors.headerLine); }
-
 std::int64_t recordTotal(Session& session) { return session.currentTableWindow().table.header.recordCount; }
 std::int64_t lastRecordIndex(Session& session) { return recordTotal(session) - 1; }
 
-// Columns 14-24 of the status row: the number, left-aligned, and the mark.
-// A number of six digits or more moves the mark right, one blank after it;
-// the mark is cut at column 24 rather than run into the file name.
+// The current record number and its deletion mark on the status row.
 void writeNumberPlace(Session& session, std::int64_t number, bool deleted) {
-    std::string place(numberPlaceWidth, ' ');
-    const std::string digits = std::to_string(number);
-    place.replace(0, std::min(digits.size(), place.size()), digits, 0, place.size());
-    if (deleted) {
-        std::size_t at = digits.size() <= markOffset ? markOffset : std::min<std::size_t>(digits.size() + 1, 8);
-        at = std::max(at, digits.size());
-        constexpr std::string_view mark = "Del";
-        for (std::size_t k = 0; k < mark.size() && at + k < place.size(); ++k) place[at + k] = mark[k];
-    }
-    putString(session, place, headerAttr(session), statusRow, numberColumn);
+    writeStatusCurrent(session, statusLayout(recordTotal(session)), number, deleted);
 }
 
 // The colour of record i's row.
@@ -71,6 +49,27 @@ bool fetchIndex(Session& session, std::int64_t i) {
     if (status == TableStatus::ok) return true;
     showTableError(session, status, false);
     return false;
+}
+
+// Whether records from..to (those of them in the table) can all be read; the
+// first that cannot is shown as an error. A move checks the records it would
+// show before it changes anything, so that a failed read leaves the view, the
+// rows and the status as they were.
+bool readable(Session& session, std::int64_t from, std::int64_t to) {
+    const std::int64_t last = std::min(to, lastRecordIndex(session));
+    for (std::int64_t i = std::max<std::int64_t>(from, 0); i <= last; ++i) {
+        if (!fetchIndex(session, i)) return false;
+    }
+    return true;
+}
+
+// Sets the view: the first record on the window and the cursor's row. Both
+// are computed in 64 bits by the callers and fit the working copy's 32 bits
+// for every record count a table may have (at most 2^31 - 1).
+void setView(Session& session, std::int64_t top, std::int64_t bottom, std::int64_t cursorRow) {
+    session.working.topRecord = static_cast<std::int32_t>(top);
+    session.working.bottomRecord = static_cast<std::int32_t>(bottom);
+    session.working.cursorRow = static_cast<std::int32_t>(cursorRow);
 }
 
 // The records of from..to that are on the window and in the table.
@@ -112,27 +111,38 @@ void paintRow(Session& session, int row, std::uint8_t attribute) {
 // the old top record stays on the window, and never above the first record.
 // True when it stopped at the first record.
 bool pageViewUp(Session& session) {
-    session.working.topRecord -= session.working.bottomRow;
-    session.working.bottomRecord -= session.working.bottomRow;
-    if (session.working.topRecord < 0) {
-        session.working.topRecord = 0;
-        session.working.bottomRecord = session.working.bottomRow;
+    const std::int64_t rows = session.working.bottomRow;
+    const std::int64_t top = session.working.topRecord - rows;
+    if (top < 0) {
+        setView(session, 0, rows, session.working.cursorRow);
         return true;  // clamped
     }
+    setView(session, top, top + rows, session.working.cursorRow);
     return false;
 }
 
 // One page down, the last page ending on the last record; true when it
 // stopped there.
 bool pageViewDown(Session& session) {
-    session.working.topRecord += session.working.bottomRow;
-    session.working.bottomRecord += session.working.bottomRow;
+    const std::int64_t rows = session.working.bottomRow;
     const std::int64_t last = lastRecordIndex(session);
-    if (session.working.bottomRecord > last) {
-        session.working.bottomRecord = static_cast<std::int32_t>(last);
-        session.working.topRecord = static_cast<std::int32_t>(last - session.working.bottomRow);
+    const std::int64_t bottom = static_cast<std::int64_t>(session.working.bottomRecord) + rows;
+    if (bottom > last) {
+        setView(session, last - rows, last, session.working.cursorRow);
         return true;
     }
+    setView(session, bottom - rows, bottom, session.working.cursorRow);
+    return false;
+}
+
+// The page one further (down or up) when its records can be read; the view
+// stays as it is otherwise. Returns whether it moved; `clamped` tells whether
+// it stopped at the table's end.
+bool pageViewOn(Session& session, bool down, bool& clamped) {
+    const WorkingCopy before = session.working;
+    clamped = down ? pageViewDown(session) : pageViewUp(session);
+    if (readable(session, session.working.topRecord, session.working.bottomRecord)) return true;
+    session.working = before;
     return false;
 }
 
@@ -149,8 +159,10 @@ int drawPage(Session& session, bool down) {
             const bool canSkip =
                 down ? session.working.bottomRecord != lastRecordIndex(session) : session.working.topRecord != 0;
             if (canSkip && peekKey(session) != 0) {
-                if (readKey(session) == pageKey) {
-                    const bool clamped = down ? pageViewDown(session) : pageViewUp(session);
+                bool clamped = false;
+                // A page that cannot be read is not skipped to: this one is
+                // drawn to its end.
+                if (readKey(session) == pageKey && pageViewOn(session, down, clamped)) {
                     if (clamped) session.working.cursorRow = down ? session.working.bottomRow : 0;
                     session.deletedMarkOn = false;
                     writeNumberPlace(session, static_cast<std::int64_t>(session.currentRecordIndex()) + 1, false);
@@ -205,13 +217,15 @@ void showDeletedMark(Session& session, bool deleted) {
 
 void showStatus(Session& session) {
     writeNumberPlace(session, static_cast<std::int64_t>(session.currentRecordIndex()) + 1, session.deletedMarkOn);
-    writeStatusNumber(session, StatusColumn::total, recordTotal(session));
+    // The file name with the count: a count of another length moves both.
+    showFileName(session);
     updatePositionMarker(session);
 }
 
 void showFileName(Session& session) {
+    const std::int64_t count = recordTotal(session);
     const TableFile& table = session.currentTableWindow().table;
-    writeStatusFileName(session, table.fileName, table.readOnly);
+    writeStatusFileAndTotal(session, statusLayout(count), table.fileName, count, table.readOnly);
 }
 
 void updatePositionMarker(Session& session) {
@@ -231,27 +245,29 @@ void updatePositionMarker(Session& session) {
 
 void centreOnRecord(Session& session, std::int32_t n) {
     const std::int64_t last = lastRecordIndex(session);
-    if (last < session.working.bottomRow) {
-        session.working.topRecord = 0;
-        session.working.bottomRecord = session.working.bottomRow;
-    } else {
-        session.working.topRecord = std::max(n - session.working.bottomRow / 2, 0);
-        session.working.bottomRecord = session.working.topRecord + session.working.bottomRow;
-        if (session.working.bottomRecord > last) {
-            session.working.bottomRecord = static_cast<std::int32_t>(last);
-            session.working.topRecord = static_cast<std::int32_t>(last - session.working.bottomRow);
+    const std::int64_t rows = session.working.bottomRow;
+    std::int64_t top = 0;
+    std::int64_t bottom = rows;
+    if (last >= rows) {
+        top = std::max<std::int64_t>(n - rows / 2, 0);
+        bottom = top + rows;
+        if (bottom > last) {
+            bottom = last;
+            top = last - rows;
         }
     }
-    session.working.cursorRow = n - session.working.topRecord;
+    if (!readable(session, top, bottom)) return;
+    setView(session, top, bottom, n - top);
     drawRows(session, session.working.topRecord, session.working.bottomRecord);
 }
 
 void cursorUp(Session& session) {
+    const std::int64_t current = session.currentRecordIndex();
+    if (current == 0 || !readable(session, current - 1, current - 1)) return;
     if (session.working.cursorRow > 0) {
         --session.working.cursorRow;
-        const std::int32_t current = session.currentRecordIndex();
-        recolourRows(session, current, current + 1);
-    } else if (session.working.topRecord > 0) {
+        recolourRows(session, session.currentRecordIndex(), session.currentRecordIndex() + 1);
+    } else {
         --session.working.topRecord;
         --session.working.bottomRecord;
         paintRow(session, 0, attr(session.colors.normalText));
@@ -263,12 +279,11 @@ void cursorUp(Session& session) {
 
 void cursorDown(Session& session) {
     const std::int64_t last = lastRecordIndex(session);
-    if (session.working.cursorRow < session.working.bottomRow && session.currentRecordIndex() < last) {
+    const std::int64_t current = session.currentRecordIndex();
+    if (current >= last || !readable(session, current + 1, current + 1)) return;
+    if (session.working.cursorRow < session.working.bottomRow) {
         ++session.working.cursorRow;
-        const std::int32_t current = session.currentRecordIndex();
-        recolourRows(session, current - 1, current);
-    } else if (session.working.bottomRecord >= last) {
-        // The last record is on the window already.
+        recolourRows(session, session.currentRecordIndex() - 1, session.currentRecordIndex());
     } else {
         ++session.working.topRecord;
         ++session.working.bottomRecord;
@@ -316,12 +331,14 @@ void fieldRight(Session& session) {
 void pageUp(Session& session) {
     if (session.working.topRecord == 0) {
         const std::int32_t old = session.currentRecordIndex();
+        if (!readable(session, 0, 0)) return;
         session.working.cursorRow = 0;
         recolourRows(session, session.working.topRecord, session.working.topRecord);
         recolourRows(session, old, old);
         return;
     }
-    pageViewUp(session);
+    bool clamped = false;
+    if (!pageViewOn(session, false, clamped)) return;
     drawPage(session, false);
 }
 
@@ -329,29 +346,32 @@ void pageDown(Session& session) {
     const std::int64_t last = lastRecordIndex(session);
     if (session.working.bottomRecord == last) {
         const std::int32_t old = session.currentRecordIndex();
+        if (!readable(session, last, last)) return;
         session.working.cursorRow = session.working.bottomRow;
         recolourRows(session, old, old);
         recolourRows(session, session.working.bottomRecord, session.working.bottomRecord);
         return;
     }
     if (last < session.working.bottomRow) {
-        session.working.topRecord = 0;
-        session.working.bottomRecord = session.working.bottomRow;
-        session.working.cursorRow = static_cast<std::int32_t>(last);
+        if (!readable(session, 0, last)) return;
+        setView(session, 0, session.working.bottomRow, last);
         recolourRows(session, session.working.topRecord, session.working.bottomRecord);
         return;
     }
-    pageViewDown(session);
+    bool clamped = false;
+    if (!pageViewOn(session, true, clamped)) return;
     if (drawPage(session, true) != 0) return;
     recolourRows(session, session.working.topRecord, session.working.bottomRecord);
 }
 
 void windowTop(Session& session) {
+    if (!readable(session, session.working.topRecord, session.working.bottomRecord)) return;
     session.working.cursorRow = 0;
     recolourRows(session, session.working.topRecord, session.working.bottomRecord);
 }
 
 void windowBottom(Session& session) {
+    if (!readable(session, session.working.topRecord, session.working.bottomRecord)) return;
     // The last row of the window, or the last record when the table ends
     // before the window does.
     const std::int64_t lastRow = lastRecordIndex(session) - session.working.topRecord;
@@ -361,32 +381,32 @@ void windowBottom(Session& session) {
 
 void fileTop(Session& session) {
     if (session.working.topRecord == 0 && session.working.cursorRow == 0) return;
+    const std::int64_t rows = session.working.bottomRow;
+    if (!readable(session, 0, rows)) return;
     if (session.working.topRecord == 0) {
         session.working.cursorRow = 0;
         recolourRows(session, session.working.topRecord, session.working.bottomRecord);
         return;
     }
-    session.working.topRecord = 0;
-    session.working.bottomRecord = session.working.bottomRow;
-    session.working.cursorRow = 0;
+    setView(session, 0, rows, 0);
     drawRows(session, session.working.topRecord, session.working.bottomRecord);
 }
 
 void fileBottom(Session& session) {
     const std::int64_t last = lastRecordIndex(session);
-    if (last < session.working.bottomRow) {
-        session.working.bottomRecord = session.working.bottomRow;
-        session.working.topRecord = 0;
-        session.working.cursorRow = static_cast<std::int32_t>(last);
+    const std::int64_t rows = session.working.bottomRow;
+    if (last < rows) {
+        if (!readable(session, 0, last)) return;
+        setView(session, 0, rows, last);
         recolourRows(session, session.working.topRecord, session.working.bottomRecord);
     } else if (session.working.bottomRecord == last) {
         if (session.working.cursorRow == session.working.bottomRow) return;
+        if (!readable(session, session.working.topRecord, last)) return;
         session.working.cursorRow = session.working.bottomRow;
         recolourRows(session, session.working.topRecord, session.working.bottomRecord);
     } else {
-        session.working.bottomRecord = static_cast<std::int32_t>(last);
-        session.working.topRecord = static_cast<std::int32_t>(last - session.working.bottomRow);
-        session.working.cursorRow = session.working.bottomRow;
+        if (!readable(session, last - rows, last)) return;
+        setView(session, last - rows, last, rows);
         drawRows(session, session.working.topRecord, session.working.bottomRecord);
     }
 }

@@ -30,17 +30,19 @@ int drawRows(Session& session, std::int32_t from, std::int32_t to);
 // record as drawRows does (the deletion mark included). Returns as drawRows.
 int recolourRows(Session& session, std::int32_t from, std::int32_t to);
 
-// Writes the current record number (row 4, column 14) and the record count
-// (row 4, column 73) in "Header Line", and moves the window's scroll-bar thumb
-// to the current record's place in the table.
+// Writes the current record number (row 4, column 14), the file name and the
+// record count with "Total :" in "Header Line", every digit of both numbers
+// (statusLayout places them), and moves the window's scroll-bar thumb to the
+// current record's place in the table.
 void showStatus(Session& session);
-// Writes the current window's file name on the status row (row 4, column 25,
-// at most 38 characters, the rest of its 39 columns blank).
+// Writes the current window's file name on the status row (row 4, column 25
+// up to 9,999,999 records, at most 38 characters) with "Total :" and the
+// record count after it.
 void showFileName(Session& session);
 // Shows "Del" beside the current record number when the current record is
 // marked deleted, blanks otherwise. The mark stands at row 4, column 19; a
-// record number of six digits or more pushes it right, so that the number is
-// never covered. Commands that change the current record's deletion flag call
+// record number of five digits or more pushes it right, one blank after the
+// number. Commands that change the current record's deletion flag call
 // this rather than writing the mark themselves. The mark is kept in
 // session.deletedMarkOn, which showStatus writes again.
 void showDeletedMark(Session& session, bool deleted);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -25,7 +26,6 @@ namespace {
 
 constexpr KeyCode kCtrlT = ctrlKey('T');
 constexpr int kLongestField = 70;
-constexpr int kStatusRow = 4;
 
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -57,6 +57,25 @@ std::string digitRun(std::string_view text) {
     while (i < text.size() && isDigit(text[i])) run += text[i++];
     if (i == digitsStart) return {};
     return run;
+}
+
+// A stored number as the form shows it: its value (read as atof reads it)
+// right-aligned in `length` characters with `decimals` decimals. A field of
+// blanks stays blank; a value that does not fit the layout shows as stars
+// ("*****.**"), which no typed value can keep.
+std::string numberLayout(const std::string& text, int length, int decimals) {
+    if (text.find_first_not_of(' ') == std::string::npos) return text;
+    double value = fieldNumber(text);
+    // No "-0.00" for a value that rounds to zero.
+    if (std::fabs(value) < 0.5 * std::pow(10.0, -decimals)) value = 0.0;
+    if (std::isfinite(value)) {
+        char laidOut[400];
+        const int n = std::snprintf(laidOut, sizeof laidOut, "%*.*f", length, decimals, value);
+        if (n == length) return laidOut;
+    }
+    if (decimals == 0) return std::string(static_cast<std::size_t>(length), '*');
+    return std::string(static_cast<std::size_t>(length - decimals - 1), '*') + "." +
+           std::string(static_cast<std::size_t>(decimals), '*');
 }
 
 std::string rightAligned(const std::string& text, int width) {
@@ -144,15 +163,12 @@ void pageRecord(Ui& ui, RecordForm& form, int step) {
         showTableError(ui, read, false);
         return;
     }
-    char previous[16];
-    std::snprintf(previous, sizeof previous, "%-4d", form.recordNumber);
     form.recordNumber = static_cast<std::int32_t>(target);
     showFromStart(ui, form);
     form.currentEntry = 0;
-    // Blanks over what is left of a longer number (10000 to 9999).
-    char text[16];
-    std::snprintf(text, sizeof text, "%-*d", static_cast<int>(std::strlen(previous)), form.recordNumber);
-    putString(ui, text, form.colours.header, kStatusRow, StatusColumn::current);
+    // The browse window's current number follows the form, with the record's
+    // own deletion mark.
+    writeStatusCurrent(ui, statusLayout(table.header.recordCount), form.recordNumber, table.record[0] == '*');
 }
 
 struct HelpLine {
@@ -203,6 +219,9 @@ FieldEdit editableValue(const FieldDescriptor& field, std::string_view stored) {
     switch (edit.type) {
         case 'N': {
             const int decimals = usableDecimals(field);
+            // Other programs store numbers left-aligned, with fewer decimals or
+            // none: the form shows every one by its value, in its layout.
+            if (!malformedDecimals(field)) text = numberLayout(text, length, decimals);
             if (decimals > 0) {
                 const int integerLength = length - decimals - 1;
                 edit.mask = std::string(static_cast<std::size_t>(integerLength), '_') + "." +
@@ -268,6 +287,11 @@ std::string storedValue(const Clock& clock, const FieldDescriptor& field, const 
         case 'D': {
             std::string v = value;
             v.resize(6, ' ');
+            // Month, day and year all blank: an empty date, century and all.
+            if (v.find_first_not_of(' ') == std::string::npos) {
+                out.assign(out.size(), ' ');
+                break;
+            }
             if (v[0] > '1') v[0] = '1';
             if (v[0] == '1' && v[1] > '2') v[1] = '2';
             if (v[2] > '3') v[2] = '3';
@@ -298,10 +322,8 @@ std::string storedValue(const Clock& clock, const FieldDescriptor& field, const 
             if (integerPart.empty()) integerPart = "0";
             std::string fraction = value.substr(static_cast<std::size_t>(integerLength), static_cast<std::size_t>(decimals));
             fraction.resize(static_cast<std::size_t>(decimals), ' ');
-            const std::size_t blank = fraction.find(' ');
-            if (blank != std::string::npos) {
-                std::fill(fraction.begin() + static_cast<std::ptrdiff_t>(blank), fraction.end(), '0');
-            }
+            const auto end = std::find_if(fraction.begin(), fraction.end(), [](char c) { return !isDigit(c); });
+            std::fill(end, fraction.end(), '0');
             out = rightAligned(integerPart, integerLength) + "." + fraction;
             break;
         }
@@ -319,7 +341,6 @@ RecordFormColours recordFormColours(const Ui& ui) {
     colours.frame = attr(ui.colors.promptFrame);
     colours.entry = attr(ui.colors.entryLine);
     colours.message = attr(ui.colors.promptLine);
-    colours.header = attr(ui.colors.headerLine);
     return colours;
 }
 
@@ -420,6 +441,9 @@ FieldKeyEffect FieldCursor::press(KeyCode key, bool insert) {
     // Past the end there is nothing the keys could work on.
     if (pastEnd()) return effect;
     std::string& value = edit_.value;
+    // A memo field holds the reference to its text in the memo file: the
+    // deleting keys are refused like typing, so the link is never lost.
+    if (edit_.type == 'M' && (key == Key::Del || key == Key::Backspace || key == kCtrlT)) return effect;
     switch (key) {
         case Key::Right:
             advance();
@@ -498,13 +522,30 @@ FieldKeyEffect FieldCursor::press(KeyCode key, bool insert) {
     return effect;
 }
 
+bool completeValue(const FieldEdit& edit) {
+    if (edit.type != 'D') return true;
+    std::string v = edit.value;
+    v.resize(6, ' ');
+    return std::all_of(v.begin(), v.end(), isDigit) || v.find_first_not_of(' ') == std::string::npos;
+}
+
+namespace {
+
+// The keys that close the form without writing the record: Esc and F2-F9.
+bool abandonsForm(KeyCode key) {
+    return key == Key::Esc || ((key & 0xFF) == 0 && key >= Key::F2 && key <= Key::F9);
+}
+
+}  // namespace
+
 KeyCode editField(Session& session, RecordForm& form, int field, int entry) {
     TableFile& table = *form.table;
     const FieldDescriptor& descriptor = table.fields[static_cast<std::size_t>(field)];
     if (takesText(descriptor)) return editTextField(session, form, field, entry);
     std::string stored;
     getField(table, field + 1, stored);
-    FieldCursor cursor(editableValue(descriptor, stored));
+    const FieldEdit shown = editableValue(descriptor, stored);
+    FieldCursor cursor(shown);
     const int row = form.firstFieldRow + entry;
     const std::uint8_t attribute = form.colours.entry;
 
@@ -512,12 +553,13 @@ KeyCode editField(Session& session, RecordForm& form, int field, int entry) {
     if (cursor.pastEnd()) {
         // Nothing to edit: the field is left with the next key.
         setCursorPosition(session, row, form.valueColumn);
+        return readKey(session);
+    }
+    for (;;) {
+        setCursorPosition(session, row, form.valueColumn + static_cast<int>(cursor.column()));
         key = readKey(session);
-    } else {
-        for (;;) {
-            setCursorPosition(session, row, form.valueColumn + static_cast<int>(cursor.column()));
-            key = readKey(session);
-            if (closesField(key)) break;
+        bool leaves = closesField(key);
+        if (!leaves) {
             if (key == Key::Ins) {
                 form.insert = !form.insert;
                 applyCursorShape(session, form.insert);
@@ -533,8 +575,17 @@ KeyCode editField(Session& session, RecordForm& form, int field, int entry) {
                 putString(session, std::string(1, effect.character), attribute, row,
                           form.valueColumn + effect.typedColumn);
             }
-            if (effect.leaves) break;
+            leaves = effect.leaves;
         }
+        if (!leaves) continue;
+        // A field left as it was shown keeps its stored bytes exactly: the
+        // form rewrites only what the user changed.
+        if (cursor.edit().value == shown.value) return key;
+        if (completeValue(cursor.edit())) break;
+        // Closing without writing drops the edit anyway.
+        if (abandonsForm(key)) return key;
+        showError(session, Error::invalidInput, session.colors.errorMessage);
+        cursor = FieldCursor(cursor.edit());
     }
     putField(table, field + 1, storedValue(session.clock(), descriptor, cursor.edit(), stored));
     return key;
@@ -716,7 +767,7 @@ void editCurrentRecord(Session& session) {
     TableWindow& window = session.currentTableWindow();
     if (refuseReadOnly(session, window.table)) return;
     showKeyHelp(session, keyHelpEditing);
-    const std::int32_t number = session.currentRecordIndex() + 1;
+    const std::int64_t number = std::int64_t{session.currentRecordIndex()} + 1;
     const int read = fetchRecord(window.table, window.cache, static_cast<std::uint32_t>(number));
     if (read != TableStatus::ok) {
         // The record buffer does not hold this record: editing it would
@@ -724,7 +775,7 @@ void editCurrentRecord(Session& session) {
         showTableError(session, read, false);
     } else {
         runRecordForm(session, window.table, window.cache, 6, recordFormColours(session), session.insertMode,
-                      window.fieldOrder, number);
+                      window.fieldOrder, static_cast<std::int32_t>(number));
     }
     showKeyHelp(session, keyHelpNormal);
     showStatus(session);
@@ -754,9 +805,10 @@ void appendRecords(Session& session) {
         blankRecord(table);
     }
     showKeyHelp(session, keyHelpNormal);
-    const std::int32_t last = static_cast<std::int32_t>(table.header.recordCount) - 1;
+    const std::int64_t last = std::int64_t{table.header.recordCount} - 1;
     if (table.header.recordCount > countBefore && last <= session.working.bottomRecord) {
-        drawRows(session, std::max(static_cast<std::int32_t>(countBefore), session.working.topRecord), last);
+        drawRows(session, std::max(static_cast<std::int32_t>(countBefore), session.working.topRecord),
+                 static_cast<std::int32_t>(last));
     }
     hideCursor(session);
 }

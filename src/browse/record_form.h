@@ -1,8 +1,8 @@
 // The record edit form: one record's fields in a framed window, a line per
 // field with its name, each value edited under a mask that suits its type
 // (dates as MM/DD/YY, numbers with a fixed point, logicals as one letter).
-// A field is stored back into the record buffer, normalised, whenever the
-// cursor leaves it; the record reaches the file on F10, PgUp or PgDn.
+// A field the user changed is stored back into the record buffer, normalised,
+// when the cursor leaves it; the record reaches the file on F10, PgUp or PgDn.
 #pragma once
 
 #include <cstdint>
@@ -29,9 +29,11 @@ struct FieldEdit {
 };
 
 // The value and mask of a field from its stored characters (`length` of
-// them): C, M and N without decimals as stored; N with decimals without the
-// point; D reordered to month, day, two-digit year; L its one character.
-// Any other type letter is edited as C is.
+// them): C and M as stored; N by its value (read as atof reads it), laid out
+// right-aligned with the field's decimals, the point taken out, blanks when
+// the field is blank and stars when the value does not fit; D reordered to
+// month, day, two-digit year; L its one character. Any other type letter is
+// edited as C is.
 FieldEdit editableValue(const FieldDescriptor& field, std::string_view stored);
 
 // The mask with every '_' replaced by the next character of the value: the
@@ -46,14 +48,20 @@ bool acceptsCharacter(char type, unsigned char character);
 
 // The field's stored characters (`length` of them) for an edited value,
 // normalised by type: L in upper case; a date with month and day capped
-// (month at most 12, day at most 31) and the kept century in front; numbers
-// right-aligned, with "0" before an empty integer part and the fraction
-// filled with zeros from its first blank. `stored` is what the field held,
-// for the characters the value does not cover. A two-digit year typed into a
-// date without a century takes the century that puts the year at most 20
-// years after the clock's today.
+// (month at most 12, day at most 31) and the kept century in front, or eight
+// blanks when month, day and year are blank; numbers right-aligned, with "0"
+// before an empty integer part and the fraction filled with zeros from its
+// first character that is not a digit. `stored` is what the field held, for
+// the characters the value does not cover. A two-digit year typed into a date
+// without a century takes the century that puts the year at most 20 years
+// after the clock's today.
 std::string storedValue(const Clock& clock, const FieldDescriptor& field, const FieldEdit& edit,
                         std::string_view stored);
+
+// Whether an edited value may be stored: a date must be whole (six digits)
+// or empty (six blanks); a partly typed one would leave a date no program
+// reads. Every other value may.
+bool completeValue(const FieldEdit& edit);
 
 // Whether the key leaves the field being edited without changing it: Esc,
 // Tab, Enter, F2-F10, Up, Down, PgUp, PgDn, Ctrl-PgUp and Ctrl-PgDn.
@@ -111,7 +119,6 @@ struct RecordFormColours {
     std::uint8_t frame = 0x07;    // frame and title
     std::uint8_t entry = 0x70;    // the field being edited
     std::uint8_t message = 0x07;  // the box that refuses a field too long
-    std::uint8_t header = 0x07;   // the record number on the status row
 };
 // The colours from the program's colour roles.
 RecordFormColours recordFormColours(const Ui& ui);
@@ -151,8 +158,12 @@ KeyCode runRecordForm(Session& session, TableFile& table, RecordCache& cache, in
                       std::int32_t recordNumber);
 
 // Edits field `field` (index from 0), shown as entry `entry` of the open
-// form, in the record buffer, and stores it back normalised. Returns the key
-// that left the field.
+// form, in the record buffer. A value the user changed is stored back
+// normalised; one left as shown keeps the field's bytes exactly. A changed
+// value that is not complete (completeValue) is refused with "The input value
+// is not valid" and edited again from its first position, unless the key
+// closes the form without writing (Esc, F2-F9). Returns the key that left the
+// field.
 KeyCode editField(Session& session, RecordForm& form, int field, int entry);
 
 // The form's help window (F1), paged with PgUp/PgDn or Up/Down, closed with Esc.

@@ -25,6 +25,7 @@ inline constexpr int quitAtPrompt = 2;  // Yes to "Do you want to quit the progr
 inline constexpr int noMemory = 3;      // the first table cannot be held in memory
 inline constexpr int noRecords = 4;     // window 0 cannot be set up
 inline constexpr int notTextMode = 5;
+inline constexpr int closeFailed = 6;   // a changed table's header could not be brought up to date
 }  // namespace ExitStatus
 
 // A rectangle of the screen, frame included.
@@ -99,6 +100,16 @@ struct Session : Printing {
     // keeps in exitStatus the status of a run cut short where it stands.
     bool quitRequested = false;
     int exitStatus = ExitStatus::normal;
+    // A table could not be closed cleanly (its header was not brought up to
+    // date; the message has been shown): the run ends with closeFailed.
+    bool closeFailed = false;
+    // The status the run ends with: exitStatus, or closeFailed when a table
+    // could not be closed cleanly and the run would otherwise end as normal or
+    // as the user's quit at the "Get File" prompt.
+    int endStatus() const {
+        const bool overridable = exitStatus == ExitStatus::normal || exitStatus == ExitStatus::quitAtPrompt;
+        return closeFailed && overridable ? ExitStatus::closeFailed : exitStatus;
+    }
     // Printed on standard output once the terminal has been given back.
     std::string finalMessage;
 };

@@ -128,6 +128,7 @@ bool releaseSlot(Session& session, TableWindow& window) {
     const int status = closeTable(window.table, session.clock());
     window = TableWindow{};
     if (status != TableStatus::ok) {
+        session.closeFailed = true;
         showTableError(session, status, true);
         return false;
     }

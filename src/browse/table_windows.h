@@ -74,7 +74,8 @@ int openTableWindow(Session& session);
 int closeTableWindow(Session& session);
 
 // Closes every window and its table, the headers of changed tables rewritten;
-// the list is left empty. A header that cannot be rewritten shows ErrorCode 6.
+// the list is left empty. A header that cannot be rewritten shows ErrorCode 6
+// and sets session.closeFailed, as closing any one window does.
 void closeAllWindows(Session& session);
 
 // Makes the slot current: raises its window, saves the working copy into the

@@ -239,6 +239,15 @@ int readLayout(TableFile& table) {
         descriptors.back() != static_cast<std::uint8_t>(headerTerminator)) {
         return TableStatus::notTable;
     }
+    // A file that ends inside its header is cut short: the first record, and
+    // the first append, would begin beyond its end.
+    struct stat info {};
+    if (::fstat(table.file.get(), &info) != 0) {
+        return TableStatus::readFailed;
+    }
+    if (static_cast<std::uint64_t>(info.st_size) < header.headerLength) {
+        return TableStatus::notTable;
+    }
     table.fields.reserve(fieldCount);
     std::uint32_t lengths = 0;
     for (std::size_t i = 0; i < fieldCount; ++i) {

@@ -10,26 +10,55 @@
 
 void showKeyHelp(Ui& ui, std::string_view text) { putString(ui, text, attr(ui.colors.footerLine), 24, 0); }
 
-void writeStatusNumber(Ui& ui, int column, std::int64_t number) {
-    std::string text = std::to_string(number);
-    // At least four columns; the current record number's place ends before
-    // the file name, the record count's at the row's end.
-    const int end = column < StatusColumn::fileName ? StatusColumn::fileName - 1 : 79;
-    const std::size_t width = static_cast<std::size_t>(std::max(end - column + 1, 4));
-    text.resize(std::max(text.size(), width), ' ');
-    // Never run on into the window area below.
-    if (column + text.size() > 80) text.resize(static_cast<std::size_t>(80 - column));
-    putString(ui, text, attr(ui.colors.headerLine), 4, column);
+namespace {
+
+constexpr int statusRow = 4;
+// Where "Del" stands, counted from the number's column, while the number has
+// at most four digits.
+constexpr std::size_t markOffset = 5;
+constexpr std::string_view totalLabelText = "Total : ";
+
+std::size_t digitCount(std::int64_t number) { return std::to_string(number).size(); }
+
+}  // namespace
+
+StatusLayout statusLayout(std::int64_t count) {
+    const int digits = static_cast<int>(digitCount(std::max<std::int64_t>(count, 0)));
+    StatusLayout layout;
+    // The number, a blank and "Del".
+    layout.currentEnd = StatusColumn::current + std::max(11, digits + 4) - 1;
+    layout.fileName = layout.currentEnd + 1;
+    layout.total = 80 - std::max(7, digits);
+    layout.totalLabel = layout.total - static_cast<int>(totalLabelText.size());
+    layout.fileNameWidth = std::max(layout.totalLabel - 2 - layout.fileName, 0);
+    return layout;
 }
 
-void writeStatusFileName(Ui& ui, std::string_view name, bool readOnly) {
-    constexpr std::u32string_view mark = U" [R/O]";
-    constexpr std::size_t place = 38;
-    std::u32string shown = decodeUtf8(name);
-    if (readOnly) {
-        shown.resize(std::min(shown.size(), place - mark.size()));
-        shown += mark;
+void writeStatusCurrent(Ui& ui, const StatusLayout& layout, std::int64_t number, bool deleted) {
+    std::string place(static_cast<std::size_t>(layout.currentEnd - StatusColumn::current + 1), ' ');
+    const std::string digits = std::to_string(number);
+    place.replace(0, std::min(digits.size(), place.size()), digits, 0, place.size());
+    if (deleted) {
+        const std::size_t at = std::max(markOffset, digits.size() + 1);
+        constexpr std::string_view mark = "Del";
+        for (std::size_t k = 0; k < mark.size() && at + k < place.size(); ++k) place[at + k] = mark[k];
     }
-    putString(ui, std::string(39, ' '), attr(ui.colors.headerLine), 4, StatusColumn::fileName);
-    putText(ui, std::u32string_view(shown).substr(0, place), attr(ui.colors.headerLine), 4, StatusColumn::fileName);
+    putString(ui, place, attr(ui.colors.headerLine), statusRow, StatusColumn::current);
+}
+
+void writeStatusFileAndTotal(Ui& ui, const StatusLayout& layout, std::string_view name, std::int64_t count,
+                             bool readOnly) {
+    constexpr std::u32string_view mark = U" [R/O]";
+    const auto width = static_cast<std::size_t>(layout.fileNameWidth);
+    std::u32string text = decodeUtf8(name);
+    if (readOnly) {
+        text.resize(std::min(text.size(), width > mark.size() ? width - mark.size() : 0));
+        text += mark;
+    }
+    text.resize(std::min(text.size(), width));
+    text.resize(static_cast<std::size_t>(layout.totalLabel - layout.fileName), U' ');
+    for (const char c : std::string(totalLabelText) + std::to_string(count)) text += static_cast<char32_t>(c);
+    // Blanks to the row's end, and never on into the window area below.
+    text.resize(static_cast<std::size_t>(80 - layout.fileName), U' ');
+    putText(ui, text, attr(ui.colors.headerLine), statusRow, layout.fileName);
 }

@@ -21,19 +21,39 @@ namespace StatusColumn {
 inline constexpr int indicator = 0;    // "^K", "^Q", "^QF"
 inline constexpr int current = 14;     // current record number, up to column 24
 inline constexpr int fileName = 25;    // up to 38 characters
+inline constexpr int totalLabel = 65;  // "Total :"
 inline constexpr int total = 73;       // record count, up to the row's end
 }  // namespace StatusColumn
+
+// Where the status row's parts stand for a table of `count` records. Up to
+// 9,999,999 records they stand at the StatusColumn places. A longer count
+// moves itself and "Total :" left, so that it ends at the row's end, and
+// widens the current number's place to hold its digits, a blank and "Del",
+// which moves the file name right; the name gets what lies between, less two
+// blanks before "Total :".
+struct StatusLayout {
+    int currentEnd = 24;     // last column of the current number's place
+    int fileName = StatusColumn::fileName;
+    int fileNameWidth = 38;  // characters of the name at most
+    int totalLabel = StatusColumn::totalLabel;
+    int total = StatusColumn::total;
+};
+StatusLayout statusLayout(std::int64_t count);
 
 // Writes a key-help text on row 24 in "Footer Line".
 void showKeyHelp(Ui& ui, std::string_view text);
 
-// Writes a number on the status row at `column`, left-aligned, in "Header
-// Line", blanking the rest of its place (up to the file name, or to the row's
-// end) so that a shorter number leaves no digits of a longer one behind.
-void writeStatusNumber(Ui& ui, int column, std::int64_t number);
+// Writes the current record number at column 14, left-aligned, in "Header
+// Line", and "Del" after it when the record is marked deleted: at column 19
+// for numbers of up to four digits, one blank after the number otherwise.
+// The rest of the number's place is blanked, so that nothing of a longer
+// number or of a mark stays behind.
+void writeStatusCurrent(Ui& ui, const StatusLayout& layout, std::int64_t number, bool deleted);
 
-// Blanks the file name's place on the status row and writes the name there
-// (UTF-8, as the file system has it), at most 38 characters, in "Header
-// Line". A table open for reading only gets " [R/O]" after its name, the
-// name cut shorter to keep it.
-void writeStatusFileName(Ui& ui, std::string_view name, bool readOnly = false);
+// Writes the file name (UTF-8, as the file system has it; cut to the layout's
+// width), "Total :" and the record count, left-aligned, in "Header Line",
+// blanking everything else from the name's column to the row's end. A table
+// open for reading only gets " [R/O]" after its name, the name cut shorter to
+// keep it.
+void writeStatusFileAndTotal(Ui& ui, const StatusLayout& layout, std::string_view name, std::int64_t count,
+                             bool readOnly = false);

@@ -859,6 +859,52 @@ TEST_F(CommandLoopTest, KeyScriptRunsTheEditorAndEndsAsQuitWhenItRunsOut) {
     EXPECT_EQ(tabletest::readBytes(second), before);
 }
 
+// A changed table whose header cannot be brought up to date when it is
+// closed (no room left for its end-of-file byte): the message, then status 6.
+// A table only read closes cleanly on the same disk.
+TEST_F(CommandLoopTest, TableThatCannotBeClosedCleanlyEndsWithStatus6) {
+    struct Case {
+        const char* what;
+        const char* keys;
+        int status;
+        bool message;
+    } cases[] = {
+        {"F10 after a change", "<C-u><F10><Space>", ExitStatus::closeFailed, true},
+        {"Alt-X after a change", "<C-u><A-x><Space>", ExitStatus::closeFailed, true},
+        {"F10 after reading only", "<Down><F10>", ExitStatus::normal, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingConsole console(c.keys);
+        const std::string path = openFirst(console, 3);
+        int status = -1;
+        {
+            tabletest::FileSizeLimit full(tabletest::readBytes(path).size());
+            status = run(console);
+        }
+        EXPECT_EQ(status, c.status);
+        bool shown = false;
+        for (const Snapshot& s : console.snapshots) shown = shown || s.contains("Error writing the database file");
+        EXPECT_EQ(shown, c.message);
+        expectEverythingClosed();
+    }
+
+    // The signal path closes the tables without a screen: the failure is
+    // kept for the exit status.
+    HeadlessConsole console;
+    const std::string path = openFirst(console, 3);
+    TableFile& table = session->tableWindows[0].table;
+    ASSERT_EQ(readRecord(table, 2), 0);
+    ASSERT_EQ(writeRecord(table, 2), 0);
+    {
+        tabletest::FileSizeLimit full(tabletest::readBytes(path).size());
+        closeAllTables(*session);
+    }
+    EXPECT_FALSE(table.isOpen());
+    EXPECT_TRUE(session->closeFailed);
+    EXPECT_EQ(session->endStatus(), ExitStatus::closeFailed);
+}
+
 TEST_F(CommandLoopTest, WindowZeroThatCannotBeSetUpEndsWithStatus4) {
     RecordingConsole console("x");
     const std::string path = openFirst(console, 0);

@@ -62,45 +62,46 @@ TEST_F(TitleTest, KeyHelpTextsFillTheRow) {
     }
 }
 
-TEST_F(TitleTest, StatusNumbersAreLeftAlignedAndBlankTheirPlace) {
+// Row 4 from column 14: every digit of both numbers, the "Del" mark one blank
+// after a number of five digits or more, "Total :" moved left by a long count
+// and the file name cut to what lies between.
+TEST_F(TitleTest, StatusRowShowsWholeNumbers) {
+    const std::string sales = "SALES.DBF";
+    const std::string longName(50, 'L');
     struct Case {
-        int column;
-        std::int64_t number;
-        std::string shown;  // the row from column 13 to its end
+        std::int64_t count;
+        std::int64_t current;
+        bool deleted;
+        std::string name;
+        std::string shown;  // columns 14-79
     } cases[] = {
-        {StatusColumn::total, 8, std::string(60, 'x') + "8      "},
-        {StatusColumn::total, 1234, std::string(60, 'x') + "1234   "},
-        {StatusColumn::total, 1234567, std::string(60, 'x') + "1234567"},
-        {StatusColumn::total, 123456789, std::string(60, 'x') + "1234567"},  // cut at the row's end
-        {StatusColumn::current, 42, "x42         " + std::string(55, 'x')},
-        {StatusColumn::current, 12345678901, "x12345678901" + std::string(55, 'x')},
+        {8, 1, false, sales, "1          " + sales + std::string(31, ' ') + "Total : 8      "},
+        {1234, 1234, true, sales, "1234 Del   " + sales + std::string(31, ' ') + "Total : 1234   "},
+        {40000, 40000, true, sales, "40000 Del  " + sales + std::string(31, ' ') + "Total : 40000  "},
+        {100000, 99999, true, sales, "99999 Del  " + sales + std::string(31, ' ') + "Total : 100000 "},
+        {9999999, 1, false, longName, "1          " + std::string(38, 'L') + "  Total : 9999999"},
+        {40000000, 40000000, true, longName, "40000000 Del" + std::string(36, 'L') + "  Total : 40000000"},
+        {2147483647, 2147483647, true, longName,
+         "2147483647 Del" + std::string(32, 'L') + "  Total : 2147483647"},
     };
+    HeadlessConsole console;
+    Ui ui(console);
     for (const Case& c : cases) {
-        HeadlessConsole console;
-        Ui ui(console);
+        SCOPED_TRACE(c.count);
+        // The row as an earlier, longer count left it.
         putString(ui, std::string(80, 'x'), 0x07, 4, 0);
-        writeStatusNumber(ui, c.column, c.number);
-        EXPECT_EQ(console.text(4, 13, 67), c.shown) << c.number;
-        EXPECT_EQ(console.attribute(4, c.column), 0x0E) << c.number;
-        EXPECT_EQ(console.row(5), std::string(80, ' ')) << c.number;
-    }
-    // A shorter number after a longer one.
-    HeadlessConsole console;
-    Ui ui(console);
-    writeStatusNumber(ui, StatusColumn::total, 12345);
-    writeStatusNumber(ui, StatusColumn::total, 8);
-    EXPECT_EQ(console.text(4, 73, 7), "8      ");
-}
+        const StatusLayout longer = statusLayout(2147483647);
+        writeStatusCurrent(ui, longer, 2147483647, true);
+        writeStatusFileAndTotal(ui, longer, longName, 2147483647);
 
-TEST_F(TitleTest, FileNameReplacesTheOneBefore) {
-    HeadlessConsole console;
-    Ui ui(console);
-    putString(ui, std::string(80, 'x'), 0x07, 4, 0);
-    writeStatusFileName(ui, std::string(50, 'L'));
-    EXPECT_EQ(console.text(4, 25, 40), std::string(38, 'L') + " x");  // at most 38; 39 blanked
-    writeStatusFileName(ui, "SALES.DBF");
-    EXPECT_EQ(console.text(4, 24, 41), "xSALES.DBF" + std::string(30, ' ') + "x");
-    EXPECT_EQ(console.attribute(4, 25), 0x0E);
+        const StatusLayout layout = statusLayout(c.count);
+        writeStatusCurrent(ui, layout, c.current, c.deleted);
+        writeStatusFileAndTotal(ui, layout, c.name, c.count);
+        EXPECT_EQ(console.text(4, 13, 67), "x" + c.shown);
+        EXPECT_EQ(console.attribute(4, 14), 0x0E);
+        EXPECT_EQ(console.attribute(4, 79), 0x0E);
+        EXPECT_EQ(console.row(5), std::string(80, ' '));
+    }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "../support/screen_checks.h"
+#include "browse/blocks.h"
 #include "table/clock.h"
 #include "browse_test_support.h"
 
@@ -334,7 +336,7 @@ TEST_F(BrowseView, LongRecordNumbersPushTheDeletedMarkRight) {
     EXPECT_EQ(console.text(4, 14, 11), "100000 Del ");
     cursorUp(session);
     showStatus(session);
-    EXPECT_EQ(console.text(4, 14, 11), "99999Del   ");
+    EXPECT_EQ(console.text(4, 14, 11), "99999 Del  ");
     cursorUp(session);
     showStatus(session);
     EXPECT_EQ(console.text(4, 14, 11), "99998      ");
@@ -442,21 +444,118 @@ TEST_F(BrowseView, PositionMarkerFollowsTheCurrentRecord) {
     session.working.cursorRow = 0;
 }
 
-TEST_F(BrowseView, UnreadableRecordShowsErrorSevenAndStopsDrawing) {
-    // The header promises 300 records; the file holds 100.
+// A header promising 1000 records over a file of 200: a move that would show
+// a record the file does not hold shows "Error reading the database file"
+// and leaves the view, the rows and the status row as they were.
+TEST_F(BrowseView, FailedReadLeavesTheViewAsItWas) {
     const std::string path = dir.file("CUT.DBF");
     std::vector<std::string> records;
-    for (int n = 1; n <= 100; ++n) records.push_back(browsetest::numberedRecord(n, false));
+    for (int n = 1; n <= 200; ++n) records.push_back(browsetest::numberedRecord(n, false));
     std::string bytes = tabletest::tableBytes({{"NUMBER", 'C', 6}, {"NAME", 'C', 12}}, records);
-    tabletest::put32(bytes, 4, 300);
+    tabletest::put32(bytes, 4, 1000);
     tabletest::writeBytes(path, bytes);
-    openFirst(path);
-    console.tones.clear();
-    console.addKeys("<Space>");
-    fileBottom(session);
-    EXPECT_EQ(console.tones.size(), 2u);
+    struct Case {
+        const char* what;
+        int centre;        // record index made current first
+        int downs;         // then Down pressed so many times
+        const char* keys;  // for the move, then one for the error box
+        Command move;
+    } cases[] = {
+        {"Ctrl-PgDn", 0, 0, "<Space>", fileBottom},
+        {"Ctrl-PgDn from the last readable page", 190, 0, "<Space>", fileBottom},
+        {"PgDn", 190, 0, "<Space>", pageDown},
+        {"Down on the last readable record", 190, 9, "<Space>", cursorDown},
+        {"Ctrl-J", 10, 0, "500<Enter><Space>", gotoRecord},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reopen(path);
+        centreOnRecord(session, c.centre);
+        for (int i = 0; i < c.downs; ++i) cursorDown(session);
+        showStatus(session);
+        const WorkingCopy before = session.working;
+        std::vector<std::string> rows;
+        for (int r = 4; r <= 24; ++r) rows.push_back(console.row(r));
+        console.tones.clear();
+        console.addKeys(c.keys);
+        c.move(session);
+        showStatus(session);
+        EXPECT_EQ(console.keysLeft(), 0u);
+        EXPECT_EQ(console.tones.size(), 2u);  // the error box, once
+        EXPECT_EQ(session.working.topRecord, before.topRecord);
+        EXPECT_EQ(session.working.cursorRow, before.cursorRow);
+        EXPECT_EQ(session.working.bottomRecord, before.bottomRecord);
+        for (int r = 4; r <= 24; ++r) EXPECT_EQ(console.row(r), rows[static_cast<std::size_t>(r - 4)]) << "row " << r;
+    }
+
+    // A held PgDn stops on the last page it can read, drawn whole.
+    reopen(path);
+    centreOnRecord(session, 150);
+    console.addKeys("<PgDn><PgDn><Space>");
+    pageDown(session);
     EXPECT_EQ(console.keysLeft(), 0u);
-    EXPECT_EQ(session.working.topRecord, 282);  // the view values stay as set
+    expectView(177, 8, 1000, "held PgDn");
+}
+
+// The largest count a table may have, over a sparse file: every move and
+// block mark computes its record numbers without overflowing (the sanitizer
+// build checks), and the status row shows both numbers whole.
+TEST_F(BrowseView, LargestRecordCount) {
+    const std::string path = dir.file("HUGE.DBF");
+    constexpr std::int64_t count = 2147483647;
+    std::string bytes = tabletest::tableBytes({{"A", 'C', 1}}, {});
+    bytes.pop_back();  // the end-of-file byte goes after the records
+    tabletest::put32(bytes, 4, static_cast<std::uint32_t>(count));
+    tabletest::writeBytes(path, bytes);
+    std::filesystem::resize_file(path, bytes.size() + static_cast<std::uint64_t>(count) * 2 + 1);
+    openFirst(path);
+    const std::int64_t last = count - 1;
+
+    fileBottom(session);  // Ctrl-PgDn
+    EXPECT_EQ(session.working.topRecord, last - 17);
+    EXPECT_EQ(session.working.bottomRecord, last);
+    EXPECT_EQ(session.working.cursorRow, 17);
+    showStatus(session);
+    EXPECT_EQ(console.text(4, 14, 11), "2147483647 ");
+    EXPECT_EQ(console.text(4, 62, 18), "Total : 2147483647");
+
+    // PgDn from one record above the last page.
+    for (int i = 0; i < 18; ++i) cursorUp(session);
+    EXPECT_EQ(session.working.topRecord, last - 18);
+    EXPECT_EQ(session.working.cursorRow, 0);
+    pageDown(session);
+    EXPECT_EQ(session.working.topRecord, last - 17);
+    EXPECT_EQ(session.working.bottomRecord, last);
+    pageUp(session);
+    EXPECT_EQ(session.working.topRecord, last - 34);
+
+    // Ctrl-J to the last record, and to one in the middle.
+    console.addKeys("2147483647<Enter>");
+    gotoRecord(session);
+    EXPECT_EQ(session.currentRecordIndex(), last);
+    EXPECT_EQ(session.working.bottomRecord, last);
+    console.addKeys("2147483640<Enter>");
+    gotoRecord(session);
+    EXPECT_EQ(session.currentRecordIndex(), last - 7);
+    EXPECT_EQ(session.working.bottomRecord, last);
+
+    // Block marks: the last record alone, then the whole table.
+    const TableWindow& window = session.currentTableWindow();
+    fileBottom(session);
+    markBlockBegin(session);
+    markBlockEnd(session);
+    EXPECT_EQ(window.blockBegin, last);
+    EXPECT_EQ(window.blockEnd, last);
+    EXPECT_EQ(window.blockValid, 1);
+    markAllRecords(session);
+    EXPECT_EQ(window.blockBegin, 0);
+    EXPECT_EQ(window.blockEnd, last);
+    cursorUp(session);
+    EXPECT_EQ(rowAttribute(window.window, 17), attr(session.colors.markedBlock));
+    fileTop(session);
+    EXPECT_EQ(session.working.topRecord, 0);
+    showStatus(session);
+    EXPECT_EQ(console.text(4, 14, 11), "1          ");
 }
 
 }  // namespace

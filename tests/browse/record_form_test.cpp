@@ -72,7 +72,6 @@ RecordFormColours testColours() {
     colours.frame = 0x1A;
     colours.entry = 0x4F;
     colours.message = 0x1F;
-    colours.header = 0x0E;
     return colours;
 }
 
@@ -409,7 +408,8 @@ TEST_F(RecordFormTest, TypingByType) {
     } cases[] = {
         {{"P", 'N', 7, 2}, "  12.50", "<Right>3", " 312.50"},
         {{"P", 'N', 7, 2}, "  12.34", "<Right><Right><Right><Right>5 ", "  12.50"},
-        {{"P", 'N', 7, 2}, "       ", "", "   0.00"},
+        {{"P", 'N', 7, 2}, "       ", "", "       "},  // passed over: kept
+        {{"P", 'N', 7, 2}, "       ", "<Del>", "       "},
         {{"P", 'N', 7, 2}, "  12.50", "a-.", "  12.50"},  // refused characters
         {{"Q", 'N', 5}, "   42", "4 2  ", "    4"},
         {{"D", 'D', 8}, "19900315", "13", "19901215"},
@@ -430,6 +430,114 @@ TEST_F(RecordFormTest, TypingByType) {
         EXPECT_EQ(t.field(1), c.result) << c.stored << " " << c.keys;
         EXPECT_EQ(t.fileRecord(1), std::string(" ") + c.result) << c.stored << " " << c.keys;
     }
+}
+
+// What the form shows of a stored field, and what it stores after the keys
+// (then F10): a field left as shown keeps its bytes, whatever other programs
+// wrote there; a number is shown by its value in the field's layout, and a
+// changed one is stored in that layout.
+TEST_F(RecordFormTest, ShownAndStoredThroughTheForm) {
+    const FixedClock clock({2025, 6, 1});
+    struct Case {
+        FieldSpec field;
+        const char* stored;
+        const char* keys;  // before F10
+        const char* shown;
+        const char* result;
+    } cases[] = {
+        // N(8,2) as other programs write it, passed over.
+        {{"P", 'N', 8, 2}, "    12.5", "", "   12.50", "    12.5"},
+        {{"P", 'N', 8, 2}, "12.50   ", "", "   12.50", "12.50   "},
+        {{"P", 'N', 8, 2}, "    1250", "", " 1250.00", "    1250"},
+        {{"P", 'N', 8, 2}, "   -12.5", "", "  -12.50", "   -12.5"},
+        {{"P", 'N', 8, 2}, "   12.50", "", "   12.50", "   12.50"},
+        {{"P", 'N', 8, 2}, "   1e2  ", "", "  100.00", "   1e2  "},
+        {{"P", 'N', 8, 2}, "123456.5", "", "*****.**", "123456.5"},  // does not fit the layout
+        {{"P", 'N', 8, 2}, "        ", "", "     .  ", "        "},
+        {{"P", 'N', 8, 2}, "    12.5", "<Right><Right><Right><Right><Right><Right><Right><Right><Right>", "   12.50",
+         "    12.5"},  // the cursor through every position and on
+        {{"P", 'N', 8, 2}, "    12.5", "<End>0", "   12.50", "    12.5"},  // typed what was shown
+        // ... and changed: stored right-aligned with two decimals.
+        {{"P", 'N', 8, 2}, "    12.5", "<End>5", "   12.50", "   12.55"},
+        {{"P", 'N', 8, 2}, "12.50   ", "<End>1", "   12.50", "   12.51"},
+        {{"P", 'N', 8, 2}, "    1250", "<Right>7", " 1250.00", " 7250.00"},
+        {{"P", 'N', 8, 2}, "   -12.5", "<End>9", "  -12.50", "  -12.59"},
+        {{"P", 'N', 8, 2}, "    12.5", "<Right><Right>9", "   12.50", "  912.50"},
+        {{"P", 'N', 8, 2}, "123456.5", "1", "*****.**", "    1.00"},
+        {{"P", 'N', 8, 2}, "        ", "5", "     .  ", "    5.00"},
+        // N(6,0).
+        {{"Q", 'N', 6}, "  -1.5", "", "    -2", "  -1.5"},
+        {{"Q", 'N', 6}, "  -1.5", "<End>3", "    -2", "    -3"},
+        {{"Q", 'N', 6}, "42    ", "", "    42", "42    "},
+        {{"Q", 'N', 6}, "42    ", "<End>7", "    42", "    47"},
+        // Other types passed over keep their bytes too.
+        {{"D", 'D', 8}, "abcdefgh", "", "ef/gh/cd", "abcdefgh"},
+        {{"D", 'D', 8}, "abcdefgh", "<Right><Right><Right><Left>", "ef/gh/cd", "abcdefgh"},
+        {{"L", 'L', 1}, "t", "", "t", "t"},
+        {{"L", 'L', 1}, "t", "f", "t", "F"},
+        {{"C", 'C', 4}, "ab  ", "<End><Right><Right>", "ab  ", "ab  "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " " + c.keys);
+        FormTable t({c.field}, {std::string(" ") + c.stored});
+        ASSERT_TRUE(t.opened);
+        WatchingConsole console(std::string(c.keys) + "<F10>");
+        Session session(console);
+        session.clockDoor = &clock;
+        EXPECT_EQ(runForm(session, t, 1), Key::F10);
+        const int valueColumn = (63 - c.field.length) / 2 + 13;
+        EXPECT_EQ(textAt(console.seen.front(), 8, valueColumn, c.field.length), c.shown);
+        EXPECT_EQ(t.fileRecord(1), std::string(" ") + c.result);
+    }
+}
+
+// A memo field's reference is never changed by the form, and a date is
+// stored whole or empty.
+TEST_F(RecordFormTest, MemoReferencesAndDatesStayReadable) {
+    const FixedClock clock({2025, 6, 1});
+    struct Case {
+        FieldSpec field;
+        const char* stored;
+        const char* keys;  // then F10, which the form closes with
+        const char* result;
+        bool refused;  // "The input value is not valid" was shown
+    } cases[] = {
+        {{"M", 'M', 10}, "        12", "<Del>", "        12", false},
+        {{"M", 'M', 10}, "        12", "<End><BS><BS>", "        12", false},
+        {{"M", 'M', 10}, "        12", "<C-t><End><C-t>", "        12", false},
+        {{"M", 'M', 10}, "        12", "<Ins>x<Del>", "        12", false},
+        // Cleared: month, day and year blank make an empty date.
+        {{"D", 'D', 8}, "19900315", "<Del><Del><Del><Del><Del><Del>", "        ", false},
+        {{"D", 'D', 8}, "19900315", "<C-t>", "        ", false},
+        // Partly typed or partly cleared: refused, the cursor kept in the
+        // field until the date is whole.
+        {{"D", 'D', 8}, "        ", "12<F10><Space>123190", "19901231", true},
+        {{"D", 'D', 8}, "19900315", "<Right><Right><Del><F10><Space>031590", "19900315", true},
+        {{"D", 'D', 8}, "abcdefgh", "1<F10><Space>010203", "20030102", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " " + c.keys);
+        FormTable t({c.field}, {std::string(" ") + c.stored});
+        ASSERT_TRUE(t.opened);
+        WatchingConsole console(std::string(c.keys) + "<F10>");
+        Session session(console);
+        session.clockDoor = &clock;
+        EXPECT_EQ(runForm(session, t, 1), Key::F10);
+        EXPECT_EQ(console.keysLeft(), 0u);
+        EXPECT_EQ(t.fileRecord(1), std::string(" ") + c.result);
+        EXPECT_EQ(anyScreenShows(console.seen, "The input value is not valid"), c.refused);
+    }
+
+    // After the refusal the cursor is back on the date's first position.
+    FormTable t({{"D", 'D', 8}, {"C", 'C', 3}}, {" 19900315abc"});
+    ASSERT_TRUE(t.opened);
+    WatchingConsole console("<Del><Down><Space><Esc>");
+    Session session(console);
+    EXPECT_EQ(runForm(session, t, 1), Key::Esc);  // Esc drops the partly cleared date
+    ASSERT_EQ(console.seen.size(), 4u);
+    EXPECT_EQ(console.seen[3].cursorRow, 8);
+    EXPECT_EQ(console.seen[3].cursorColumn, (63 - 8) / 2 + 13);
+    EXPECT_EQ(t.fileRecord(1), " 19900315abc");
 }
 
 TEST_F(RecordFormTest, MovingBetweenFields) {

@@ -95,9 +95,9 @@ TEST_F(EditEndToEnd, AppendTwoEditOneDeleteOneAndAnotherReaderSeesIt) {
     TmuxSession session(editor("people.dbf"));
     ASSERT_TRUE(session.waitFor("Total : 8")) << session.screenText();
 
-    // Two records appended: NAME, CITY, AGE, SALARY passed over (the form
-    // stores it as 0.00), BORN as MM/DD/YY, ACTIVE; the second with three
-    // fields, the others never visited and left blank.
+    // Two records appended: NAME, CITY, AGE, SALARY passed over (left blank:
+    // the form writes only what is typed), BORN as MM/DD/YY, ACTIVE; the
+    // second with three fields, the others never visited and left blank.
     session.sendKeys({"M-a"});
     ASSERT_TRUE(session.waitFor("F10-Next")) << session.screenText();
     session.sendText("Ann");
@@ -157,7 +157,7 @@ TEST_F(EditEndToEnd, AppendTwoEditOneDeleteOneAndAnotherReaderSeesIt) {
               "Garcia|Denver|33|4800.75|1991-05-05|True\n"
               "Wilson|Boston|61|8100.0|1963-09-18|True\n"
               "Moore|Austin|25|3100.5|1999-02-28|False\n"
-              "Ann|Oslo|30|0.0|1990-07-04|True\n"
+              "Ann|Oslo|30|None|1990-07-04|True\n"
               "Bob|Rome|41|None|None|None\n"
               "deleted jones|Denver|35|4100.0|1989-11-02|False\n"
               "deleted Miller|Boston|29|3999.99|1995-01-09|True\n");

@@ -104,6 +104,12 @@ TEST(OpenTable, HeaderStatuses) {
         {"empty file", [](std::string& b) { b.clear(); }, TableStatus::notTable},
         {"descriptors cut short", [](std::string& b) { b.resize(100); }, TableStatus::notTable},
         {"no records at all", [](std::string& b) { b.resize(goodsHeader); }, TableStatus::ok},
+        {"file ending inside the header",
+         [](std::string& b) {
+             put16(b, 8, goodsHeader + 2);
+             b.resize(goodsHeader + 1);
+         },
+         TableStatus::notTable},
     };
     for (const Case& c : cases) {
         TempDir dir;
