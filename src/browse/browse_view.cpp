@@ -413,12 +413,11 @@ void fileBottom(Session& session) {
 
 void gotoRecord(Session& session) {
     const std::uint8_t promptLine = attr(session.colors.promptLine);
-    const std::uint8_t promptFrame = attr(session.colors.promptFrame);
     const std::uint8_t entryLine = attr(session.colors.entryLine);
     // Four digits, or as many as the record count has: the prompt grows to
     // the right for tables of 10,000 records and more.
     const int digits = std::max<int>(4, static_cast<int>(std::to_string(recordTotal(session)).size()));
-    PopupHandle popup = openPopup(session, 12, 27, 16, 48 + digits, promptLine, promptFrame, promptFrame, 1, false);
+    PopupHandle popup = openPopup(session, 12, 27, 16, 48 + digits, promptStyle(session.colors, 1));
     if (!popup) return;
     setPopupTitle(session, *popup, " Goto Record ");
     putWindowText(session, *popup, "Enter record no. : ", promptLine, 1, 1);

@@ -345,42 +345,38 @@ RecordFormColours recordFormColours(const Ui& ui) {
 }
 
 void showRecordFormHelp(Ui& ui, const RecordFormColours& colours) {
-    const CursorPosition saved = getCursorPosition(ui);
-    PopupHandle window = openPopup(ui, 7, 10, 21, 69, colours.text, colours.frame, colours.text, 0, false);
-    if (!window) return;
-    hideCursor(ui);
-    setPopupTitle(ui, *window, "Tabulon Help Screen");
-    putString(ui, "Tabulon", colours.text, 9, 13);
-    putString(ui, std::string(53, '-'), colours.text, 10, 13);
-    int page = 0;
-    for (;;) {
-        const int first = page * kHelpLinesPerPage;
-        for (int i = 0; i < kHelpLinesPerPage && first + i < static_cast<int>(kHelpLines.size()); ++i) {
-            putString(ui, helpLineText(kHelpLines[static_cast<std::size_t>(first + i)]), colours.text, 11 + i, 13);
-        }
-        const char* hint = page == 0                ? "         Press <PgDn> for next page           "
-                           : page == kHelpPages - 1 ? "         Press <PgUp> for Prior page          "
-                                                    : "<PgUp> for prior page, or <PgDn> for next page";
-        putString(ui, hint, colours.frame, 20, 15);
-        for (;;) {
-            const KeyCode key = readKey(ui);
-            if (key == Key::Esc) {
-                closePopup(window);
-                setCursorPosition(ui, saved.row, saved.column);
-                return;
+    PagedPopup popup;
+    popup.top = 7;
+    popup.left = 10;
+    popup.bottom = 21;
+    popup.right = 69;
+    popup.style = {colours.text, colours.frame, colours.text, 0, false};
+    popup.title = "Tabulon Help Screen";
+    popup.pageCount = kHelpPages;
+    popup.pageAreaTop = 11;
+    popup.pageAreaLeft = 11;
+    popup.pageAreaBottom = 19;
+    popup.pageAreaRight = 68;
+    popup.pageAreaAttr = colours.text;
+    popup.firstFooter = "         Press <PgDn> for next page           ";
+    popup.middleFooter = "<PgUp> for prior page, or <PgDn> for next page";
+    popup.lastFooter = "         Press <PgUp> for Prior page          ";
+    popup.footerRow = 20 - 7 - 1;
+    popup.footerColumn = 15 - 10 - 1;
+    popup.footerAttr = colours.frame;
+    popup.hidesCursor = true;
+    runPagedPopup(
+        ui, popup,
+        [&](PopupWindow&) {
+            putString(ui, "Tabulon", colours.text, 9, 13);
+            putString(ui, std::string(53, '-'), colours.text, 10, 13);
+        },
+        [&](PopupWindow&, int page) {
+            const int first = page * kHelpLinesPerPage;
+            for (int i = 0; i < kHelpLinesPerPage && first + i < static_cast<int>(kHelpLines.size()); ++i) {
+                putString(ui, helpLineText(kHelpLines[static_cast<std::size_t>(first + i)]), colours.text, 11 + i, 13);
             }
-            if (key == Key::PgUp || key == Key::Up) {
-                clearRect(ui, 11, 11, 19, 68, colours.text);
-                if (page > 0) --page;
-                break;
-            }
-            if (key == Key::PgDn || key == Key::Down) {
-                clearRect(ui, 11, 11, 19, 68, colours.text);
-                if (page < kHelpPages - 1) ++page;
-                break;
-            }
-        }
-    }
+        });
 }
 
 bool closesField(KeyCode key) {
@@ -735,8 +731,8 @@ KeyCode runRecordForm(Session& session, TableFile& table, RecordCache& cache, in
     form.fields = listed;
     form.recordNumber = recordNumber;
     layOutForm(form, top, longest);
-    PopupHandle window = openPopup(session, top, form.left, form.bottom, form.right, colours.text, colours.frame,
-                                   colours.text, 0, false);
+    PopupHandle window = openPopup(session, top, form.left, form.bottom, form.right,
+                                   PopupStyle{colours.text, colours.frame, colours.text, 0, false});
     if (!window) return 0;
     setPopupTitle(session, *window, " TABULON ");
 

@@ -200,12 +200,11 @@ void PopupCloser::operator()(PopupWindow* window) const {
 }
 
 PopupHandle openPopup(Ui& ui, int top, int left, int bottom, int right, const PopupStyle& style) {
-    return openPopup(ui, top, left, bottom, right, style.textAttr, style.frameAttr, style.highlightAttr,
-                     style.frameStyle, style.scrollBar);
-}
-
-PopupHandle openPopup(Ui& ui, int top, int left, int bottom, int right, std::uint8_t textAttr, std::uint8_t frameAttr,
-                      std::uint8_t highlightAttr, FrameStyle frameStyle, bool hasScrollBar) {
+    const std::uint8_t textAttr = style.textAttr;
+    const std::uint8_t frameAttr = style.frameAttr;
+    const std::uint8_t highlightAttr = style.highlightAttr;
+    const FrameStyle frameStyle = style.frameStyle;
+    const bool hasScrollBar = style.scrollBar;
     // The save area (window, shadow row and shadow columns) must lie on the
     // screen, which keeps a popup's bottom at row 23 at most.
     if (top < 0 || left < 0 || bottom < top || right < left || bottom + 1 > TextScreen::rows - 1 ||

@@ -119,9 +119,6 @@ using PopupHandle = std::unique_ptr<PopupWindow, PopupCloser>;
 // bar's track. Returns a null handle, having drawn nothing, when memory is
 // lacking or the area is not on the screen (bottom must be 23 or less).
 PopupHandle openPopup(Ui& ui, int top, int left, int bottom, int right, const PopupStyle& style);
-// The same with the style's parts one by one.
-PopupHandle openPopup(Ui& ui, int top, int left, int bottom, int right, std::uint8_t textAttr, std::uint8_t frameAttr,
-                      std::uint8_t highlightAttr, FrameStyle frameStyle, bool hasScrollBar);
 
 // Puts back what lay beneath the popup and frees it; the handle becomes null.
 // Does nothing for a null handle.

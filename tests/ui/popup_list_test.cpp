@@ -96,7 +96,7 @@ TEST(RunList, MovingScrollingPagingAndWrapping) {
         HeadlessConsole console(c.keys);
         Ui ui(console);
         setCursorPosition(ui, 3, 4);
-        PopupHandle window = openPopup(ui, 2, 20, 13, 50, kText, 0x1A, kHighlight, 0, false);
+        PopupHandle window = openPopup(ui, 2, 20, 13, 50, {kText, 0x1A, kHighlight, 0, false});
         ASSERT_TRUE(window);
         fillList(ui, *window, items.get(), c.first);
         EXPECT_EQ(window->itemCount, 25);
@@ -116,7 +116,7 @@ TEST(RunList, ShortListAndEmptyList) {
     {
         HeadlessConsole console("<PgDn><Enter>");
         Ui ui(console);
-        PopupHandle window = openPopup(ui, 2, 20, 13, 50, kText, 0x1A, kHighlight, 0, false);
+        PopupHandle window = openPopup(ui, 2, 20, 13, 50, {kText, 0x1A, kHighlight, 0, false});
         ASSERT_TRUE(window);
         fillList(ui, *window, items.get(), 0);
         int selection = 1;
@@ -127,7 +127,7 @@ TEST(RunList, ShortListAndEmptyList) {
     {
         HeadlessConsole console("<C-PgDn><Up><PgUp><PgDn><Down><Enter>");
         Ui ui(console);
-        PopupHandle window = openPopup(ui, 2, 20, 13, 50, kText, 0x1A, kHighlight, 0, false);
+        PopupHandle window = openPopup(ui, 2, 20, 13, 50, {kText, 0x1A, kHighlight, 0, false});
         ASSERT_TRUE(window);
         const char* const none[] = {nullptr};
         fillList(ui, *window, none, 0);
@@ -149,7 +149,7 @@ TEST(RunList, KeyHandler) {
         HeadlessConsole console(c.keys);
         Ui ui(console);
         setCursorPosition(ui, 3, 4);
-        PopupHandle window = openPopup(ui, 2, 20, 13, 50, kText, 0x1A, kHighlight, 0, false);
+        PopupHandle window = openPopup(ui, 2, 20, 13, 50, {kText, 0x1A, kHighlight, 0, false});
         ASSERT_TRUE(window);
         fillList(ui, *window, items.get(), 0);
         std::vector<std::pair<KeyCode, int>> seen;
@@ -173,7 +173,7 @@ TEST(RunList, ScrollBarFollowsTheSelection) {
     for (const Case& c : cases) {
         HeadlessConsole console(c.keys);
         Ui ui(console);
-        PopupHandle window = openPopup(ui, 3, 10, 17, 40, kText, 0x1A, kHighlight, 0, true);  // height 15
+        PopupHandle window = openPopup(ui, 3, 10, 17, 40, {kText, 0x1A, kHighlight, 0, true});  // height 15
         ASSERT_TRUE(window);
         fillList(ui, *window, items.get(), 0);
         int selection = 0;
@@ -189,7 +189,7 @@ TEST(FillList, DrawsFromFirstAndCountsAll) {
     HeadlessConsole console;
     Ui ui(console);
     const Items items(25);
-    PopupHandle window = openPopup(ui, 2, 20, 13, 50, kText, 0x1A, kHighlight, 0, false);
+    PopupHandle window = openPopup(ui, 2, 20, 13, 50, {kText, 0x1A, kHighlight, 0, false});
     ASSERT_TRUE(window);
     putWindowText(ui, *window, "leftover text", 0x4E, 9, 0);
     fillList(ui, *window, items.get(), 18);

@@ -67,7 +67,7 @@ TEST(OpenPopup, BoxFrameInteriorAndCount) {
 TEST(OpenPopup, AnimationStepsGrowFromTheCentre) {
     SnapshotConsole console;
     Ui ui(console);
-    PopupHandle window = openPopup(ui, 5, 10, 15, 49, 0x1F, 0x1A, 0x70, 0, false);
+    PopupHandle window = openPopup(ui, 5, 10, 15, 49, {0x1F, 0x1A, 0x70, 0, false});
     ASSERT_TRUE(window);
     ASSERT_EQ(console.frames.size(), 20u);
     // h = 11 / 2 = 5, w = 40 / 2 = 20; step n is rows 5 + n*5/20 .. 15 - n*5/20
@@ -90,7 +90,7 @@ TEST(OpenPopup, AnimationStepsGrowFromTheCentre) {
 TEST(OpenPopup, NegativeStyleSkipsTheAnimation) {
     HeadlessConsole console;
     Ui ui(console);
-    PopupHandle window = openPopup(ui, 2, 2, 6, 20, 0x1F, 0x1A, 0x70, -1, false);
+    PopupHandle window = openPopup(ui, 2, 2, 6, 20, {0x1F, 0x1A, 0x70, -1, false});
     ASSERT_TRUE(window);
     EXPECT_TRUE(console.delays.empty());
     EXPECT_EQ(console.character(2, 2), 0xDA);  // single line
@@ -110,7 +110,7 @@ TEST(OpenPopup, ShadowNearTheRightEdge) {
         Ui ui(console);
         fillAttributes(ui, 0x5E, 0, 0, 24, 79);
         putString(ui, "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZAB", 0x5E, 11, 0);
-        PopupHandle window = openPopup(ui, 3, c.left, 10, c.right, 0x1F, 0x1A, 0x70, 0, false);
+        PopupHandle window = openPopup(ui, 3, c.left, 10, c.right, {0x1F, 0x1A, 0x70, 0, false});
         ASSERT_TRUE(window) << c.right;
         // The row below: from left + 2; the two cells left of it keep their colour.
         EXPECT_EQ(console.attribute(11, c.left + 1), 0x5E) << c.right;
@@ -149,7 +149,7 @@ TEST(OpenPopup, AreasOffTheScreenFail) {
         Ui ui(console);
         paintPattern(ui);
         const auto before = ui.video().cells;
-        PopupHandle window = openPopup(ui, c.top, c.left, c.bottom, c.right, 0x1F, 0x1A, 0x70, 0, false);
+        PopupHandle window = openPopup(ui, c.top, c.left, c.bottom, c.right, {0x1F, 0x1A, 0x70, 0, false});
         EXPECT_EQ(static_cast<bool>(window), c.opens) << c.top << "," << c.left << "," << c.bottom << "," << c.right;
         if (!window) {
             EXPECT_EQ(ui.video().cells, before);  // nothing drawn
@@ -166,11 +166,11 @@ TEST(ClosePopup, NestedPopupsRestoreByteForByte) {
     setCursorPosition(ui, 3, 4);
     const auto before = ui.video().cells;
     {
-        PopupHandle a = openPopup(ui, 2, 5, 20, 60, 0x1F, 0x1A, 0x70, 0, true);
+        PopupHandle a = openPopup(ui, 2, 5, 20, 60, {0x1F, 0x1A, 0x70, 0, true});
         const auto afterA = ui.video().cells;
-        PopupHandle b = openPopup(ui, 8, 40, 23, 79, 0x4A, 0x4A, 0x4A, 1, false);
+        PopupHandle b = openPopup(ui, 8, 40, 23, 79, {0x4A, 0x4A, 0x4A, 1, false});
         const auto afterB = ui.video().cells;
-        PopupHandle c = openPopup(ui, 0, 0, 5, 77, 0x70, 0x07, 0x0F, -1, false);
+        PopupHandle c = openPopup(ui, 0, 0, 5, 77, {0x70, 0x07, 0x0F, -1, false});
         ASSERT_TRUE(a && b && c);
         EXPECT_EQ(ui.popupCount, 3);
         putWindowText(ui, *c, "scribble", 0x0F, 1, 1);
@@ -186,8 +186,8 @@ TEST(ClosePopup, NestedPopupsRestoreByteForByte) {
 
     // A handle that goes out of scope closes its popup too.
     {
-        PopupHandle a = openPopup(ui, 4, 4, 10, 30, 0x1F, 0x1A, 0x70, 0, false);
-        PopupHandle b = openPopup(ui, 6, 6, 12, 34, 0x1F, 0x1A, 0x70, 0, false);
+        PopupHandle a = openPopup(ui, 4, 4, 10, 30, {0x1F, 0x1A, 0x70, 0, false});
+        PopupHandle b = openPopup(ui, 6, 6, 12, 34, {0x1F, 0x1A, 0x70, 0, false});
         ASSERT_TRUE(a && b);
     }
     EXPECT_EQ(ui.video().cells, before);
@@ -197,7 +197,7 @@ TEST(ClosePopup, NestedPopupsRestoreByteForByte) {
 TEST(PopupTitle, CentredOnTheFrameUnlessTooLongOrSkipped) {
     HeadlessConsole console;
     Ui ui(console);
-    PopupHandle window = openPopup(ui, 4, 10, 12, 29, 0x1F, 0x1A, 0x70, 0, false);  // width 20
+    PopupHandle window = openPopup(ui, 4, 10, 12, 29, {0x1F, 0x1A, 0x70, 0, false});  // width 20
     ASSERT_TRUE(window);
     setPopupTitle(ui, *window, " Files ");  // 7 characters: column 10 + 13 / 2
     EXPECT_EQ(console.text(4, 16, 7), " Files ");
@@ -215,7 +215,7 @@ TEST(PopupTitle, CentredOnTheFrameUnlessTooLongOrSkipped) {
 TEST(WindowText, PositionsCentringAndLimits) {
     HeadlessConsole console;
     Ui ui(console);
-    PopupHandle window = openPopup(ui, 4, 10, 12, 29, 0x1F, 0x1A, 0x70, 0, false);  // width 20, interior 18
+    PopupHandle window = openPopup(ui, 4, 10, 12, 29, {0x1F, 0x1A, 0x70, 0, false});  // width 20, interior 18
     ASSERT_TRUE(window);
     putWindowText(ui, *window, "abc", 0x4E, 0, 0);
     EXPECT_EQ(console.text(5, 11, 3), "abc");
@@ -246,7 +246,7 @@ TEST(WindowText, PositionsCentringAndLimits) {
 TEST(WindowText, LineEditorAtAnInteriorPosition) {
     HeadlessConsole console("hi<Enter>");
     Ui ui(console);
-    PopupHandle window = openPopup(ui, 4, 10, 12, 29, 0x1F, 0x1A, 0x70, 0, false);
+    PopupHandle window = openPopup(ui, 4, 10, 12, 29, {0x1F, 0x1A, 0x70, 0, false});
     ASSERT_TRUE(window);
     char buffer[6] = "     ";
     EXPECT_EQ(inputLineInWindow(ui, *window, buffer, 0x4F, 2, 3, 6), 0);
@@ -258,7 +258,7 @@ TEST(WindowText, LineEditorAtAnInteriorPosition) {
 TEST(ScrollBar, TrackArrowsAndThumb) {
     HeadlessConsole console;
     Ui ui(console);
-    PopupHandle window = openPopup(ui, 3, 10, 17, 40, 0x1F, 0x1A, 0x70, 0, true);  // height 15
+    PopupHandle window = openPopup(ui, 3, 10, 17, 40, {0x1F, 0x1A, 0x70, 0, true});  // height 15
     ASSERT_TRUE(window);
     EXPECT_EQ(console.character(4, 40), 0x18);
     EXPECT_EQ(console.character(16, 40), 0x19);
@@ -279,12 +279,12 @@ TEST(ScrollBar, TrackArrowsAndThumb) {
     }
 
     // No scroll bar, or a window of 4 rows: nothing drawn, thumbRow kept.
-    PopupHandle plain = openPopup(ui, 3, 50, 17, 70, 0x1F, 0x1A, 0x70, 0, false);
+    PopupHandle plain = openPopup(ui, 3, 50, 17, 70, {0x1F, 0x1A, 0x70, 0, false});
     ASSERT_TRUE(plain);
     updateScrollBar(ui, *plain, 10, 20);
     EXPECT_EQ(plain->thumbRow, 1);
     EXPECT_EQ(console.character(10, 70), 0xB3);
-    PopupHandle flat = openPopup(ui, 19, 50, 22, 70, 0x1F, 0x1A, 0x70, 0, true);
+    PopupHandle flat = openPopup(ui, 19, 50, 22, 70, {0x1F, 0x1A, 0x70, 0, true});
     ASSERT_TRUE(flat);
     updateScrollBar(ui, *flat, 1, 1);
     EXPECT_EQ(flat->thumbRow, 1);
