@@ -11,6 +11,7 @@
 #include "query/query_dialogs.h"
 #include "screen/screen.h"
 #include "screen/text_util.h"
+#include "table/field_text.h"
 #include "table/field_value.h"
 #include "ui/messages.h"
 #include "ui/popup_window.h"
@@ -139,7 +140,8 @@ void showFilterExpression(Session& session) {
     setPopupTitle(session, *box, " Filter Expression ");
     const std::uint8_t text = attr(session.colors.promptLine);
     putWindowText(session, *box, "Expression : ", text, 1, 1);
-    putWindowText(session, *box, expression, text, 1, 14);
+    // The value is shown in the table's code page, as the field it is compared with.
+    putWindowText(session, *box, decodeField(table, expression), text, 1, 14);
     putWindowText(session, *box, "Press any key to continue", attr(session.colors.promptFrame), 3, -1);
     readKey(session);
     closePopup(box);

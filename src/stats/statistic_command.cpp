@@ -6,6 +6,7 @@
 #include "browse/session.h"
 #include "screen/screen.h"
 #include "screen/text_util.h"
+#include "table/field_text.h"
 #include "ui/dialogs.h"
 #include "ui/messages.h"
 #include "ui/popup_window.h"
@@ -31,13 +32,15 @@ bool stopRequested(Ui& ui) {
            1;
 }
 
-void showResult(Ui& ui, const StatisticResult& result) {
+// The field values among the lines are shown in the table's code page; the
+// labels and numbers are ASCII, the same in every code page.
+void showResult(Ui& ui, const TableFile& table, const StatisticResult& result) {
     const StatisticWindow shown = statisticWindow(result);
     PopupHandle box = openPopup(ui, 6, 15, shown.bottom, 65, listStyle(ui.colors));
     if (!box) return;
     setPopupTitle(ui, *box, shown.title);
     for (const StatisticLine& line : shown.lines) {
-        putWindowText(ui, *box, line.text, attr(ui.colors.promptLine), line.row, line.column);
+        putWindowText(ui, *box, decodeField(table, line.text), attr(ui.colors.promptLine), line.row, line.column);
     }
     putWindowText(ui, *box, "Press any key to continue", attr(ui.colors.promptFrame), shown.promptRow, -1);
     readKey(ui);
@@ -78,7 +81,7 @@ void runStatistic(Session& session, StatisticKind kind, Interrupt::Duration chec
         showError(session, static_cast<ErrorCode>(status), session.colors.errorMessage);
         return;
     }
-    if (status == StatisticStatus::ok) showResult(session, result);
+    if (status == StatisticStatus::ok) showResult(session, window.table, result);
 }
 
 void maximumMinimumCommand(Session& session) { runStatistic(session, StatisticKind::maximumMinimum); }

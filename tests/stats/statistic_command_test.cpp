@@ -10,6 +10,7 @@
 #include "../query/command_test_support.h"
 #include "app/command_loop.h"
 #include "app/commands.h"
+#include "screen/unicode.h"
 
 namespace {
 
@@ -165,6 +166,26 @@ TEST_F(StatisticCommand, AbortQuestion) {
         closeAllWindows(session);
         console.screens.clear();
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StatisticCommand, FieldValuesShowInTheTablesCodePage) {
+    // A 1252 table (language-driver byte 0x57): "Müller" is 4D FC 6C 6C 65 72.
+    std::string bytes = tabletest::tableBytes({{"NAME", 'C', 8}}, {" M\xFCller  ", " Adams   "});
+    bytes[29] = '\x57';
+    const std::string path = dir.file("W.DBF");
+    tabletest::writeBytes(path, bytes);
+    openFirst(path);
+    markBlock(0, 1);
+    console.addKeys("1<Enter> ");
+    runMenuItem("max & min");
+    const TextScreen& result = console.seen.back();
+    std::string line;
+    for (int c = 0; c < 8; ++c) line += encodeUtf8(std::u32string(1, result.character(7 + 2, 16 + 14 + c)));
+    EXPECT_EQ(line, "Müller  ");
 }
 
 }  // namespace
