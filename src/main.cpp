@@ -4,6 +4,7 @@
 // them, and runs start-up, which returns the exit status. A scripted run
 // (--keys, --keys-file) builds the same doors around a headless console
 // instead of the terminal.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -29,6 +30,10 @@
 #include "ui/messages.h"
 
 namespace {
+
+// Set by SIGTERM, SIGHUP and SIGINT during a scripted run.
+volatile std::sig_atomic_t scriptTermination = 0;
+void noteScriptTermination(int) { scriptTermination = 1; }
 
 // Whether NO_COLOR asks for no colours, as the terminal console reads it.
 bool noColourWanted() {
@@ -68,6 +73,18 @@ int runScripted(const OptionChoice& option) {
     session.graphs.font = sansSerif.get();
     session.graphs.presenter = &presenter;
     if (const char* adapter = std::getenv("TABULON_GRAPHICS")) session.graphs.adapterVariable = adapter;
+
+    // SIGTERM, SIGHUP and SIGINT end a scripted run as the quit command does.
+    struct sigaction request {};
+    request.sa_handler = noteScriptTermination;
+    sigemptyset(&request.sa_mask);
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) sigaction(signal, &request, nullptr);
+    console.watchTermination(&scriptTermination);
+    console.setTerminationHandler([&session, &console, &option] {
+        closeAllTables(session);
+        if (option.printScreen) std::fputs(screenText(console.shownScreen()).c_str(), stdout);
+        std::exit(session.endStatus());
+    });
 
     const int status = runScriptedStartup(session, option.editorArguments);
     if (option.printScreen) std::fputs(screenText(console.shownScreen()).c_str(), stdout);

@@ -9,6 +9,7 @@
 #include "browse/session.h"
 #include "browse/table_windows.h"
 #include "screen/cp437.h"
+#include "screen/unicode.h"
 
 namespace {
 
@@ -52,13 +53,19 @@ void ScriptConsole::present(const TextScreen& screen) {
     shown_ = screen;
 }
 
+void ScriptConsole::endIfAsked() {
+    if (termination_ != nullptr && *termination_ != 0) runTerminationHandler();
+}
+
 KeyCode ScriptConsole::readKey() {
+    endIfAsked();
     polled_ = false;
     waiting_ = false;
     return HeadlessConsole::readKey();
 }
 
 KeyCode ScriptConsole::peekKey() {
+    endIfAsked();
     if (!waiting_) {
         polled_ = true;
         return 0;
@@ -81,8 +88,8 @@ int ScriptConsole::runProgram(const char* path) {
 }
 
 bool parseKeyScript(std::string_view script, std::vector<KeyCode>& keys, std::string& error) {
-    // Characters beyond ASCII become <0x00XX> names of their code page 437
-    // keys, which the notation then reads like any other.
+    // Line ends go; characters beyond ASCII stay UTF-8, which the notation
+    // reads as the keys a UTF-8 terminal gives for them.
     std::string notation;
     notation.reserve(script.size());
     std::size_t at = 0;
@@ -103,16 +110,7 @@ bool parseKeyScript(std::string_view script, std::vector<KeyCode>& keys, std::st
             error = "the key script is not UTF-8 text";
             return false;
         }
-        // The terminal gives the characters 0x80-0xFF of the code page as
-        // keys without a scan code; the glyphs of 0x01-0x1F are no keys.
-        const int byte = unicodeToCp437(character);
-        if (byte < 0x80) {
-            error = "no key gives the character " + std::string(script.substr(at, length));
-            return false;
-        }
-        char name[16];
-        std::snprintf(name, sizeof name, "<0x%04X>", static_cast<unsigned>(byte));
-        notation += name;
+        notation += script.substr(at, length);
         at += length;
     }
     error.clear();
@@ -162,14 +160,15 @@ int runScriptedStartup(Session& session, const std::vector<std::string>& argumen
 std::string screenText(const TextScreen& screen) {
     std::string text;
     for (int row = 0; row < TextScreen::rows; ++row) {
-        std::string bytes;
+        std::u32string line;
         for (int column = 0; column < TextScreen::columns; ++column) {
-            bytes += static_cast<char>(screen.character(row, column));
+            const char32_t character = screen.character(row, column);
+            // 0x00 shows as a blank too.
+            line += character == 0 ? U' ' : shownCharacter(character);
         }
-        // 0x00 shows as a blank too.
-        const std::size_t end = bytes.find_last_not_of(std::string_view(" \0", 2));
-        bytes.resize(end == std::string::npos ? 0 : end + 1);
-        text += cp437ToUtf8(bytes);
+        const std::size_t end = line.find_last_not_of(U' ');
+        line.resize(end == std::u32string::npos ? 0 : end + 1);
+        text += encodeUtf8(line);
         text += '\n';
     }
     return text;

@@ -3,6 +3,8 @@
 // out. Waits (delays, tones) take no time.
 #pragma once
 
+#include <csignal>
+
 #include <istream>
 #include <string>
 #include <string_view>
@@ -40,7 +42,14 @@ public:
 
     const TextScreen& shownScreen() const { return shown_; }
 
+    // A flag a signal handler sets (SIGTERM, SIGHUP, SIGINT): while it is
+    // set, every look at the keyboard runs the termination handler first, as
+    // the terminal console does.
+    void watchTermination(const volatile std::sig_atomic_t* flag) { termination_ = flag; }
+
 private:
+    void endIfAsked();
+    const volatile std::sig_atomic_t* termination_ = nullptr;
     TextScreen shown_ = blankScreen();
     static TextScreen blankScreen();
     bool polled_ = false;   // the keyboard was looked at since the last key read
@@ -50,9 +59,9 @@ private:
 // Turns a key script into keys. The script is the key notation of the tests
 // ("ab<BS><F10><C-k>a<A-s><Enter>"); line ends (LF, CR) are dropped, so a
 // script may be spread over lines; characters beyond ASCII, in UTF-8, are the
-// code page 437 characters the terminal gives for them ("Müller"). Returns
+// keys a UTF-8 terminal gives for them ("Müller", "5 €"). Returns
 // false with `error` naming the problem ("unknown key <Foo>") when a key name
-// does not exist, a character has no key, or the text is not UTF-8.
+// does not exist or the text is not UTF-8.
 bool parseKeyScript(std::string_view script, std::vector<KeyCode>& keys, std::string& error);
 
 // The text of a key script file; "-" reads standard input (`input`). False

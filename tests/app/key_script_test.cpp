@@ -22,13 +22,11 @@ TEST(KeyScript, NotationLineEndsAndCharactersBeyondAscii) {
         {"a<C-k>b<F10>", {keyForChar('a'), ctrlKey('K'), keyForChar('b'), Key::F10}, ""},
         {"a\n<Enter>\r\nb\n", {keyForChar('a'), Key::Enter, keyForChar('b')}, ""},
         {"<lt>x", {0x333C, keyForChar('x')}, ""},
-        {"Mü", {keyForChar('M'), 0x0081}, ""},   // the code page's byte, no scan code
-        {"é\xC2\xA0", {0x0082, 0x00FF}, ""},
+        {"Mü", {keyForChar('M'), unicodeKey(U'ü')}, ""},  // as a UTF-8 terminal types it
+        {"é\xC2\xA0€", {unicodeKey(U'é'), unicodeKey(U'\u00A0'), unicodeKey(U'€')}, ""},
         {"", {}, ""},
         {"ab<Bogus>", {}, "unknown key <Bogus>"},
         {"<f10>", {}, "unknown key <f10>"},
-        {"a☺", {}, "no key gives the character ☺"},  // a glyph of a control byte
-        {"a€", {}, "no key gives the character €"},
         {"a\xFF", {}, "the key script is not UTF-8 text"},
         {"a\xC3", {}, "the key script is not UTF-8 text"},
     };
@@ -46,13 +44,14 @@ TEST(KeyScript, NotationLineEndsAndCharactersBeyondAscii) {
 TEST(KeyScript, ScreenTextShowsTheCodePageWithoutTrailingBlanks) {
     TextScreen screen;
     screen.blank();
-    const std::string top = "\xC9\xCD\xBB";
-    for (int i = 0; i < 3; ++i) screen.character(0, i) = static_cast<std::uint8_t>(top[static_cast<std::size_t>(i)]);
+    const std::u32string top = U"╔═╗";
+    for (int i = 0; i < 3; ++i) screen.character(0, i) = top[static_cast<std::size_t>(i)];
     screen.character(2, 0) = 'a';
     screen.character(2, 1) = 0x00;  // shows as a blank
-    screen.character(2, 2) = 0x82;
-    screen.character(24, 79) = 0xDB;
-    std::string expected = "╔═╗\n\na é\n";
+    screen.character(2, 2) = U'é';
+    screen.character(2, 3) = U'€';  // a table's character beyond code page 437
+    screen.character(24, 79) = U'█';
+    std::string expected = "╔═╗\n\na é€\n";
     for (int row = 3; row < 24; ++row) expected += "\n";
     expected += std::string(79, ' ') + "█\n";
     EXPECT_EQ(screenText(screen), expected);
@@ -151,6 +150,25 @@ TEST_F(ScriptedRunTest, KeysRunningOutEndTheRunAsQuittingWhereItStood) {
             EXPECT_EQ(bytes, tabletest::tableBytes(fields, {" P1", " P2", " P3"})) << c.what;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScriptConsole, ATerminationRequestEndsAtTheNextLookAtTheKeyboard) {
+    volatile std::sig_atomic_t asked = 0;
+    ScriptConsole console("ab");
+    console.watchTermination(&asked);
+    int endings = 0;
+    console.setTerminationHandler([&endings] { ++endings; });
+    EXPECT_EQ(console.readKey(), keyForChar('a'));
+    EXPECT_EQ(endings, 0);
+    asked = 1;  // as the signal handler sets it
+    console.peekKey();
+    EXPECT_EQ(endings, 1);
+    EXPECT_EQ(console.readKey(), keyForChar('b'));
+    EXPECT_EQ(endings, 2);
 }
 
 }  // namespace
