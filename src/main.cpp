@@ -147,11 +147,16 @@ int main(int argc, char** argv) {
     // SIGTERM, SIGHUP and SIGINT end the program as the quit command does. No
     // box can wait for a key here: a table that could not be closed cleanly
     // is reported on standard error once the terminal is given back.
-    terminal->setTerminationHandler([&session, &releaseTerminal] {
+    // The handler runs inside the console, so the console is shut down here,
+    // never destroyed: the handler's own captures live in it.
+    NcursesConsole* const console = terminal.get();
+    terminal->setTerminationHandler([&session, &presenter, console] {
         closeAllTables(session);
         restoreUserScreen(session);
-        session.console.present(session.video());
-        releaseTerminal();
+        console->present(session.video());
+        presenter.end();
+        console->shutdown();
+        if (!session.finalMessage.empty()) std::fputs(session.finalMessage.c_str(), stdout);
         if (session.closeFailed) {
             std::fprintf(stderr, "tabulon: %s\n", errorMessageText(Error::tableWrite));
             std::exit(ExitStatus::closeFailed);
