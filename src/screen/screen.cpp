@@ -197,7 +197,9 @@ std::size_t usedBytes(const std::u32string& line) {
     return encodeUtf8(std::u32string_view(line).substr(0, end)).size();
 }
 
-int inputUtf8Line(Screen& screen, char* buffer, std::uint8_t attribute, int row, int column, int width) {
+}  // namespace
+
+int inputLine(Screen& screen, char* buffer, std::uint8_t attribute, int row, int column, int width, LineText text) {
     const CursorPosition saved = getCursorPosition(screen, 0);
     if (width < 2) {
         // No cell to edit: only the keys that leave do anything.
@@ -205,14 +207,27 @@ int inputUtf8Line(Screen& screen, char* buffer, std::uint8_t attribute, int row,
             if (const int exit = lineExit(readKey(screen)); exit != 2) return leaveLine(screen, saved, exit);
         }
     }
+    const bool utf8 = text == LineText::utf8;
     const auto bytes = static_cast<std::size_t>(width - 1);
-    std::u32string line = decodeUtf8(std::string_view(buffer, strnlen(buffer, bytes)));
+    // One character a cell. Plain text keeps every byte as it is, typed over
+    // or not; UTF-8 text is decoded, and written back whole when the editor
+    // is left, its unused end blank.
+    std::u32string line;
+    if (utf8) {
+        line = decodeUtf8(std::string_view(buffer, strnlen(buffer, bytes)));
+    } else {
+        for (std::size_t i = 0; i < bytes; ++i) line += static_cast<char32_t>(static_cast<unsigned char>(buffer[i]));
+    }
     line.resize(bytes, U' ');
     auto store = [&] {
-        const std::size_t used = usedBytes(line);
-        std::string text = encodeUtf8(line).substr(0, used);
-        text.resize(bytes, ' ');
-        std::memcpy(buffer, text.data(), bytes);
+        if (!utf8) return;
+        std::string encoded = encodeUtf8(line).substr(0, usedBytes(line));
+        encoded.resize(bytes, ' ');
+        std::memcpy(buffer, encoded.data(), bytes);
+    };
+    auto put = [&](int at, char32_t character) {
+        line[static_cast<std::size_t>(at)] = character;
+        if (!utf8) buffer[at] = static_cast<char>(character);
     };
     TextScreen& video = screen.video();
     int p = 0;
@@ -229,7 +244,7 @@ int inputUtf8Line(Screen& screen, char* buffer, std::uint8_t attribute, int row,
                     --p;
                     setCursorPosition(screen, row, column + p, 0);
                     video.cell(row, column + p) = Cell{U' ', attribute};
-                    line[static_cast<std::size_t>(p)] = U' ';
+                    put(p, U' ');
                 }
                 break;
             case Key::Left:
@@ -239,61 +254,21 @@ int inputUtf8Line(Screen& screen, char* buffer, std::uint8_t attribute, int row,
                 if (p < width - 2) setCursorPosition(screen, row, column + ++p, 0);
                 break;
             default: {
-                const char32_t character = typedCharacter(key);
-                if (p >= width - 1 || character == 0) break;
+                // Plain text takes the printable ASCII characters only.
+                const char32_t character = utf8 ? typedCharacter(key) : (key < 0x10000 ? (key & 0xFF) : 0);
+                if (p >= width - 1 || character == 0 || (!utf8 && (character < 0x20 || character > 0x7E))) break;
                 const char32_t before = line[static_cast<std::size_t>(p)];
                 line[static_cast<std::size_t>(p)] = character;
-                if (usedBytes(line) > bytes) {
-                    // The name's bytes would not fit the buffer.
+                if (utf8 && usedBytes(line) > bytes) {
+                    // The text's bytes would not fit the buffer.
                     line[static_cast<std::size_t>(p)] = before;
                     refusalBeep(screen);
                     break;
                 }
+                put(p, character);
                 video.cell(row, column + p) = Cell{shownCharacter(character), attribute};
                 ++p;
                 setCursorPosition(screen, row, column + p, 0);
-                break;
-            }
-        }
-    }
-}
-
-}  // namespace
-
-int inputLine(Screen& screen, char* buffer, std::uint8_t attribute, int row, int column, int width, LineText text) {
-    if (text == LineText::utf8) return inputUtf8Line(screen, buffer, attribute, row, column, width);
-    const CursorPosition saved = getCursorPosition(screen, 0);
-    TextScreen& video = screen.video();
-    int p = 0;
-    setCursorPosition(screen, row, column, 0);
-    for (;;) {
-        const KeyCode key = readKey(screen);
-        if (const int exit = lineExit(key); exit != 2) return leaveLine(screen, saved, exit);
-        switch (key) {
-            case Key::Backspace:
-                if (p >= 1) {
-                    --p;
-                    setCursorPosition(screen, row, column + p, 0);
-                    video.character(row, column + p) = U' ';
-                    video.attribute(row, column + p) = attribute;
-                    buffer[p] = ' ';
-                }
-                break;
-            case Key::Left:
-                if (p >= 1) setCursorPosition(screen, row, column + --p, 0);
-                break;
-            case Key::Right:
-                if (p < width - 2) setCursorPosition(screen, row, column + ++p, 0);
-                break;
-            default: {
-                const KeyCode character = key & 0xFF;
-                if (p < width - 1 && character >= 0x20 && character <= 0x7E && key < 0x10000) {
-                    video.character(row, column + p) = static_cast<char32_t>(character);
-                    video.attribute(row, column + p) = attribute;
-                    buffer[p] = static_cast<char>(character);
-                    ++p;
-                    setCursorPosition(screen, row, column + p, 0);
-                }
                 break;
             }
         }
