@@ -76,6 +76,8 @@ std::string usageText() {
            "  TABULON_DRIVE_A ... TABULON_DRIVE_F  the folders of the drive letters\n"
            "  TABULON_PRINTER   print destination: a file, or |command (default |lp)\n"
            "  TABULON_GRAPHICS  graphics adapter: vga, ega, ega64, egamono, herc, cga, none\n"
+           "  TABULON_PICTURES  how graphs reach the terminal: sixel, kitty, symbols\n"
+           "  TABULON_CODEPAGE  the code page of every table (1252, 866, UTF-8, ...)\n"
            "  NO_COLOR          when set, the first start writes the monochrome colours\n"
            "  XDG_CONFIG_HOME   where tabulon/TABULON.CFG lives (default ~/.config)\n"
            "\n"
