@@ -17,6 +17,7 @@
 #include "ui/messages.h"
 #include "ui/popup_window.h"
 #include "ui/stacked_window.h"
+#include "ui/status_row.h"
 
 namespace {
 
@@ -25,8 +26,6 @@ constexpr std::uint8_t kThumb = 0xB0;
 constexpr FrameStyle kDoubleFrame = 1;
 
 TableWindow& slotAt(Session& session, int slot) { return session.tableWindows[static_cast<std::size_t>(slot)]; }
-
-void blankHintRow(Session& session) { putString(session, std::string(80, ' '), attr(session.colors.helpLine), 23, 0); }
 
 // Redraws the window's frame in its text attribute, as a window that is not
 // current, keeping its scroll-bar thumb where it was.

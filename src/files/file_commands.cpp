@@ -18,11 +18,10 @@
 #include "ui/file_picker.h"
 #include "ui/messages.h"
 #include "ui/popup_window.h"
+#include "ui/status_row.h"
 
 namespace {
 
-// Progress texts and the picker's help stand on the hint row.
-constexpr int hintRow = 23;
 // The name prompts look like the "Get File" prompt: double frame.
 constexpr FrameStyle promptFrameStyle = 1;
 // askYesNo shows nothing when both its lines are shorter than this.
@@ -45,7 +44,6 @@ constexpr NamePrompt textPrompt{" Save as text file ", "Name of file to SAVE :  
 constexpr NamePrompt sortPrompt{" Save the sorted database as ", "Name of file to SAVE :                  ", 32,
                                 NameRule::table};
 
-void blankHintRow(Ui& ui) { putString(ui, std::string(80, ' '), attr(ui.colors.helpLine), hintRow, 0); }
 
 void showProgress(Ui& ui, std::string_view text) { putString(ui, text, attr(ui.colors.helpLine), hintRow, -1); }
 

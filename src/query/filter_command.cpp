@@ -11,10 +11,12 @@
 #include "query/query_dialogs.h"
 #include "screen/screen.h"
 #include "screen/text_util.h"
+#include "table/bytes.h"
 #include "table/field_text.h"
 #include "table/field_value.h"
 #include "ui/messages.h"
 #include "ui/popup_window.h"
+#include "ui/status_row.h"
 
 namespace {
 
@@ -23,35 +25,25 @@ constexpr std::size_t fieldAt = 42;
 constexpr std::size_t comparisonAt = 44;
 constexpr std::size_t typeAt = 46;
 
-void put16(FilterSpec& spec, std::size_t at, int value) {
-    const auto word = static_cast<std::uint16_t>(value);
-    spec[at] = static_cast<std::uint8_t>(word & 0xFF);
-    spec[at + 1] = static_cast<std::uint8_t>(word >> 8);
-}
-
-int get16(const FilterSpec& spec, std::size_t at) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(spec[at] | (spec[at + 1] << 8)));
-}
-
 }  // namespace
 
-FilterSpec packFilterSpec(const FilterCondition& filter) {
-    FilterSpec spec{};
+PackedFilter packFilter(const FilterCondition& filter) {
+    PackedFilter packed{};
     const std::size_t length = std::min(filter.text.size(), textBytes - 1);
-    std::memcpy(spec.data(), filter.text.data(), length);
-    put16(spec, fieldAt, filter.field);
-    put16(spec, comparisonAt, filter.comparison);
-    spec[typeAt] = static_cast<std::uint8_t>(filter.type);
-    return spec;
+    std::memcpy(packed.data(), filter.text.data(), length);
+    writeLe16(packed.data() + fieldAt, static_cast<std::uint16_t>(filter.field));
+    writeLe16(packed.data() + comparisonAt, static_cast<std::uint16_t>(filter.comparison));
+    packed[typeAt] = static_cast<std::uint8_t>(filter.type);
+    return packed;
 }
 
-FilterCondition unpackFilterSpec(const FilterSpec& spec) {
+FilterCondition unpackFilter(const PackedFilter& packed) {
     FilterCondition filter;
-    const auto* text = reinterpret_cast<const char*>(spec.data());
+    const auto* text = reinterpret_cast<const char*>(packed.data());
     filter.text.assign(text, strnlen(text, textBytes));
-    filter.field = get16(spec, fieldAt);
-    filter.comparison = get16(spec, comparisonAt);
-    filter.type = static_cast<char>(spec[typeAt]);
+    filter.field = static_cast<std::int16_t>(readLe16(packed.data() + fieldAt));
+    filter.comparison = static_cast<std::int16_t>(readLe16(packed.data() + comparisonAt));
+    filter.type = static_cast<char>(packed[typeAt]);
     return filter;
 }
 
@@ -65,12 +57,12 @@ int filterRecords(Session& session, Interrupt::Duration checkInterval) {
         // Each step keeps what it chose in the window's filter at once; the
         // position stays -1 until the value is given, so a filter left half
         // defined is never used.
-        FilterCondition filter = unpackFilterSpec(window.filterSpec);
+        FilterCondition filter = unpackFilter(window.filterSpec);
         const int field = chooseField(session, " Filter ");
         if (field < 0) return 1;
         filter.field = field;
         filter.type = table.fields[static_cast<std::size_t>(field)].type;
-        window.filterSpec = packFilterSpec(filter);
+        window.filterSpec = packFilter(filter);
         if (!filterTypeAccepted(filter.type)) {
             showError(session, Error::fieldTypeNotCnd, session.colors.errorMessage);
             return 1;
@@ -80,16 +72,16 @@ int filterRecords(Session& session, Interrupt::Duration checkInterval) {
         if (comparison < 0) return 1;
         filter.comparison = comparison;
         filter.text = std::string(41, ' ');
-        window.filterSpec = packFilterSpec(filter);
+        window.filterSpec = packFilter(filter);
         std::string typed;
         if (!askQueryText(session, " Filter ", "Enter string to FILTER :                 ", typed)) return 1;
         filter.text = typed;
-        window.filterSpec = packFilterSpec(filter);
+        window.filterSpec = packFilter(filter);
         window.filterPosition = session.currentRecordIndex() + 1;
     }
 
-    const FilterCondition filter = unpackFilterSpec(window.filterSpec);
-    showHintProgress(session, searchingText);
+    const FilterCondition filter = unpackFilter(window.filterSpec);
+    showHintText(session, searchingText);
     Interrupt interrupt(abortQuestion(session), checkInterval);
     const FilterOutcome outcome = findFilteredRecord(
         table, session.currentCache(), static_cast<std::uint32_t>(window.filterPosition), recordCount, filter,
@@ -97,15 +89,15 @@ int filterRecords(Session& session, Interrupt::Duration checkInterval) {
     switch (outcome.status) {
     case FilterStatus::found:
         window.filterPosition = static_cast<std::int32_t>(outcome.index);
-        clearHintRow(session);
+        blankHintRow(session, 78);
         return 0;
     case FilterStatus::stopped:
-        clearHintRow(session);
+        blankHintRow(session, 78);
         readKey(session);
         return 1;
     case FilterStatus::notFound:
     case FilterStatus::wrongType:
-        clearHintRow(session);
+        blankHintRow(session, 78);
         showError(session, static_cast<ErrorCode>(filterErrorCode(outcome)), session.colors.errorMessage);
         return 1;
     case FilterStatus::readFailed:
@@ -128,7 +120,7 @@ void showFilterExpression(Session& session) {
         showError(session, Error::noExpression, session.colors.errorMessage);
         return;
     }
-    const FilterCondition filter = unpackFilterSpec(window.filterSpec);
+    const FilterCondition filter = unpackFilter(window.filterSpec);
     const TableFile& table = window.table;
     const std::string name = filter.field >= 0 && filter.field < table.fieldCount
                                  ? fieldName(table.fields[static_cast<std::size_t>(filter.field)])

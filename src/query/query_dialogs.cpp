@@ -9,25 +9,8 @@
 #include "ui/popup_window.h"
 #include "ui/ui.h"
 
-namespace {
-
-constexpr int hintRow = 23;
-
-}  // namespace
-
-void showHintProgress(Ui& ui, std::string_view text) {
-    putString(ui, text, attr(ui.colors.helpLine), hintRow, (80 - static_cast<int>(text.size())) / 2);
-}
-
-void clearHintRow(Ui& ui) { putString(ui, std::string(78, ' '), attr(ui.colors.helpLine), hintRow, 0); }
-
 Interrupt::Question abortQuestion(Ui& ui) {
-    return [&ui] {
-        if (peekKey(ui) == 0) return false;
-        readKey(ui);  // the key itself means nothing
-        return askYesNo(ui, "Any key is pressed", "Do you want to abort the operation?",
-                        attr(ui.colors.errorMessage)) == 1;
-    };
+    return [&ui] { return keyAsksToStop(ui); };
 }
 
 bool askQueryText(Ui& ui, std::string_view title, std::string_view label, std::string& typed) {

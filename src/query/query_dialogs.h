@@ -15,10 +15,6 @@ struct Ui;
 // The progress text of the search and the filter.
 inline constexpr std::string_view searchingText = "Searching . . .   Press any key to stop";
 
-// Writes text on the hint row (23), centred as (80 - length) / 2, in "Help Line".
-void showHintProgress(Ui& ui, std::string_view text);
-// Blanks the hint row: 78 blanks from column 0 in "Help Line".
-void clearHintRow(Ui& ui);
 
 // The question a long walk asks when a key is waiting: takes the key and asks
 // "Any key is pressed" / "Do you want to abort the operation?"; true for Yes.

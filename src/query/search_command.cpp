@@ -9,6 +9,7 @@
 #include "screen/screen.h"
 #include "screen/text_util.h"
 #include "ui/messages.h"
+#include "ui/status_row.h"
 
 int searchRecords(Session& session, Interrupt::Duration checkInterval) {
     TableWindow& window = session.currentTableWindow();
@@ -27,7 +28,7 @@ int searchRecords(Session& session, Interrupt::Duration checkInterval) {
         session.searchField = static_cast<std::int16_t>(field);
     }
 
-    showHintProgress(session, searchingText);
+    showHintText(session, searchingText);
     Interrupt interrupt(abortQuestion(session), checkInterval);
     const SearchOutcome outcome =
         findRecord(table, session.currentCache(), static_cast<std::uint32_t>(window.searchPosition), recordCount,
@@ -35,20 +36,20 @@ int searchRecords(Session& session, Interrupt::Duration checkInterval) {
     switch (outcome.status) {
     case SearchStatus::found:
         window.searchPosition = static_cast<std::int32_t>(outcome.index);
-        clearHintRow(session);
+        blankHintRow(session, 78);
         return 0;
     case SearchStatus::stopped:
-        clearHintRow(session);
+        blankHintRow(session, 78);
         readKey(session);
         return 1;
     case SearchStatus::notFound:
-        clearHintRow(session);
+        blankHintRow(session, 78);
         showError(session, static_cast<ErrorCode>(searchErrorCode(outcome)), session.colors.errorMessage);
         return 1;
     case SearchStatus::readFailed:
     case SearchStatus::fieldTooShort:
         showError(session, static_cast<ErrorCode>(searchErrorCode(outcome)), session.colors.errorMessage);
-        clearHintRow(session);
+        blankHintRow(session, 78);
         return 1;
     }
     return 1;

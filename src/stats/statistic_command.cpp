@@ -10,27 +10,10 @@
 #include "ui/dialogs.h"
 #include "ui/messages.h"
 #include "ui/popup_window.h"
+#include "ui/status_row.h"
 #include "ui/ui.h"
 
 namespace {
-
-constexpr int hintRow = 23;
-
-void showProgress(Ui& ui) {
-    const std::string_view text = statisticProgressText;
-    putString(ui, text, attr(ui.colors.helpLine), hintRow, (80 - static_cast<int>(text.size())) / 2);
-}
-
-void clearHintRow(Ui& ui) { putString(ui, std::string(78, ' '), attr(ui.colors.helpLine), hintRow, 0); }
-
-// Asked between cache blocks: a waiting key is taken and the user asked
-// whether to stop; true for Yes.
-bool stopRequested(Ui& ui) {
-    if (peekKey(ui) == 0) return false;
-    readKey(ui);
-    return askYesNo(ui, "Any key is pressed", "Do you want to abort the operation?", attr(ui.colors.errorMessage)) ==
-           1;
-}
 
 // The field values among the lines are shown in the table's code page; the
 // labels and numbers are ASCII, the same in every code page.
@@ -61,18 +44,18 @@ void runStatistic(Session& session, StatisticKind kind, Interrupt::Duration chec
     bool progressShown = false;
     const StatisticProgress progress = [&](int, std::uint32_t done, std::uint32_t total) {
         if (done == 0) {
-            showProgress(session);
+            showHintText(session, statisticProgressText);
             progressShown = true;
         }
-        if (done == total) clearHintRow(session);
+        if (done == total) blankHintRow(session, 78);
     };
-    Interrupt interrupt([&session] { return stopRequested(session); }, checkInterval);
+    Interrupt interrupt([&session] { return keyAsksToStop(session); }, checkInterval);
     StatisticResult result;
     const int status = computeStatistic(window.table, session.currentCache(), kind, field,
                                         static_cast<std::uint32_t>(window.blockBegin),
                                         static_cast<std::uint32_t>(window.blockEnd), interrupt, progress, result);
     // The hint row is blank again whenever a walk ends, by completion, error or abort.
-    if (status != StatisticStatus::ok && progressShown) clearHintRow(session);
+    if (status != StatisticStatus::ok && progressShown) blankHintRow(session, 78);
     if (status == StatisticStatus::stopped) {
         readKey(session);
         return;

@@ -161,3 +161,10 @@ int editForm(Ui& ui, std::span<const std::string> labels, std::span<std::string>
         }
     }
 }
+
+bool keyAsksToStop(Ui& ui) {
+    if (peekKey(ui) == 0) return false;
+    readKey(ui);
+    return askYesNo(ui, "Any key is pressed", "Do you want to abort the operation?", attr(ui.colors.errorMessage)) ==
+           1;
+}

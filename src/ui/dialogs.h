@@ -32,3 +32,8 @@ void showMessage(Ui& ui, std::string_view text, std::uint8_t attribute);
 int editForm(Ui& ui, std::span<const std::string> labels, std::span<std::string> values, int top,
              std::string_view title, std::uint8_t textAttr, std::uint8_t frameAttr, std::uint8_t highlightAttr,
              std::uint8_t valueAttr, FrameStyle frameStyle);
+
+// Asked while a long walk runs: when a key waits, takes it (the key itself
+// means nothing) and asks "Any key is pressed" / "Do you want to abort the
+// operation?". True for Yes; false at once when no key waits.
+bool keyAsksToStop(Ui& ui);

@@ -62,3 +62,11 @@ void writeStatusFileAndTotal(Ui& ui, const StatusLayout& layout, std::string_vie
     text.resize(static_cast<std::size_t>(80 - layout.fileName), U' ');
     putText(ui, text, attr(ui.colors.headerLine), statusRow, layout.fileName);
 }
+
+void blankHintRow(Ui& ui, int width) {
+    putString(ui, std::string(static_cast<std::size_t>(width), ' '), attr(ui.colors.helpLine), hintRow, 0);
+}
+
+void showHintText(Ui& ui, std::string_view text) {
+    putString(ui, text, attr(ui.colors.helpLine), hintRow, (80 - static_cast<int>(text.size())) / 2);
+}

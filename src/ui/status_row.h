@@ -43,6 +43,13 @@ StatusLayout statusLayout(std::int64_t count);
 // Writes a key-help text on row 24 in "Footer Line".
 void showKeyHelp(Ui& ui, std::string_view text);
 
+// Row 23, the hint row: prompts' hints and the progress texts of long commands.
+inline constexpr int hintRow = 23;
+// Blanks the first `width` cells of the hint row in "Help Line".
+void blankHintRow(Ui& ui, int width = 80);
+// Writes text on the hint row at column (80 - length) / 2, in "Help Line".
+void showHintText(Ui& ui, std::string_view text);
+
 // Writes the current record number at column 14, left-aligned, in "Header
 // Line", and "Del" after it when the record is marked deleted: at column 19
 // for numbers of up to four digits, one blank after the number otherwise.

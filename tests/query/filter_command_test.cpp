@@ -97,11 +97,11 @@ TEST_F(FilterCommand, FilterNextAndShowExpression) {
 
     defineFilter(3, 2, "19900101");
     EXPECT_EQ(current(), 3);
-    const FilterSpec& spec = window().filterSpec;
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(spec.data())), "19900101");
-    EXPECT_EQ(spec[42] | spec[43] << 8, 2);  // BORN, from 0
-    EXPECT_EQ(spec[44] | spec[45] << 8, 2);  // "Greater Than Equal"
-    EXPECT_EQ(spec[46], 'D');
+    const PackedFilter& packed = window().filterSpec;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(packed.data())), "19900101");
+    EXPECT_EQ(packed[42] | packed[43] << 8, 2);  // BORN, from 0
+    EXPECT_EQ(packed[44] | packed[45] << 8, 2);  // "Greater Than Equal"
+    EXPECT_EQ(packed[46], 'D');
     dispatchCommand(session, Key::F9);
     EXPECT_EQ(current(), 5);
     console.screens.clear();
@@ -127,12 +127,12 @@ TEST_F(FilterCommand, FilterNextAndShowExpression) {
     EXPECT_EQ(console.keysLeft(), 0u);
 }
 
-TEST(FilterSpec, PacksAndUnpacksTheLayout) {
+TEST(PackedFilter, PacksAndUnpacksTheLayout) {
     const FilterCondition filter{std::string(45, 'x'), 300, 4, 'N'};
-    const FilterSpec spec = packFilterSpec(filter);
+    const PackedFilter spec = packFilter(filter);
     EXPECT_EQ(spec[41], 0);  // 41 characters at most, then the terminator
     EXPECT_EQ(spec[42] | spec[43] << 8, 300);
-    const FilterCondition back = unpackFilterSpec(spec);
+    const FilterCondition back = unpackFilter(spec);
     EXPECT_EQ(back.text, std::string(41, 'x'));
     EXPECT_EQ(back.field, 300);
     EXPECT_EQ(back.comparison, 4);
