@@ -31,15 +31,7 @@ void writeIndicator(Ui& ui, std::string_view text, int column) {
 
 void clearIndicator(Ui& ui) { writeIndicator(ui, "   ", 0); }
 
-// A row without a handler is a command this build does not have yet: its
-// keys and its menu item say so rather than doing nothing.
-void runHandler(Session& session, const CommandRow& row) {
-    if (row.handler) {
-        row.handler(session);
-    } else {
-        showMessage(session, commandNotAvailable, attr(session.colors.errorMessage));
-    }
-}
+void runHandler(Session& session, const CommandRow& row) { row.handler(session); }
 
 // A block row after its prefix (or its function key alone): its letter at
 // column 2 while it runs, then the indicator cleared.

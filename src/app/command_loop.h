@@ -32,14 +32,9 @@ int runCommandLoop(Session& session);
 // key that does not exist or the session's console is not a headless one.
 int runKeys(Session& session, std::string_view keys);
 
-// What the keys and the menu item of a command without a handler show, in a
-// message box in the "Error Message" colour.
-inline constexpr std::string_view commandNotAvailable = "This command is not available yet";
-
 // Runs what a key read by the loop stands for on the current window: Esc
 // opens the menu bar, Ctrl-K and Ctrl-Q read a second key, every other key
-// runs its row of the table. Keys without a command are ignored; a row
-// without a handler shows commandNotAvailable.
+// runs its row of the table. Keys without a command are ignored.
 void dispatchCommand(Session& session, KeyCode key, CommandTable table = programCommands());
 
 // Runs the command of menu item 0-53, as the loop does after a choice in the

@@ -107,9 +107,6 @@ void hiloGraphCommand(Session& session) { graphCommand(session, GraphKind::hilo)
 void splineGraphCommand(Session& session) { graphCommand(session, GraphKind::spline); }
 
 // ---- The table -----------------------------------------------------------
-//
-// A null handler is a command this build does not offer yet: its keys and its
-// item say so. The comment names what such a row runs once it is there.
 
 constexpr KeyCode letter(char c) { return keyForChar(static_cast<unsigned char>(c)); }
 
@@ -202,6 +199,15 @@ constexpr CommandRow rows[] = {
     {none, nullptr, 0, {Key::PgUp, Key::Keypad9}, ItemKind::command, pageUp},
     {none, nullptr, 0, {Key::PgDn, Key::Keypad3}, ItemKind::command, pageDown},
 };
+
+// Every row runs a command: the loop calls handlers without looking.
+constexpr bool everyRowHasAHandler() {
+    for (const CommandRow& row : rows) {
+        if (row.handler == nullptr) return false;
+    }
+    return true;
+}
+static_assert(everyRowHasAHandler());
 
 // A function key (no character) of a block row is pressed alone as well.
 bool pressedAlone(KeyCode key) { return (key & 0xFF) == 0; }

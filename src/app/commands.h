@@ -51,8 +51,7 @@ struct CommandRow {
     int hotKey;            // position of the hot character in itemText (made upper case in the menu)
     std::array<KeyCode, 4> keys;  // 0: no further key
     ItemKind kind;
-    // Null: a command this build does not offer yet; its keys and item say so.
-    CommandHandler handler;
+    CommandHandler handler;  // never null
 
     bool hasKey(KeyCode key) const {
         if (key == 0) return false;

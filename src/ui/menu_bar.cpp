@@ -107,81 +107,6 @@ int pullDownLoop(Ui& ui) {
     }
 }
 
-struct ProgramItem {
-    const char* text;
-    std::int16_t hotKey;
-};
-
-struct ProgramMenu {
-    const char* title;
-    std::vector<ProgramItem> items;
-};
-
-// The item texts are stored as shown, trailing blanks included; registration
-// makes each hot character upper case.
-const std::vector<ProgramMenu>& programMenuTexts() {
-    static const std::vector<ProgramMenu> texts = {
-        {"File",
-         {{"open File   ", 0},
-          {"close File  ", 0},
-          {"save as text", 0},
-          {"view Index  ", 0},
-          {"help        ", 0},
-          {"shell       ", 1},
-          {"quit        ", 0}}},
-        {"Window", {{"previous", 0}, {"next    ", 0}, {"goto    ", 0}, {"resize  ", 0}, {"move    ", 0}}},
-        {"Edit",
-         {{"cut field           ", 0},
-          {"paste field         ", 0},
-          {"edit current record ", 0},
-          {"append record       ", 0},
-          {"change order        ", 7},
-          {"delete/recall record", 0}}},
-        {"Goto",
-         {{"goto any record ", 0},
-          {"top of file     ", 0},
-          {"bottom of file  ", 0},
-          {"top of screen   ", 2},
-          {"bottom of screen", 5}}},
-        {"Block",
-         {{"mark beginning block", 5},
-          {"mark ending block   ", 5},
-          {"mark all records    ", 5},
-          {"hide/display block  ", 0},
-          {"delete marked block ", 0},
-          {"recall marked block ", 0},
-          {"copy marked block   ", 0},
-          {"print marked block  ", 0}}},
-        {"Search",
-         {{"sort file      ", 0},
-          {"search file    ", 1},
-          {"search next    ", 2},
-          {"filter file    ", 0},
-          {"filter next    ", 1},
-          {"show expression", 1}}},
-        {"Options",
-         {{"get info      ", 0},
-          {"print info    ", 0},
-          {"copy structure", 0},
-          {"change color  ", 1},
-          {"load config   ", 0},
-          {"save config   ", 0}}},
-        {"Math",
-         {{"calculator          ", 0},
-          {"max & min           ", 0},
-          {"sum & mean          ", 0},
-          {"std. dev. & variance", 1},
-          {"mode                ", 0},
-          {"change graph title  ", 1},
-          {"draw line graph     ", 5},
-          {"draw bar graph      ", 5},
-          {"draw stack graph    ", 7},
-          {"draw HILO graph     ", 6},
-          {"draw cubic spline  ", 12}}},
-    };
-    return texts;
-}
-
 }  // namespace
 
 int registerMenu(Ui& ui, std::string title, std::vector<std::string> items, std::vector<std::int16_t> hotKeyPositions) {
@@ -233,21 +158,6 @@ int runMenu(Ui& ui, std::int16_t& menuState) {
     int result = item;
     for (int j = 0; j < bar.currentMenu; ++j) result += bar.menus[static_cast<std::size_t>(j)].menuItemCount();
     return result;
-}
-
-int registerProgramMenus(Ui& ui) {
-    const std::vector<ProgramMenu>& source = programMenuTexts();
-    if (menuCount(ui.menuBar) + static_cast<int>(source.size()) > maxMenus) return 1;
-    for (const ProgramMenu& programMenu : source) {
-        std::vector<std::string> texts;
-        std::vector<std::int16_t> hotKeys;
-        for (const ProgramItem& item : programMenu.items) {
-            texts.emplace_back(item.text);
-            hotKeys.push_back(item.hotKey);
-        }
-        if (registerMenu(ui, programMenu.title, std::move(texts), std::move(hotKeys)) != 0) return 1;
-    }
-    return 0;
 }
 
 void clearMenus(Ui& ui) {

@@ -62,11 +62,6 @@ void setMenuStyle(Ui& ui, int barRow, std::uint8_t barAttr, std::uint8_t barHigh
 // cursor is parked off the screen meanwhile and put back afterwards.
 int runMenu(Ui& ui, std::int16_t& menuState);
 
-// Registers the program's eight menus, "File" to "Math", with their item
-// texts and hot keys: 54 items, numbered 0-53 in that order. 0, or 1 when the
-// table has no room for all of them.
-int registerProgramMenus(Ui& ui);
-
 // Forgets every registered menu (a fresh program state, or a test's start).
 void clearMenus(Ui& ui);
 // Number of registered menus.

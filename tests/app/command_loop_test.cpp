@@ -404,46 +404,6 @@ TEST_F(RecordedCommands, MenuItemOutsideTheMenusDoesNothing) {
     EXPECT_EQ(session.video().cells, before.cells);
 }
 
-// A row without a handler says so, however it is reached, and leaves the
-// screen as it was once the message is gone.
-TEST_F(RecordedCommands, RowWithoutAHandlerSaysTheCommandIsNotAvailable) {
-    struct Case {
-        const char* keys;  // "" for the menu item
-        int item;          // the row's menu item
-    } cases[] = {
-        {"<F6>", 33},     // a command's key
-        {"", 33},         // its menu item
-        {"<C-k>d", 27},   // a block command after its prefix
-        {"", 27},
-        {"<C-q>f", 32},   // a new search after its prefix
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.keys) + " item " + std::to_string(c.item));
-        std::vector<CommandRow> rows = table;
-        const CommandRow* row = menuItemRow(rows, c.item);
-        ASSERT_NE(row, nullptr);
-        rows[static_cast<std::size_t>(row - rows.data())].handler = nullptr;
-        RecordingConsole console(std::string(c.keys) + "<Enter>");
-        Session session(console);
-        drawTitle(session);
-        const TextScreen before = session.video();
-        runs.clear();
-        if (std::string(c.keys).empty()) {
-            dispatchMenuItem(session, c.item, rows);
-        } else {
-            dispatchCommand(session, readKey(session), rows);
-        }
-        EXPECT_TRUE(runs.empty());
-        EXPECT_EQ(console.keysLeft(), 0u);
-        ASSERT_FALSE(console.snapshots.empty());
-        const Snapshot& message = console.snapshots.back();
-        const int column = 40 - static_cast<int>(commandNotAvailable.size()) / 2;
-        EXPECT_EQ(message.text(17, column, static_cast<int>(commandNotAvailable.size())), commandNotAvailable);
-        EXPECT_EQ(message.attribute(17, column), attr(session.colors.errorMessage));
-        EXPECT_EQ(session.video().cells, before.cells);
-    }
-}
-
 // ---- The loop on a real table --------------------------------------------
 
 const std::vector<FieldSpec> peopleFields = {{"NAME", 'C', 12}, {"AGE", 'N', 3}};

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
 #include "screen/headless_console.h"
 #include "../support/screen_checks.h"
 #include "screen/screen.h"
@@ -103,7 +104,7 @@ TEST_F(MenuBarRun, RegisterMakesHotCharactersUpperCaseAndChecksItsLimits) {
 }
 
 TEST_F(MenuBarRun, ProgramMenusShowTheirTextsAndHotLetters) {
-    ASSERT_EQ(registerProgramMenus(ui), 0);
+    ASSERT_EQ(registerCommandMenus(ui, programCommands()), 0);
     EXPECT_EQ(registeredMenuCount(ui), 8);
     // Each menu's pull-down as shown: its items with the hot letter in upper
     // case, from screen column x + 1.
@@ -145,7 +146,7 @@ TEST_F(MenuBarRun, ProgramMenusShowTheirTextsAndHotLetters) {
 }
 
 TEST_F(MenuBarRun, BarTitlesAndHighlight) {
-    ASSERT_EQ(registerProgramMenus(ui), 0);
+    ASSERT_EQ(registerCommandMenus(ui, programCommands()), 0);
     type("<Right><Esc>");
     std::int16_t state = 6;
     EXPECT_EQ(runInBox(state), -1);
@@ -175,7 +176,7 @@ TEST_F(MenuBarRun, BarTitlesAndHighlight) {
 }
 
 TEST_F(MenuBarRun, PullDownsHangUnderTheirTitlesAndStayLeftOfColumn79) {
-    ASSERT_EQ(registerProgramMenus(ui), 0);
+    ASSERT_EQ(registerCommandMenus(ui, programCommands()), 0);
     struct Case {
         int menu;
         int left, right, bottom;  // the pull-down's frame
@@ -202,7 +203,7 @@ TEST_F(MenuBarRun, PullDownsHangUnderTheirTitlesAndStayLeftOfColumn79) {
 }
 
 TEST_F(MenuBarRun, LeftAndRightWrapAndItemsAreNumberedOverAllMenus) {
-    ASSERT_EQ(registerProgramMenus(ui), 0);
+    ASSERT_EQ(registerCommandMenus(ui, programCommands()), 0);
     struct Case {
         int start;
         const char* keys;
@@ -223,7 +224,7 @@ TEST_F(MenuBarRun, LeftAndRightWrapAndItemsAreNumberedOverAllMenus) {
     };
     for (const Case& c : cases) {
         clearMenus(ui);
-        ASSERT_EQ(registerProgramMenus(ui), 0);
+        ASSERT_EQ(registerCommandMenus(ui, programCommands()), 0);
         type(c.keys);
         std::int16_t state = static_cast<std::int16_t>(c.start);
         EXPECT_EQ(runInBox(state), c.result) << c.start << " " << c.keys;
@@ -243,7 +244,7 @@ TEST_F(MenuBarRun, GlobalNumberCountsTheMenusToTheLeft) {
 }
 
 TEST_F(MenuBarRun, HotKeysChooseTheFirstMatchingItem) {
-    ASSERT_EQ(registerProgramMenus(ui), 0);
+    ASSERT_EQ(registerCommandMenus(ui, programCommands()), 0);
     struct Case {
         int menu;
         const char* key;
@@ -268,7 +269,7 @@ TEST_F(MenuBarRun, HotKeysChooseTheFirstMatchingItem) {
 }
 
 TEST_F(MenuBarRun, HotKeyMovesTheSelectionAndOtherKeysAreIgnored) {
-    ASSERT_EQ(registerProgramMenus(ui), 0);
+    ASSERT_EQ(registerCommandMenus(ui, programCommands()), 0);
     {
         // Keys that match no item (another letter, Ctrl and Alt letters, a
         // function key) leave the pull-down open and the selection where it was.
@@ -301,7 +302,7 @@ TEST_F(MenuBarRun, HotKeyMovesTheSelectionAndOtherKeysAreIgnored) {
 }
 
 TEST_F(MenuBarRun, EscLeavesTheScreenAsBefore) {
-    ASSERT_EQ(registerProgramMenus(ui), 0);
+    ASSERT_EQ(registerCommandMenus(ui, programCommands()), 0);
     type("<Right><Right><Down><Esc>");
     for (int row = 0; row < TextScreen::rows; ++row) {
         putString(ui, std::string(80, static_cast<char>('a' + row)), 0x17, row, 0);
@@ -323,7 +324,7 @@ TEST_F(MenuBarRun, NothingToRunOrNoRoomForThePullDown) {
         EXPECT_EQ(state, 3);
         EXPECT_EQ(idle.keysLeft(), 1u);
     }
-    ASSERT_EQ(registerProgramMenus(ui), 0);
+    ASSERT_EQ(registerCommandMenus(ui, programCommands()), 0);
     setMenuStyle(ui, 15, kBar, kSelect, kPullDown);  // "Math" would end at row 28
     type("<Enter>");
     std::int16_t state = 7;
