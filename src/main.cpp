@@ -17,7 +17,7 @@
 #include "app/options.h"
 #include "app/startup.h"
 #include "browse/session.h"
-#include "graph/graphics_presenter.h"
+#include "screen/graphics_presenter.h"
 #include "platform/chafa_presenter.h"
 #include "platform/free_memory.h"
 #include "platform/freetype_font.h"

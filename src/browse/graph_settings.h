@@ -2,19 +2,15 @@
 // which a graph reaches the terminal and the sans-serif font, the adapter
 // named by TABULON_GRAPHICS, the three graph titles, the save dialog's insert
 // mode, and the graphics state itself once the first graph has made it.
-//
-// The types behind the pointers belong to the graph layer, above this one;
-// they are only named here, so the session can hold them without knowing
-// them.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
 
-class GraphicsPresenter;
-class OutlineFont;
-struct GraphState;
+#include "browse/graph_state.h"
+#include "screen/font.h"
+#include "screen/graphics_presenter.h"
 
 // The titles drawn on every graph, at most 30 characters each; kept for the
 // whole run and never stored in a file.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "browse/filter_condition.h"
 #include "table/record_cache.h"
 #include "table/table_file.h"
 
@@ -40,7 +41,7 @@ struct TableWindow {
     std::int32_t blockEnd = -1;
     std::int16_t blockValid = 0;
     std::int16_t blockShown = 0;
-    std::array<std::uint8_t, 47> filterSpec{};
+    FilterCondition filter;
     // Field numbers from 0 in the order the record form visits them.
     std::vector<std::int16_t> fieldOrder;
     int fieldOrderCount() const { return static_cast<int>(fieldOrder.size()); }

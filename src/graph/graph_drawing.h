@@ -9,7 +9,7 @@
 // reading the database file" when a record cannot be read again.
 #pragma once
 
-#include "graph/graph_state.h"
+#include "browse/graph_state.h"
 
 struct Session;
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "browse/session.h"
-#include "graph/graphics_presenter.h"
+#include "screen/graphics_presenter.h"
 #include "screen/color_scheme.h"
 #include "screen/text_util.h"
 #include "ui/dialogs.h"

@@ -5,7 +5,7 @@
 // the presenter keeps the terminal showing the graphics screen.
 #pragma once
 
-#include "graph/graph_state.h"
+#include "browse/graph_state.h"
 #include "screen/key_codes.h"
 
 struct Session;

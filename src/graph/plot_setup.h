@@ -12,7 +12,7 @@
 #include <functional>
 #include <string_view>
 
-#include "graph/graph_state.h"
+#include "browse/graph_state.h"
 
 struct Session;
 struct GraphTitles;

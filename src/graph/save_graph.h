@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "graph/graph_state.h"
+#include "browse/graph_state.h"
 
 struct Session;
 

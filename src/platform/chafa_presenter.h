@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "graph/graphics_presenter.h"
+#include "screen/graphics_presenter.h"
 
 class NcursesConsole;
 

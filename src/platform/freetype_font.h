@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "graph/font.h"
+#include "screen/font.h"
 
 class FreeTypeFont : public OutlineFont {
 public:

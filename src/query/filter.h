@@ -8,32 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "browse/filter_condition.h"
 #include "table/record_walk.h"
 #include "table/record_cache.h"
 #include "table/table_file.h"
-
-// filterComparison: the entries of the " Comparison " list, in order.
-namespace FilterComparison {
-inline constexpr int greater = 0;
-inline constexpr int smaller = 1;
-inline constexpr int greaterOrEqual = 2;
-inline constexpr int smallerOrEqual = 3;
-inline constexpr int equal = 4;
-inline constexpr int count = 5;
-}  // namespace FilterComparison
 
 // The list entries ("Greater Than" ...) and the phrases of the shown
 // expression ("is greater than " ...), by filterComparison.
 extern const char* const comparisonEntries[FilterComparison::count];
 extern const char* const comparisonPhrases[FilterComparison::count];
-
-// A window's filter, as defined by the user.
-struct FilterCondition {
-    std::string text;                           // filterText: the value, trailing blanks removed
-    int field = 0;                              // filterField: from 0
-    int comparison = FilterComparison::greater; // filterComparison
-    char type = 'C';                            // filterType: the field's type when defined
-};
 
 // Whether a field of this type can be filtered: C, N or D (upper case only).
 // Otherwise ErrorCode 21 is shown.

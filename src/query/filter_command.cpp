@@ -1,7 +1,6 @@
 #include "query/filter_command.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,41 +10,11 @@
 #include "query/query_dialogs.h"
 #include "screen/screen.h"
 #include "screen/text_util.h"
-#include "table/bytes.h"
 #include "table/field_text.h"
 #include "table/field_value.h"
 #include "ui/messages.h"
 #include "ui/popup_window.h"
 #include "ui/status_row.h"
-
-namespace {
-
-constexpr std::size_t textBytes = 42;
-constexpr std::size_t fieldAt = 42;
-constexpr std::size_t comparisonAt = 44;
-constexpr std::size_t typeAt = 46;
-
-}  // namespace
-
-PackedFilter packFilter(const FilterCondition& filter) {
-    PackedFilter packed{};
-    const std::size_t length = std::min(filter.text.size(), textBytes - 1);
-    std::memcpy(packed.data(), filter.text.data(), length);
-    writeLe16(packed.data() + fieldAt, static_cast<std::uint16_t>(filter.field));
-    writeLe16(packed.data() + comparisonAt, static_cast<std::uint16_t>(filter.comparison));
-    packed[typeAt] = static_cast<std::uint8_t>(filter.type);
-    return packed;
-}
-
-FilterCondition unpackFilter(const PackedFilter& packed) {
-    FilterCondition filter;
-    const auto* text = reinterpret_cast<const char*>(packed.data());
-    filter.text.assign(text, strnlen(text, textBytes));
-    filter.field = static_cast<std::int16_t>(readLe16(packed.data() + fieldAt));
-    filter.comparison = static_cast<std::int16_t>(readLe16(packed.data() + comparisonAt));
-    filter.type = static_cast<char>(packed[typeAt]);
-    return filter;
-}
 
 int filterRecords(Session& session, Interrupt::Duration checkInterval) {
     TableWindow& window = session.currentTableWindow();
@@ -57,12 +26,11 @@ int filterRecords(Session& session, Interrupt::Duration checkInterval) {
         // Each step keeps what it chose in the window's filter at once; the
         // position stays -1 until the value is given, so a filter left half
         // defined is never used.
-        FilterCondition filter = unpackFilter(window.filterSpec);
+        FilterCondition& filter = window.filter;
         const int field = chooseField(session, " Filter ");
         if (field < 0) return 1;
         filter.field = field;
         filter.type = table.fields[static_cast<std::size_t>(field)].type;
-        window.filterSpec = packFilter(filter);
         if (!filterTypeAccepted(filter.type)) {
             showError(session, Error::fieldTypeNotCnd, session.colors.errorMessage);
             return 1;
@@ -72,15 +40,13 @@ int filterRecords(Session& session, Interrupt::Duration checkInterval) {
         if (comparison < 0) return 1;
         filter.comparison = comparison;
         filter.text = std::string(41, ' ');
-        window.filterSpec = packFilter(filter);
         std::string typed;
         if (!askQueryText(session, " Filter ", "Enter string to FILTER :                 ", typed)) return 1;
         filter.text = typed;
-        window.filterSpec = packFilter(filter);
         window.filterPosition = session.currentRecordIndex() + 1;
     }
 
-    const FilterCondition filter = unpackFilter(window.filterSpec);
+    const FilterCondition& filter = window.filter;
     showHintText(session, searchingText);
     Interrupt interrupt(abortQuestion(session), checkInterval);
     const FilterOutcome outcome = findFilteredRecord(
@@ -120,7 +86,7 @@ void showFilterExpression(Session& session) {
         showError(session, Error::noExpression, session.colors.errorMessage);
         return;
     }
-    const FilterCondition filter = unpackFilter(window.filterSpec);
+    const FilterCondition& filter = window.filter;
     const TableFile& table = window.table;
     const std::string name = filter.field >= 0 && filter.field < table.fieldCount
                                  ? fieldName(table.fields[static_cast<std::size_t>(filter.field)])

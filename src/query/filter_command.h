@@ -4,21 +4,12 @@
 // one; "show expression" (Alt-Y) shows the window's filter as a sentence.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "query/filter.h"
 #include "table/record_walk.h"
 
 struct Session;
-
-// A window's filter as its 47 bytes are laid out: the value (42 bytes, NUL
-// padded: at most 41 characters), the field index and the comparison (16-bit
-// little-endian each) and the field's type letter.
-using PackedFilter = std::array<std::uint8_t, 47>;
-
-PackedFilter packFilter(const FilterCondition& filter);
-FilterCondition unpackFilter(const PackedFilter& packed);
 
 // Filters the current window's table from its filterPosition: -1 asks for a
 // new filter (the field through the " Filter " field selection, the

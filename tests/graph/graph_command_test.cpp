@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/command_loop.h"
-#include "graph/graph_state.h"
+#include "browse/graph_state.h"
 #include "graph/graphics_startup.h"
 #include "graph/plot_setup.h"
 #include "graph_test_support.h"

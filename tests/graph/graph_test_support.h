@@ -13,9 +13,9 @@
 
 #include "../browse/browse_test_support.h"
 #include "browse/session.h"
-#include "graph/font.h"
-#include "graph/graphics_device.h"
-#include "graph/graphics_presenter.h"
+#include "screen/font.h"
+#include "screen/graphics_device.h"
+#include "screen/graphics_presenter.h"
 
 namespace graphtest {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "graph/gif_writer.h"
-#include "graph/graph_state.h"
+#include "browse/graph_state.h"
 #include "graph/plot_setup.h"
 #include "graph_test_support.h"
 

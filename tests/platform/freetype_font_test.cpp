@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "graph/graphics_device.h"
+#include "screen/graphics_device.h"
 
 namespace {
 

@@ -97,11 +97,11 @@ TEST_F(FilterCommand, FilterNextAndShowExpression) {
 
     defineFilter(3, 2, "19900101");
     EXPECT_EQ(current(), 3);
-    const PackedFilter& packed = window().filterSpec;
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(packed.data())), "19900101");
-    EXPECT_EQ(packed[42] | packed[43] << 8, 2);  // BORN, from 0
-    EXPECT_EQ(packed[44] | packed[45] << 8, 2);  // "Greater Than Equal"
-    EXPECT_EQ(packed[46], 'D');
+    const FilterCondition& filter = window().filter;
+    EXPECT_EQ(filter.text, "19900101");
+    EXPECT_EQ(filter.field, 2);       // BORN, from 0
+    EXPECT_EQ(filter.comparison, 2);  // "Greater Than Equal"
+    EXPECT_EQ(filter.type, 'D');
     dispatchCommand(session, Key::F9);
     EXPECT_EQ(current(), 5);
     console.screens.clear();
@@ -125,18 +125,6 @@ TEST_F(FilterCommand, FilterNextAndShowExpression) {
     dispatchCommand(session, altKey('Y'));
     EXPECT_TRUE(seenError(Error::noExpression));
     EXPECT_EQ(console.keysLeft(), 0u);
-}
-
-TEST(PackedFilter, PacksAndUnpacksTheLayout) {
-    const FilterCondition filter{std::string(45, 'x'), 300, 4, 'N'};
-    const PackedFilter spec = packFilter(filter);
-    EXPECT_EQ(spec[41], 0);  // 41 characters at most, then the terminator
-    EXPECT_EQ(spec[42] | spec[43] << 8, 300);
-    const FilterCondition back = unpackFilter(spec);
-    EXPECT_EQ(back.text, std::string(41, 'x'));
-    EXPECT_EQ(back.field, 300);
-    EXPECT_EQ(back.comparison, 4);
-    EXPECT_EQ(back.type, 'N');
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "graph/graphics_device.h"
+#include "screen/graphics_device.h"
 
 // The numbers with which the command table starts a graph.
 enum class GraphKind {

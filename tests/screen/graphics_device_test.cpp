@@ -1,4 +1,4 @@
-#include "graph/graphics_device.h"
+#include "screen/graphics_device.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "graph/bitmap_font.h"
+#include "screen/bitmap_font.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "graph/font.h"
+#include "screen/font.h"
 
 namespace GraphDriver {
 inline constexpr int detect = 0;

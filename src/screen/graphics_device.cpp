@@ -1,11 +1,11 @@
-#include "graph/graphics_device.h"
+#include "screen/graphics_device.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <utility>
 
-#include "graph/bitmap_font.h"
+#include "screen/bitmap_font.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "graph/bitmap_font.h"
+#include "screen/bitmap_font.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "graph/graphics_device.h"
+#include "screen/graphics_device.h"
 
 class GraphicsPresenter {
 public:
