@@ -69,7 +69,7 @@ void openFirstWindow(Session& session, const std::string& path) {
         std::exit(1);
     }
     showWindow(session, window.window, false);
-    drawRows(session, session.working.topRecord, session.working.bottomRecord);
+    drawWindowRows(session);
     showStatus(session);
     showFileName(session);
 }
@@ -113,7 +113,7 @@ void BM_PageDown(benchmark::State& state) {
     timeEach(
         state,
         [&] {
-            if (session.working.bottomRecord >= last) fileTop(session);
+            if (session.currentTableWindow().bottomRecord >= last) fileTop(session);
         },
         [&] { pageDown(session); });
 }

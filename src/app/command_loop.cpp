@@ -145,7 +145,7 @@ int runCommandLoop(Session& session) {
     session.quitRequested = false;
     session.exitStatus = ExitStatus::normal;
     showWindow(session, first.window, true);
-    drawRows(session, session.working.topRecord, session.working.bottomRecord);
+    drawWindowRows(session);
     showStatus(session);
     showFileName(session);
 

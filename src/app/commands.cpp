@@ -84,7 +84,7 @@ void printInformationCommand(Session& session) {
 
 void colourCommand(Session& session) {
     runColourDialog(session, [&session] { recolourTableWindows(session); });
-    recolourRows(session, session.working.topRecord, session.working.bottomRecord);
+    recolourWindowRows(session);
 }
 
 // A new filter: the filter asks for its condition when its position is -1.

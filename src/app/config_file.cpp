@@ -90,7 +90,7 @@ void recolourTableWindows(Session& session) {
     }
     // The others show their new colours when they become current.
     setWindowColours(session, current.window, text, frame, highlight);
-    recolourRows(session, session.working.topRecord, session.working.bottomRecord);
+    recolourWindowRows(session);
 }
 
 void loadConfiguration(Session& session) {

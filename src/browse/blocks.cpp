@@ -22,7 +22,7 @@ void settleBlock(TableWindow& window) {
 }
 
 void recolourWindow(Session& session) {
-    recolourRows(session, session.working.topRecord, session.working.bottomRecord);
+    recolourWindowRows(session);
 }
 
 // Reads the current record through the cache and shows its deletion mark.
@@ -178,7 +178,7 @@ int copyBlock(Session& session) {
 
 void copyBlockCommand(Session& session) {
     copyBlock(session);
-    drawRows(session, session.working.topRecord, session.working.bottomRecord);
+    drawWindowRows(session);
 }
 
 int printCurrentBlock(Session& session) {

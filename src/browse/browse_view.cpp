@@ -23,6 +23,9 @@
 
 namespace {
 
+// The current window, whose slot holds the view these commands move.
+TableWindow& view(Session& session) { return session.currentTableWindow(); }
+
 std::int64_t recordTotal(Session& session) { return session.currentTableWindow().table.header.recordCount; }
 std::int64_t lastRecordIndex(Session& session) { return recordTotal(session) - 1; }
 
@@ -64,12 +67,12 @@ bool readable(Session& session, std::int64_t from, std::int64_t to) {
 }
 
 // Sets the view: the first record on the window and the cursor's row. Both
-// are computed in 64 bits by the callers and fit the working copy's 32 bits
+// are computed in 64 bits by the callers and fit the view's 32 bits
 // for every record count a table may have (at most 2^31 - 1).
 void setView(Session& session, std::int64_t top, std::int64_t bottom, std::int64_t cursorRow) {
-    session.working.topRecord = static_cast<std::int32_t>(top);
-    session.working.bottomRecord = static_cast<std::int32_t>(bottom);
-    session.working.cursorRow = static_cast<std::int32_t>(cursorRow);
+    view(session).topRecord = static_cast<std::int32_t>(top);
+    view(session).bottomRecord = static_cast<std::int32_t>(bottom);
+    view(session).cursorRow = static_cast<std::int32_t>(cursorRow);
 }
 
 // The records of from..to that are on the window and in the table.
@@ -78,10 +81,10 @@ struct RowRange {
     std::int64_t last;
 };
 RowRange visibleRange(Session& session, std::int64_t from, std::int64_t to) {
-    const std::int64_t first = std::max<std::int64_t>({from, session.working.topRecord, 0});
+    const std::int64_t first = std::max<std::int64_t>({from, view(session).topRecord, 0});
     const std::int64_t last =
         std::min<std::int64_t>({to, lastRecordIndex(session),
-                                static_cast<std::int64_t>(session.working.topRecord) + session.working.bottomRow});
+                                static_cast<std::int64_t>(view(session).topRecord) + view(session).bottomRow});
     return {first, last};
 }
 
@@ -92,8 +95,8 @@ void writeRow(Session& session, std::int64_t i) {
     if (i == session.currentRecordIndex()) showDeletedMark(session, window.table.record[0] == '*');
     const std::u32string line =
         recordText(window.table, window.table.record.data(), window.firstField, window.lastField);
-    const int row = static_cast<int>(i - session.working.topRecord);
-    for (int column = 0; column < session.working.shownWidth; ++column) {
+    const int row = static_cast<int>(i - view(session).topRecord);
+    for (int column = 0; column < view(session).shownWidth; ++column) {
         const char32_t character = column < static_cast<int>(line.size()) ? line[static_cast<std::size_t>(column)] : U' ';
         putCell(session, window.window, shownCharacter(character), attribute, row, column);
     }
@@ -102,7 +105,7 @@ void writeRow(Session& session, std::int64_t i) {
 // Sets the attribute of the first shownWidth cells of a window row.
 void paintRow(Session& session, int row, std::uint8_t attribute) {
     PopupWindow* window = session.currentTableWindow().window;
-    for (int column = 0; column < session.working.shownWidth; ++column) {
+    for (int column = 0; column < view(session).shownWidth; ++column) {
         putCell(session, window, getCell(session, window, row, column).character, attribute, row, column);
     }
 }
@@ -111,27 +114,27 @@ void paintRow(Session& session, int row, std::uint8_t attribute) {
 // the old top record stays on the window, and never above the first record.
 // True when it stopped at the first record.
 bool pageViewUp(Session& session) {
-    const std::int64_t rows = session.working.bottomRow;
-    const std::int64_t top = session.working.topRecord - rows;
+    const std::int64_t rows = view(session).bottomRow;
+    const std::int64_t top = view(session).topRecord - rows;
     if (top < 0) {
-        setView(session, 0, rows, session.working.cursorRow);
+        setView(session, 0, rows, view(session).cursorRow);
         return true;  // clamped
     }
-    setView(session, top, top + rows, session.working.cursorRow);
+    setView(session, top, top + rows, view(session).cursorRow);
     return false;
 }
 
 // One page down, the last page ending on the last record; true when it
 // stopped there.
 bool pageViewDown(Session& session) {
-    const std::int64_t rows = session.working.bottomRow;
+    const std::int64_t rows = view(session).bottomRow;
     const std::int64_t last = lastRecordIndex(session);
-    const std::int64_t bottom = static_cast<std::int64_t>(session.working.bottomRecord) + rows;
+    const std::int64_t bottom = static_cast<std::int64_t>(view(session).bottomRecord) + rows;
     if (bottom > last) {
-        setView(session, last - rows, last, session.working.cursorRow);
+        setView(session, last - rows, last, view(session).cursorRow);
         return true;
     }
-    setView(session, bottom - rows, bottom, session.working.cursorRow);
+    setView(session, bottom - rows, bottom, view(session).cursorRow);
     return false;
 }
 
@@ -139,10 +142,13 @@ bool pageViewDown(Session& session) {
 // stays as it is otherwise. Returns whether it moved; `clamped` tells whether
 // it stopped at the table's end.
 bool pageViewOn(Session& session, bool down, bool& clamped) {
-    const WorkingCopy before = session.working;
+    TableWindow& window = view(session);
+    const std::int32_t top = window.topRecord;
+    const std::int32_t bottom = window.bottomRecord;
+    const std::int32_t cursorRow = window.cursorRow;
     clamped = down ? pageViewDown(session) : pageViewUp(session);
-    if (readable(session, session.working.topRecord, session.working.bottomRecord)) return true;
-    session.working = before;
+    if (readable(session, window.topRecord, window.bottomRecord)) return true;
+    setView(session, top, bottom, cursorRow);
     return false;
 }
 
@@ -154,16 +160,16 @@ int drawPage(Session& session, bool down) {
     const KeyCode pageKey = down ? Key::PgDn : Key::PgUp;
     for (;;) {
         bool restart = false;
-        const RowRange range = visibleRange(session, session.working.topRecord, session.working.bottomRecord);
+        const RowRange range = visibleRange(session, view(session).topRecord, view(session).bottomRecord);
         for (std::int64_t i = range.first; i <= range.last; ++i) {
             const bool canSkip =
-                down ? session.working.bottomRecord != lastRecordIndex(session) : session.working.topRecord != 0;
+                down ? view(session).bottomRecord != lastRecordIndex(session) : view(session).topRecord != 0;
             if (canSkip && peekKey(session) != 0) {
                 bool clamped = false;
                 // A page that cannot be read is not skipped to: this one is
                 // drawn to its end.
                 if (readKey(session) == pageKey && pageViewOn(session, down, clamped)) {
-                    if (clamped) session.working.cursorRow = down ? session.working.bottomRow : 0;
+                    if (clamped) view(session).cursorRow = down ? view(session).bottomRow : 0;
                     session.deletedMarkOn = false;
                     writeNumberPlace(session, static_cast<std::int64_t>(session.currentRecordIndex()) + 1, false);
                     session.console.present(session.video());
@@ -205,9 +211,17 @@ int recolourRows(Session& session, std::int32_t from, std::int32_t to) {
         if (i == session.currentRecordIndex()) {
             showDeletedMark(session, session.currentTableWindow().table.record[0] == '*');
         }
-        paintRow(session, static_cast<int>(i - session.working.topRecord), rowAttribute(session, i));
+        paintRow(session, static_cast<int>(i - view(session).topRecord), rowAttribute(session, i));
     }
     return 0;
+}
+
+int drawWindowRows(Session& session) {
+    return drawRows(session, view(session).topRecord, view(session).bottomRecord);
+}
+
+int recolourWindowRows(Session& session) {
+    return recolourRows(session, view(session).topRecord, view(session).bottomRecord);
 }
 
 void showDeletedMark(Session& session, bool deleted) {
@@ -245,7 +259,7 @@ void updatePositionMarker(Session& session) {
 
 void centreOnRecord(Session& session, std::int32_t n) {
     const std::int64_t last = lastRecordIndex(session);
-    const std::int64_t rows = session.working.bottomRow;
+    const std::int64_t rows = view(session).bottomRow;
     std::int64_t top = 0;
     std::int64_t bottom = rows;
     if (last >= rows) {
@@ -258,22 +272,22 @@ void centreOnRecord(Session& session, std::int32_t n) {
     }
     if (!readable(session, top, bottom)) return;
     setView(session, top, bottom, n - top);
-    drawRows(session, session.working.topRecord, session.working.bottomRecord);
+    drawWindowRows(session);
 }
 
 void cursorUp(Session& session) {
     const std::int64_t current = session.currentRecordIndex();
     if (current == 0 || !readable(session, current - 1, current - 1)) return;
-    if (session.working.cursorRow > 0) {
-        --session.working.cursorRow;
+    if (view(session).cursorRow > 0) {
+        --view(session).cursorRow;
         recolourRows(session, session.currentRecordIndex(), session.currentRecordIndex() + 1);
     } else {
-        --session.working.topRecord;
-        --session.working.bottomRecord;
+        --view(session).topRecord;
+        --view(session).bottomRecord;
         paintRow(session, 0, attr(session.colors.normalText));
         scrollWindow(session, session.currentTableWindow().window, -1);
-        drawRows(session, session.working.topRecord, session.working.topRecord);
-        recolourRows(session, session.working.topRecord + 1, session.working.topRecord + 1);
+        drawRows(session, view(session).topRecord, view(session).topRecord);
+        recolourRows(session, view(session).topRecord + 1, view(session).topRecord + 1);
     }
 }
 
@@ -281,15 +295,15 @@ void cursorDown(Session& session) {
     const std::int64_t last = lastRecordIndex(session);
     const std::int64_t current = session.currentRecordIndex();
     if (current >= last || !readable(session, current + 1, current + 1)) return;
-    if (session.working.cursorRow < session.working.bottomRow) {
-        ++session.working.cursorRow;
+    if (view(session).cursorRow < view(session).bottomRow) {
+        ++view(session).cursorRow;
         recolourRows(session, session.currentRecordIndex() - 1, session.currentRecordIndex());
     } else {
-        ++session.working.topRecord;
-        ++session.working.bottomRecord;
+        ++view(session).topRecord;
+        ++view(session).bottomRecord;
         scrollWindow(session, session.currentTableWindow().window, 1);
-        recolourRows(session, session.working.bottomRecord - 1, session.working.bottomRecord - 1);
-        drawRows(session, session.working.bottomRecord, session.working.bottomRecord);
+        recolourRows(session, view(session).bottomRecord - 1, view(session).bottomRecord - 1);
+        drawRows(session, view(session).bottomRecord, view(session).bottomRecord);
     }
 }
 
@@ -301,13 +315,13 @@ void redrawColumns(Session& session) {
     TableWindow& window = session.currentTableWindow();
     const FieldFit fit = fitVisibleFields(window.table, window.firstField, window.textWidth);
     window.lastField = fit.lastField;
-    session.working.shownWidth = fit.shownWidth;
-    const std::size_t from = std::min(static_cast<std::size_t>(std::max(session.working.scrollColumn, 0)),
+    view(session).shownWidth = fit.shownWidth;
+    const std::size_t from = std::min(static_cast<std::size_t>(std::max(view(session).scrollColumn, 0)),
                                       window.columnTitles.size());
     setWindowTitle(session, window.window, std::string_view(window.columnTitles).substr(from),
-                   session.working.shownWidth);
+                   view(session).shownWidth);
     scrollWindow(session, window.window, 0);
-    drawRows(session, session.working.topRecord, session.working.bottomRecord);
+    drawWindowRows(session);
 }
 
 }  // namespace
@@ -316,24 +330,24 @@ void fieldLeft(Session& session) {
     TableWindow& window = session.currentTableWindow();
     if (window.firstField <= 1) return;
     --window.firstField;
-    session.working.scrollColumn -= columnWidth(window.table.fields[static_cast<std::size_t>(window.firstField - 1)]);
+    view(session).scrollColumn -= columnWidth(window.table.fields[static_cast<std::size_t>(window.firstField - 1)]);
     redrawColumns(session);
 }
 
 void fieldRight(Session& session) {
     TableWindow& window = session.currentTableWindow();
     if (window.firstField >= window.table.fieldCount || window.lastField >= window.table.fieldCount) return;
-    session.working.scrollColumn += columnWidth(window.table.fields[static_cast<std::size_t>(window.firstField - 1)]);
+    view(session).scrollColumn += columnWidth(window.table.fields[static_cast<std::size_t>(window.firstField - 1)]);
     ++window.firstField;
     redrawColumns(session);
 }
 
 void pageUp(Session& session) {
-    if (session.working.topRecord == 0) {
+    if (view(session).topRecord == 0) {
         const std::int32_t old = session.currentRecordIndex();
         if (!readable(session, 0, 0)) return;
-        session.working.cursorRow = 0;
-        recolourRows(session, session.working.topRecord, session.working.topRecord);
+        view(session).cursorRow = 0;
+        recolourRows(session, view(session).topRecord, view(session).topRecord);
         recolourRows(session, old, old);
         return;
     }
@@ -344,70 +358,70 @@ void pageUp(Session& session) {
 
 void pageDown(Session& session) {
     const std::int64_t last = lastRecordIndex(session);
-    if (session.working.bottomRecord == last) {
+    if (view(session).bottomRecord == last) {
         const std::int32_t old = session.currentRecordIndex();
         if (!readable(session, last, last)) return;
-        session.working.cursorRow = session.working.bottomRow;
+        view(session).cursorRow = view(session).bottomRow;
         recolourRows(session, old, old);
-        recolourRows(session, session.working.bottomRecord, session.working.bottomRecord);
+        recolourRows(session, view(session).bottomRecord, view(session).bottomRecord);
         return;
     }
-    if (last < session.working.bottomRow) {
+    if (last < view(session).bottomRow) {
         if (!readable(session, 0, last)) return;
-        setView(session, 0, session.working.bottomRow, last);
-        recolourRows(session, session.working.topRecord, session.working.bottomRecord);
+        setView(session, 0, view(session).bottomRow, last);
+        recolourWindowRows(session);
         return;
     }
     bool clamped = false;
     if (!pageViewOn(session, true, clamped)) return;
     if (drawPage(session, true) != 0) return;
-    recolourRows(session, session.working.topRecord, session.working.bottomRecord);
+    recolourWindowRows(session);
 }
 
 void windowTop(Session& session) {
-    if (!readable(session, session.working.topRecord, session.working.bottomRecord)) return;
-    session.working.cursorRow = 0;
-    recolourRows(session, session.working.topRecord, session.working.bottomRecord);
+    if (!readable(session, view(session).topRecord, view(session).bottomRecord)) return;
+    view(session).cursorRow = 0;
+    recolourWindowRows(session);
 }
 
 void windowBottom(Session& session) {
-    if (!readable(session, session.working.topRecord, session.working.bottomRecord)) return;
+    if (!readable(session, view(session).topRecord, view(session).bottomRecord)) return;
     // The last row of the window, or the last record when the table ends
     // before the window does.
-    const std::int64_t lastRow = lastRecordIndex(session) - session.working.topRecord;
-    session.working.cursorRow = static_cast<std::int32_t>(std::min<std::int64_t>(session.working.bottomRow, lastRow));
-    recolourRows(session, session.working.topRecord, session.working.bottomRecord);
+    const std::int64_t lastRow = lastRecordIndex(session) - view(session).topRecord;
+    view(session).cursorRow = static_cast<std::int32_t>(std::min<std::int64_t>(view(session).bottomRow, lastRow));
+    recolourWindowRows(session);
 }
 
 void fileTop(Session& session) {
-    if (session.working.topRecord == 0 && session.working.cursorRow == 0) return;
-    const std::int64_t rows = session.working.bottomRow;
+    if (view(session).topRecord == 0 && view(session).cursorRow == 0) return;
+    const std::int64_t rows = view(session).bottomRow;
     if (!readable(session, 0, rows)) return;
-    if (session.working.topRecord == 0) {
-        session.working.cursorRow = 0;
-        recolourRows(session, session.working.topRecord, session.working.bottomRecord);
+    if (view(session).topRecord == 0) {
+        view(session).cursorRow = 0;
+        recolourWindowRows(session);
         return;
     }
     setView(session, 0, rows, 0);
-    drawRows(session, session.working.topRecord, session.working.bottomRecord);
+    drawWindowRows(session);
 }
 
 void fileBottom(Session& session) {
     const std::int64_t last = lastRecordIndex(session);
-    const std::int64_t rows = session.working.bottomRow;
+    const std::int64_t rows = view(session).bottomRow;
     if (last < rows) {
         if (!readable(session, 0, last)) return;
         setView(session, 0, rows, last);
-        recolourRows(session, session.working.topRecord, session.working.bottomRecord);
-    } else if (session.working.bottomRecord == last) {
-        if (session.working.cursorRow == session.working.bottomRow) return;
-        if (!readable(session, session.working.topRecord, last)) return;
-        session.working.cursorRow = session.working.bottomRow;
-        recolourRows(session, session.working.topRecord, session.working.bottomRecord);
+        recolourWindowRows(session);
+    } else if (view(session).bottomRecord == last) {
+        if (view(session).cursorRow == view(session).bottomRow) return;
+        if (!readable(session, view(session).topRecord, last)) return;
+        view(session).cursorRow = view(session).bottomRow;
+        recolourWindowRows(session);
     } else {
         if (!readable(session, last - rows, last)) return;
         setView(session, last - rows, last, rows);
-        drawRows(session, session.working.topRecord, session.working.bottomRecord);
+        drawWindowRows(session);
     }
 }
 

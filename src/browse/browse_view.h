@@ -2,7 +2,7 @@
 // visible fields side by side, the cursor row and the marked block in their
 // colours, the status row's numbers, deletion mark and file name; and the
 // commands that move over records and fields. Everything works on the current
-// window and its working copy, and reads records through the window's cache,
+// window's view (topRecord, cursorRow ...), and reads records through the window's cache,
 // so no command costs more on a long table than on a short one.
 #pragma once
 
@@ -29,6 +29,9 @@ int drawRows(Session& session, std::int32_t from, std::int32_t to);
 // Gives rows from..to their colour without writing their text, reading each
 // record as drawRows does (the deletion mark included). Returns as drawRows.
 int recolourRows(Session& session, std::int32_t from, std::int32_t to);
+// Every row of the current window's view, drawn or recoloured as above.
+int drawWindowRows(Session& session);
+int recolourWindowRows(Session& session);
 
 // Writes the current record number (row 4, column 14), the file name and the
 // record count with "Total :" in "Header Line", every digit of both numbers

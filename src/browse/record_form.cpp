@@ -776,7 +776,7 @@ void editCurrentRecord(Session& session) {
     showKeyHelp(session, keyHelpNormal);
     showStatus(session);
     hideCursor(session);
-    drawRows(session, session.working.topRecord, session.working.bottomRecord);
+    drawWindowRows(session);
 }
 
 void appendRecords(Session& session) {
@@ -802,8 +802,8 @@ void appendRecords(Session& session) {
     }
     showKeyHelp(session, keyHelpNormal);
     const std::int64_t last = std::int64_t{table.header.recordCount} - 1;
-    if (table.header.recordCount > countBefore && last <= session.working.bottomRecord) {
-        drawRows(session, std::max(static_cast<std::int32_t>(countBefore), session.working.topRecord),
+    if (table.header.recordCount > countBefore && last <= session.currentTableWindow().bottomRecord) {
+        drawRows(session, std::max(static_cast<std::int32_t>(countBefore), session.currentTableWindow().topRecord),
                  static_cast<std::int32_t>(last));
     }
     hideCursor(session);

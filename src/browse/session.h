@@ -1,8 +1,8 @@
 // The session: the whole state of one run of the editor. Start-up creates it,
 // every command receives it, and a test builds a fresh one around a headless
 // console. It holds the doors to the system (console, drives, printer, free
-// memory, clock) through the layers' parts it extends, the table windows and
-// the working copy of the current one, and what the editor keeps between
+// memory, clock) through the layers' parts it extends, the table windows
+// (the current one's slot holding its view), and what the editor keeps between
 // commands (cut buffer, insert mode, picker place, menu, quit request).
 #pragma once
 
@@ -45,11 +45,15 @@ using TableNamePrompt = std::function<int(Session& session, std::string& name)>;
 struct Session : Printing {
     using Printing::Printing;
 
+    // The current window: its slot holds the view the browse commands move.
     TableWindow& currentTableWindow() { return tableWindows[static_cast<std::size_t>(currentWindow)]; }
+    const TableWindow& currentTableWindow() const { return tableWindows[static_cast<std::size_t>(currentWindow)]; }
     // The current window's record cache, kept in its slot.
     RecordCache& currentCache() { return currentTableWindow().cache; }
-    // The current record's index (from 0): topRecord + cursorRow of the working copy.
-    std::int32_t currentRecordIndex() const { return working.topRecord + working.cursorRow; }
+    // The current record's index (from 0): topRecord + cursorRow of the current window.
+    std::int32_t currentRecordIndex() const {
+        return currentTableWindow().topRecord + currentTableWindow().cursorRow;
+    }
     // Asks the command loop to end after the running command, with the status.
     void requestEnd(int status) {
         quitRequested = true;
@@ -65,7 +69,6 @@ struct Session : Printing {
     std::array<TableWindow, maxTableWindows> tableWindows;
     int currentWindow = 0;
     int lastWindow = 0;
-    WorkingCopy working;
     // Where the next table window is created.
     WindowRect newWindowRect{5, 0, 22, 79};
     // "Del" is shown beside the current record number.

@@ -1,5 +1,5 @@
 // A table window's slot: the open table, its browse window, its view and
-// record cache; and the working copy of the current window's view numbers.
+// record cache. The current window's slot is the one copy of its view.
 // The slots themselves are kept by the session.
 #pragma once
 
@@ -47,23 +47,6 @@ struct TableWindow {
     int fieldOrderCount() const { return static_cast<int>(fieldOrder.size()); }
 };
 
-// The six view numbers that live outside the slot while a window is current.
-// The window's record cache stays in its slot: the slot is the one owner of
-// it, current or not.
-struct WorkingCopy {
-    std::int32_t topRecord = 0;
-    std::int32_t bottomRecord = 0;
-    std::int32_t cursorRow = 0;
-    std::int32_t bottomRow = 0;
-    std::int32_t shownWidth = 0;
-    std::int32_t scrollColumn = 0;
-};
-
 inline constexpr int maxTableWindows = 20;
 
-struct Session;
 
-// Brings the slot's six view numbers up to date from the working copy.
-void saveWorkingCopy(Session& session, int slot);
-// Makes the slot's six view numbers the working copy.
-void loadWorkingCopy(Session& session, int slot);

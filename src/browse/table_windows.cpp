@@ -42,9 +42,8 @@ void drawInactive(Session& session, PopupWindow* window) {
 void showColumnTitles(Session& session) {
     TableWindow& window = session.currentTableWindow();
     const std::size_t from =
-        std::min(static_cast<std::size_t>(std::max(session.working.scrollColumn, 0)), window.columnTitles.size());
-    setWindowTitle(session, window.window, std::string_view(window.columnTitles).substr(from),
-                   session.working.shownWidth);
+        std::min(static_cast<std::size_t>(std::max(window.scrollColumn, 0)), window.columnTitles.size());
+    setWindowTitle(session, window.window, std::string_view(window.columnTitles).substr(from), window.shownWidth);
 }
 
 // Brings the current window's view in line with its rectangle after it was
@@ -57,25 +56,23 @@ void showColumnTitles(Session& session) {
 void fitViewToWindow(Session& session) {
     TableWindow& window = session.currentTableWindow();
     const PopupWindow& frame = *window.window;
-    session.working.bottomRow = frame.bottom - frame.top - 2;
+    window.bottomRow = frame.bottom - frame.top - 2;
     window.textWidth = frame.right - frame.left - 2;
     const FieldFit fit = fitVisibleFields(window.table, window.firstField, window.textWidth);
     window.lastField = fit.lastField;
-    session.working.shownWidth = fit.shownWidth;
-    WorkingCopy& view = session.working;
-    if (view.cursorRow > view.bottomRow) view.cursorRow = view.bottomRow;
-    view.bottomRecord = view.topRecord + view.bottomRow;
+    window.shownWidth = fit.shownWidth;
+    if (window.cursorRow > window.bottomRow) window.cursorRow = window.bottomRow;
+    window.bottomRecord = window.topRecord + window.bottomRow;
 
     const std::int64_t last = static_cast<std::int64_t>(window.table.header.recordCount) - 1;
-    if (view.bottomRecord > last && view.topRecord > 0) {
+    if (window.bottomRecord > last && window.topRecord > 0) {
         const std::int32_t current = session.currentRecordIndex();
-        view.topRecord = static_cast<std::int32_t>(std::max<std::int64_t>(last - view.bottomRow, 0));
-        view.bottomRecord = view.topRecord + view.bottomRow;
-        view.cursorRow = current - view.topRecord;
+        window.topRecord = static_cast<std::int32_t>(std::max<std::int64_t>(last - window.bottomRow, 0));
+        window.bottomRecord = window.topRecord + window.bottomRow;
+        window.cursorRow = current - window.topRecord;
     }
-    saveWorkingCopy(session, session.currentWindow);
     showColumnTitles(session);
-    drawRows(session, session.working.topRecord, session.working.bottomRecord);
+    drawWindowRows(session);
     updatePositionMarker(session);
 }
 
@@ -95,11 +92,11 @@ ViewSnapshot takeSnapshot(Session& session) {
     const TableWindow& window = session.currentTableWindow();
     const PopupWindow& frame = *window.window;
     return {{frame.top, frame.left, frame.bottom, frame.right},
-            session.working.topRecord,
-            session.working.bottomRecord,
-            session.working.cursorRow,
-            session.working.bottomRow,
-            session.working.shownWidth,
+            window.topRecord,
+            window.bottomRecord,
+            window.cursorRow,
+            window.bottomRow,
+            window.shownWidth,
             window.textWidth,
             window.lastField};
 }
@@ -109,16 +106,15 @@ void restoreSnapshot(Session& session, const ViewSnapshot& snapshot) {
     TableWindow& window = session.currentTableWindow();
     setWindowRect(session, window.window, snapshot.rect.top, snapshot.rect.left, snapshot.rect.bottom,
                   snapshot.rect.right);
-    session.working.topRecord = snapshot.topRecord;
-    session.working.bottomRecord = snapshot.bottomRecord;
-    session.working.cursorRow = snapshot.cursorRow;
-    session.working.bottomRow = snapshot.bottomRow;
-    session.working.shownWidth = snapshot.shownWidth;
+    window.topRecord = snapshot.topRecord;
+    window.bottomRecord = snapshot.bottomRecord;
+    window.cursorRow = snapshot.cursorRow;
+    window.bottomRow = snapshot.bottomRow;
+    window.shownWidth = snapshot.shownWidth;
     window.textWidth = snapshot.textWidth;
     window.lastField = snapshot.lastField;
-    saveWorkingCopy(session, session.currentWindow);
     showColumnTitles(session);
-    drawRows(session, session.working.topRecord, session.working.bottomRecord);
+    drawWindowRows(session);
 }
 
 // Empties a slot whose window is closed: its table closed, its blocks freed.
@@ -180,11 +176,10 @@ int openNextTable(Session& session) {
             closeWindow(session, window.window);
             window.window = nullptr;
             releaseSlot(session, window);
-            session.working = WorkingCopy{};
             continue;
         }
         showWindow(session, window.window, true);
-        drawRows(session, session.working.topRecord, session.working.bottomRecord);
+        drawWindowRows(session);
         updatePositionMarker(session);
         return ExitStatus::normal;
     }
@@ -255,13 +250,12 @@ int setUpWindow(Session& session, int slot) {
     window.blockShown = 0;
     window.searchText = std::string(41, ' ');
     releaseRecordCache(window.cache);
-    session.working.topRecord = 0;
-    session.working.cursorRow = 0;
-    session.working.bottomRow = bottomRow;
-    session.working.bottomRecord = bottomRow;
-    session.working.scrollColumn = 0;
-    session.working.shownWidth = 0;
-    saveWorkingCopy(session, slot);
+    window.topRecord = 0;
+    window.cursorRow = 0;
+    window.bottomRow = bottomRow;
+    window.bottomRecord = bottomRow;
+    window.scrollColumn = 0;
+    window.shownWidth = 0;
 
     if (window.table.header.recordCount == 0) {
         showError(session, Error::noRecord, session.colors.errorMessage);
@@ -270,7 +264,6 @@ int setUpWindow(Session& session, int slot) {
 
     const FieldFit fit = fitVisibleFields(window.table, 1, window.textWidth);
     window.lastField = fit.lastField;
-    session.working.shownWidth = fit.shownWidth;
     window.shownWidth = fit.shownWidth;
     window.lineWidth = lineWidthOf(window.table);
 
@@ -292,7 +285,7 @@ int setUpWindow(Session& session, int slot) {
     }
     // A null handle would name the topmost window, which is not this one.
     if (window.window != nullptr) {
-        setWindowTitle(session, window.window, window.columnTitles, session.working.shownWidth);
+        setWindowTitle(session, window.window, window.columnTitles, window.shownWidth);
     }
     return 0;
 }
@@ -378,11 +371,10 @@ int openTableWindow(Session& session) {
     drawInactive(session, old.window);
 
     // Puts the previous window back exactly as it was.
-    auto giveUp = [&](bool workingSaved) {
+    auto giveUp = [&] {
         session.lastWindow = slot - 1;
         releaseSlot(session, fresh);
         drawWindowFrame(session, old.window);
-        if (workingSaved) loadWorkingCopy(session, previous);
         if (madeRoom) restoreSnapshot(session, before);
         updatePositionMarker(session);
         return 1;
@@ -392,17 +384,16 @@ int openTableWindow(Session& session) {
     fresh.window = createTableWindowFrame(session);
     if (fresh.window == nullptr) {
         showError(session, Error::noMemory, session.colors.errorMessage);
-        return giveUp(false);
+        return giveUp();
     }
-    saveWorkingCopy(session, previous);
     if (setUpWindow(session, slot) != 0) {
         closeWindow(session, fresh.window);
         fresh.window = nullptr;
-        return giveUp(true);
+        return giveUp();
     }
     session.currentWindow = slot;
     showWindow(session, fresh.window, true);
-    drawRows(session, session.working.topRecord, session.working.bottomRecord);
+    drawWindowRows(session);
     updatePositionMarker(session);
     hideCursor(session);
     return 0;
@@ -412,7 +403,6 @@ int closeTableWindow(Session& session) {
     TableWindow& closing = session.currentTableWindow();
     closeWindow(session, closing.window);
     closing.window = nullptr;
-    session.working = WorkingCopy{};
     releaseSlot(session, closing);
 
     if (session.lastWindow == 0) return openNextTable(session);
@@ -427,13 +417,12 @@ int closeTableWindow(Session& session) {
     PopupWindow* formerTop = session.topWindow;
     bringToFront(session, current.window);
     if (formerTop != current.window) drawInactive(session, formerTop);
-    loadWorkingCopy(session, session.currentWindow);
     if (session.lastWindow == 0) {
         const WindowRect& rect = session.newWindowRect;
         setWindowRect(session, current.window, windowAreaTop, rect.left, rect.bottom, rect.right);
         fitViewToWindow(session);
     }
-    recolourRows(session, session.working.topRecord, session.working.bottomRecord);
+    recolourWindowRows(session);
     updatePositionMarker(session);
     return ExitStatus::normal;
 }
@@ -445,7 +434,6 @@ void closeAllWindows(Session& session) {
         window.window = nullptr;
         releaseSlot(session, window);
     }
-    session.working = WorkingCopy{};
     session.currentWindow = 0;
     session.lastWindow = 0;
     session.newWindowRect = WindowRect{windowAreaTop, 0, windowAreaBottom, 79};
@@ -456,9 +444,7 @@ void switchWindow(Session& session, int slot) {
     PopupWindow* previous = session.currentTableWindow().window;
     bringToFront(session, slotAt(session, slot).window);
     if (slot != session.currentWindow) drawInactive(session, previous);
-    saveWorkingCopy(session, session.currentWindow);
     session.currentWindow = slot;
-    loadWorkingCopy(session, slot);
     // Another window on the same file may have added or rewritten records
     // meanwhile; then the rows are drawn afresh instead of only recoloured.
     TableFile& table = slotAt(session, slot).table;
@@ -466,9 +452,9 @@ void switchWindow(Session& session, int slot) {
     const bool changedElsewhere =
         refreshTable(table) != shownCount || writesByOthers(table) != slotAt(session, slot).cache.othersWritesSeen;
     if (changedElsewhere) {
-        drawRows(session, session.working.topRecord, session.working.bottomRecord);
+        drawWindowRows(session);
     } else {
-        recolourRows(session, session.working.topRecord, session.working.bottomRecord);
+        recolourWindowRows(session);
     }
     updatePositionMarker(session);
 }

@@ -45,8 +45,7 @@ PopupWindow* createTableWindowFrame(Session& session);
 
 // Prepares the slot whose table has just been opened and whose window has just
 // been created over newWindowRect: view values, visible fields, record cache,
-// field order and column titles, shown in the frame. Its values become the
-// working copy. Returns 0, or 1 when the table has no records (ErrorCode 8)
+// field order and column titles, shown in the frame. Returns 0, or 1 when the table has no records (ErrorCode 8)
 // or memory runs out (ErrorCode 5); the error has been shown.
 int setUpWindow(Session& session, int slot);
 
@@ -78,8 +77,7 @@ int closeTableWindow(Session& session);
 // and sets session.closeFailed, as closing any one window does.
 void closeAllWindows(Session& session);
 
-// Makes the slot current: raises its window, saves the working copy into the
-// old slot and loads the slot's, and recolours its rows. Reads no records
+// Makes the slot current: raises its window and recolours its rows. Reads no records
 // other than those of the rows on the screen (through the cache).
 void switchWindow(Session& session, int slot);
 // F7 and F8: the previous and the next window; nothing at either end.

@@ -267,7 +267,7 @@ TEST_F(Blocks, CopyBlock) {
         ScreenWatcher watcher(console);
         if (c.error != nullptr) console.addKeys("<Space>");
         EXPECT_EQ(copyBlock(session), c.result);
-        drawRows(session, session.working.topRecord, session.working.bottomRecord);
+        drawWindowRows(session);
         EXPECT_EQ(console.keysLeft(), 0u);
         EXPECT_EQ(watcher.timesShown(c.error != nullptr ? c.error : kNoBlock), c.error != nullptr ? 1 : 0);
         EXPECT_EQ(numbersOnDisk(), c.numbers);

@@ -80,7 +80,7 @@ protected:
         ASSERT_NE(window.window, nullptr);
         ASSERT_EQ(setUpWindow(session, 0), 0);
         showWindow(session, window.window, false);
-        drawRows(session, session.working.topRecord, session.working.bottomRecord);
+        drawWindowRows(session);
         showStatus(session);
         showFileName(session);
     }

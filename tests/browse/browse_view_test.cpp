@@ -36,10 +36,10 @@ protected:
     void expectView(int first, int cursorRow, int records, const std::string& label) {
         SCOPED_TRACE(label);
         const PopupWindow* window = session.currentTableWindow().window;
-        EXPECT_EQ(session.working.topRecord, first - 1);
-        EXPECT_EQ(session.working.cursorRow, cursorRow);
-        EXPECT_EQ(session.working.bottomRecord, session.working.topRecord + session.working.bottomRow);
-        for (int r = 0; r <= session.working.bottomRow; ++r) {
+        EXPECT_EQ(session.currentTableWindow().topRecord, first - 1);
+        EXPECT_EQ(session.currentTableWindow().cursorRow, cursorRow);
+        EXPECT_EQ(session.currentTableWindow().bottomRecord, session.currentTableWindow().topRecord + session.currentTableWindow().bottomRow);
+        for (int r = 0; r <= session.currentTableWindow().bottomRow; ++r) {
             const int number = first + r;
             if (number > records) {
                 EXPECT_EQ(rowText(window, r), std::string(18, ' ')) << "row " << r;
@@ -118,14 +118,14 @@ TEST_F(BrowseView, PagingOverAHundredRecords) {
     };
     for (const Case& c : cases) {
         reopen(path);
-        ASSERT_EQ(session.working.bottomRow, 17);
+        ASSERT_EQ(session.currentTableWindow().bottomRow, 17);
         for (Command command : c.commands) command(session);
         expectView(c.first, c.cursorRow, 100, c.label);
     }
 
     // A window over the whole window area shows 16 records.
     reopen(path, 22);
-    EXPECT_EQ(session.working.bottomRow, 15);
+    EXPECT_EQ(session.currentTableWindow().bottomRow, 15);
     pageDown(session);
     expectView(16, 0, 100, "PgDn in rows 5-22");
     fileBottom(session);
@@ -177,7 +177,7 @@ TEST_F(BrowseView, MarkedBlockRowsHaveTheirOwnColour) {
     slot.blockEnd = 4;
     slot.blockValid = 1;
     slot.blockShown = 1;
-    drawRows(session, session.working.topRecord, session.working.bottomRecord);
+    drawWindowRows(session);
     const PopupWindow* window = slot.window;
     const std::uint8_t block = attr(session.colors.markedBlock);
     const std::uint8_t normal = attr(session.colors.normalText);
@@ -194,7 +194,7 @@ TEST_F(BrowseView, MarkedBlockRowsHaveTheirOwnColour) {
     EXPECT_EQ(rowAttribute(window, 3), block);
 
     slot.blockShown = 0;  // a hidden block is drawn as normal text
-    recolourRows(session, session.working.topRecord, session.working.bottomRecord);
+    recolourWindowRows(session);
     EXPECT_EQ(rowAttribute(window, 2), normal);
 }
 
@@ -233,8 +233,8 @@ TEST_F(BrowseView, LeftAndRightScrollByWholeFields) {
         SCOPED_TRACE(step.rowStart);
         EXPECT_EQ(slot.firstField, step.firstField);
         EXPECT_EQ(slot.lastField, step.lastField);
-        EXPECT_EQ(session.working.scrollColumn, step.scrollColumn);
-        EXPECT_EQ(session.working.shownWidth, 70);
+        EXPECT_EQ(session.currentTableWindow().scrollColumn, step.scrollColumn);
+        EXPECT_EQ(session.currentTableWindow().shownWidth, 70);
         EXPECT_EQ(rowText(window, 0, 14), step.rowStart);
         EXPECT_EQ(rowText(window, 1, 14), step.rowStart);
         EXPECT_EQ(console.text(window->top, window->left + 1, 4), step.titleStart);
@@ -251,7 +251,7 @@ TEST_F(BrowseView, RightDoesNothingOnTheOnlyField) {
     openFirst(path);
     fieldRight(session);
     EXPECT_EQ(session.currentTableWindow().firstField, 1);
-    EXPECT_EQ(session.working.shownWidth, 77);
+    EXPECT_EQ(session.currentTableWindow().shownWidth, 77);
     EXPECT_EQ(rowText(session.currentTableWindow().window, 0, 78), std::string(77, 'x') + " ");
 }
 
@@ -311,7 +311,7 @@ TEST_F(BrowseView, GotoRecordPromptLooks) {
     // Esc leaves the view and puts back what lay beneath the prompt.
     EXPECT_EQ(session.popupCount, 0);
     EXPECT_EQ(console.text(14, 1, 6), "9     ");
-    EXPECT_EQ(session.working.cursorRow, 0);
+    EXPECT_EQ(session.currentTableWindow().cursorRow, 0);
 }
 
 TEST_F(BrowseView, DeletedMarkOnlyForTheCurrentRecord) {
@@ -346,7 +346,7 @@ TEST_F(BrowseView, LongRecordNumbersPushTheDeletedMarkRight) {
     console.addKeys("54321<Enter>");
     gotoRecord(session);
     EXPECT_EQ(session.currentRecordIndex(), 54320);
-    EXPECT_EQ(session.working.topRecord, 54320 - session.working.bottomRow / 2);
+    EXPECT_EQ(session.currentTableWindow().topRecord, 54320 - session.currentTableWindow().bottomRow / 2);
     console.addKeys("100001<Enter><Space><Esc>");
     gotoRecord(session);
     EXPECT_EQ(session.currentRecordIndex(), 54320);
@@ -435,13 +435,13 @@ TEST_F(BrowseView, PositionMarkerFollowsTheCurrentRecord) {
 
     // A count whose product with the track length passes 32 bits.
     session.currentTableWindow().table.header.recordCount = 300000000;
-    session.working.topRecord = 300000000 - 18;
-    session.working.cursorRow = 17;
+    session.currentTableWindow().topRecord = 300000000 - 18;
+    session.currentTableWindow().cursorRow = 17;
     updatePositionMarker(session);
     EXPECT_EQ(thumbRow(), window->height - 4);
     session.currentTableWindow().table.header.recordCount = 1000;
-    session.working.topRecord = 0;
-    session.working.cursorRow = 0;
+    session.currentTableWindow().topRecord = 0;
+    session.currentTableWindow().cursorRow = 0;
 }
 
 // A header promising 1000 records over a file of 200: a move that would show
@@ -473,7 +473,10 @@ TEST_F(BrowseView, FailedReadLeavesTheViewAsItWas) {
         centreOnRecord(session, c.centre);
         for (int i = 0; i < c.downs; ++i) cursorDown(session);
         showStatus(session);
-        const WorkingCopy before = session.working;
+        struct {
+            std::int32_t topRecord, cursorRow, bottomRecord;
+        } before{session.currentTableWindow().topRecord, session.currentTableWindow().cursorRow,
+                 session.currentTableWindow().bottomRecord};
         std::vector<std::string> rows;
         for (int r = 4; r <= 24; ++r) rows.push_back(console.row(r));
         console.tones.clear();
@@ -482,9 +485,9 @@ TEST_F(BrowseView, FailedReadLeavesTheViewAsItWas) {
         showStatus(session);
         EXPECT_EQ(console.keysLeft(), 0u);
         EXPECT_EQ(console.tones.size(), 2u);  // the error box, once
-        EXPECT_EQ(session.working.topRecord, before.topRecord);
-        EXPECT_EQ(session.working.cursorRow, before.cursorRow);
-        EXPECT_EQ(session.working.bottomRecord, before.bottomRecord);
+        EXPECT_EQ(session.currentTableWindow().topRecord, before.topRecord);
+        EXPECT_EQ(session.currentTableWindow().cursorRow, before.cursorRow);
+        EXPECT_EQ(session.currentTableWindow().bottomRecord, before.bottomRecord);
         for (int r = 4; r <= 24; ++r) EXPECT_EQ(console.row(r), rows[static_cast<std::size_t>(r - 4)]) << "row " << r;
     }
 
@@ -512,32 +515,32 @@ TEST_F(BrowseView, LargestRecordCount) {
     const std::int64_t last = count - 1;
 
     fileBottom(session);  // Ctrl-PgDn
-    EXPECT_EQ(session.working.topRecord, last - 17);
-    EXPECT_EQ(session.working.bottomRecord, last);
-    EXPECT_EQ(session.working.cursorRow, 17);
+    EXPECT_EQ(session.currentTableWindow().topRecord, last - 17);
+    EXPECT_EQ(session.currentTableWindow().bottomRecord, last);
+    EXPECT_EQ(session.currentTableWindow().cursorRow, 17);
     showStatus(session);
     EXPECT_EQ(console.text(4, 14, 11), "2147483647 ");
     EXPECT_EQ(console.text(4, 62, 18), "Total : 2147483647");
 
     // PgDn from one record above the last page.
     for (int i = 0; i < 18; ++i) cursorUp(session);
-    EXPECT_EQ(session.working.topRecord, last - 18);
-    EXPECT_EQ(session.working.cursorRow, 0);
+    EXPECT_EQ(session.currentTableWindow().topRecord, last - 18);
+    EXPECT_EQ(session.currentTableWindow().cursorRow, 0);
     pageDown(session);
-    EXPECT_EQ(session.working.topRecord, last - 17);
-    EXPECT_EQ(session.working.bottomRecord, last);
+    EXPECT_EQ(session.currentTableWindow().topRecord, last - 17);
+    EXPECT_EQ(session.currentTableWindow().bottomRecord, last);
     pageUp(session);
-    EXPECT_EQ(session.working.topRecord, last - 34);
+    EXPECT_EQ(session.currentTableWindow().topRecord, last - 34);
 
     // Ctrl-J to the last record, and to one in the middle.
     console.addKeys("2147483647<Enter>");
     gotoRecord(session);
     EXPECT_EQ(session.currentRecordIndex(), last);
-    EXPECT_EQ(session.working.bottomRecord, last);
+    EXPECT_EQ(session.currentTableWindow().bottomRecord, last);
     console.addKeys("2147483640<Enter>");
     gotoRecord(session);
     EXPECT_EQ(session.currentRecordIndex(), last - 7);
-    EXPECT_EQ(session.working.bottomRecord, last);
+    EXPECT_EQ(session.currentTableWindow().bottomRecord, last);
 
     // Block marks: the last record alone, then the whole table.
     const TableWindow& window = session.currentTableWindow();
@@ -553,7 +556,7 @@ TEST_F(BrowseView, LargestRecordCount) {
     cursorUp(session);
     EXPECT_EQ(rowAttribute(window.window, 17), attr(session.colors.markedBlock));
     fileTop(session);
-    EXPECT_EQ(session.working.topRecord, 0);
+    EXPECT_EQ(session.currentTableWindow().topRecord, 0);
     showStatus(session);
     EXPECT_EQ(console.text(4, 14, 11), "1          ");
 }

@@ -204,7 +204,7 @@ void openReadOnly(Session& session, const std::string& path) {
     ASSERT_NE(window.window, nullptr);
     ASSERT_EQ(setUpWindow(session, 0), 0);
     showWindow(session, window.window, false);
-    drawRows(session, session.working.topRecord, session.working.bottomRecord);
+    drawWindowRows(session);
     showStatus(session);
     showFileName(session);
 }

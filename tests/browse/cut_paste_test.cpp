@@ -196,7 +196,7 @@ TEST_F(CutPaste, CutAndPasteBetweenWindows) {
             EXPECT_EQ(tabletest::readBytes(path(1 - c.pasteWindow)), otherBefore);
         }
         if (c.shown != nullptr) {
-            const std::string row = rowText(session.currentTableWindow().window, session.working.cursorRow, session.working.shownWidth);
+            const std::string row = rowText(session.currentTableWindow().window, session.currentTableWindow().cursorRow, session.currentTableWindow().shownWidth);
             EXPECT_NE(row.find(c.shown), std::string::npos) << row;
         }
     }
@@ -233,11 +233,11 @@ TEST_F(CutPaste, AFailedWriteIsShownAndTheRowKeepsTheRecord) {
     EXPECT_EQ(result, 1);
     EXPECT_EQ(watcher.timesShown(kWriteError), 1);
     EXPECT_EQ(tabletest::readBytes(pathB), before);
-    EXPECT_EQ(rowText(session.currentTableWindow().window, session.working.cursorRow, 6), "Ink   ");
+    EXPECT_EQ(rowText(session.currentTableWindow().window, session.currentTableWindow().cursorRow, 6), "Ink   ");
     // The window still reads the record as the file holds it.
     centreOnRecord(session, 0);
     centreOnRecord(session, 1);
-    EXPECT_EQ(rowText(session.currentTableWindow().window, session.working.cursorRow, 6), "Ink   ");
+    EXPECT_EQ(rowText(session.currentTableWindow().window, session.currentTableWindow().cursorRow, 6), "Ink   ");
 }
 
 }  // namespace

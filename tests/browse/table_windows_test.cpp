@@ -109,11 +109,11 @@ TEST_F(TableWindows, SetUpLaysTheTableOut) {
     openFirst(table("A.DBF", 40));
     const TableWindow& slot = session.tableWindows[0];
     EXPECT_EQ(session.newWindowRect.top, 14);
-    EXPECT_EQ(session.working.bottomRow, 15);
+    EXPECT_EQ(session.currentTableWindow().bottomRow, 15);
     EXPECT_EQ(slot.textWidth, 77);
     EXPECT_EQ(slot.firstField, 1);
     EXPECT_EQ(slot.lastField, 2);
-    EXPECT_EQ(session.working.shownWidth, 24);
+    EXPECT_EQ(session.currentTableWindow().shownWidth, 24);
     EXPECT_EQ(slot.lineWidth, 26);
     const std::string titles = "NUMBER" + std::string(6, '\xCD') + "NAME" + std::string(9, '\xCD');
     EXPECT_EQ(slot.columnTitles, titles);
@@ -201,7 +201,7 @@ TEST_F(TableWindows, SecondAndThirdWindows) {
     EXPECT_EQ(console.attribute(5, 0), attr(session.colors.normalText));
     EXPECT_EQ(console.attribute(14, 0), attr(session.colors.promptFrame));
     expectRect(session.tableWindows[1].window, 14, 22, "second");
-    EXPECT_EQ(session.working.bottomRow, 6);
+    EXPECT_EQ(session.currentTableWindow().bottomRow, 6);
     expectRows(1, 1, 7, 50);
     EXPECT_EQ(session.tableWindows[1].table.fileName, b);
 
@@ -222,8 +222,8 @@ TEST_F(TableWindows, ClosingTheSecondOfTwoGivesTheFirstTheWholeArea) {
     EXPECT_EQ(session.lastWindow, 0);
     EXPECT_EQ(session.currentWindow, 0);
     expectRect(session.tableWindows[0].window, 5, 22, "first");
-    EXPECT_EQ(session.working.bottomRow, 15);
-    EXPECT_EQ(session.working.bottomRecord, 15);
+    EXPECT_EQ(session.currentTableWindow().bottomRow, 15);
+    EXPECT_EQ(session.currentTableWindow().bottomRecord, 15);
     expectRows(0, 1, 16, 100);
     EXPECT_EQ(console.attribute(5, 0), attr(session.colors.promptFrame));
     EXPECT_EQ(console.attribute(6, 1), attr(session.colors.currentLine));
@@ -247,7 +247,7 @@ TEST_F(TableWindows, ClosingTheFirstOfThreeMakesTheSecondCurrentInSlotZero) {
     EXPECT_FALSE(session.tableWindows[2].table.isOpen());
     EXPECT_EQ(session.topWindow, session.tableWindows[0].window);
     // B's view came back with it.
-    EXPECT_EQ(session.working.cursorRow, 3);
+    EXPECT_EQ(session.currentTableWindow().cursorRow, 3);
     expectRect(session.tableWindows[0].window, 14, 22, "B");
     showStatus(session);
     EXPECT_EQ(statusNumber(), 4);
@@ -280,8 +280,8 @@ TEST_F(TableWindows, SwitchingKeepsEachWindowsView) {
     const std::uint64_t readsBefore = session.currentCache().blockReads;
     previousWindow(session);
     EXPECT_EQ(session.currentWindow, 0);
-    EXPECT_EQ(session.working.topRecord, 0);
-    EXPECT_EQ(session.working.cursorRow, 5);
+    EXPECT_EQ(session.currentTableWindow().topRecord, 0);
+    EXPECT_EQ(session.currentTableWindow().cursorRow, 5);
     EXPECT_EQ(session.tableWindows[1].topRecord, 6);
     EXPECT_EQ(session.tableWindows[1].cursorRow, 1);
     EXPECT_EQ(session.tableWindows[1].cache.blockReads, readsBefore);  // switching read nothing from the file
@@ -296,12 +296,12 @@ TEST_F(TableWindows, SwitchingKeepsEachWindowsView) {
 
     previousWindow(session);  // F7 in slot 0
     EXPECT_EQ(session.currentWindow, 0);
-    EXPECT_EQ(session.working.cursorRow, 5);
+    EXPECT_EQ(session.currentTableWindow().cursorRow, 5);
 
     nextWindow(session);
     EXPECT_EQ(session.currentWindow, 1);
-    EXPECT_EQ(session.working.topRecord, 6);
-    EXPECT_EQ(session.working.cursorRow, 1);
+    EXPECT_EQ(session.currentTableWindow().topRecord, 6);
+    EXPECT_EQ(session.currentTableWindow().cursorRow, 1);
     showStatus(session);
     EXPECT_EQ(statusNumber(), 8);
     EXPECT_EQ(console.text(4, 73, 4), "50  ");
@@ -378,7 +378,7 @@ TEST_F(TableWindows, EmptyTableInASecondWindowLeavesTheFirstAsItWas) {
     first.blockEnd = 12;
     first.blockValid = 1;
     first.blockShown = 1;
-    drawRows(session, session.working.topRecord, session.working.bottomRecord);
+    drawWindowRows(session);
     showStatus(session);
     const std::string before = screenRows(4, 22);
     const std::string empty = dir.file("EMPTY.DBF");
@@ -395,9 +395,9 @@ TEST_F(TableWindows, EmptyTableInASecondWindowLeavesTheFirstAsItWas) {
     EXPECT_EQ(session.topWindow, first.window);
     EXPECT_EQ(session.bottomWindow, first.window);
     expectRect(first.window, 5, 22, "first");
-    EXPECT_EQ(session.working.cursorRow, 10);
-    EXPECT_EQ(session.working.bottomRow, 15);
-    EXPECT_EQ(session.working.bottomRecord, 15);
+    EXPECT_EQ(session.currentTableWindow().cursorRow, 10);
+    EXPECT_EQ(session.currentTableWindow().bottomRow, 15);
+    EXPECT_EQ(session.currentTableWindow().bottomRecord, 15);
     EXPECT_EQ(first.blockBegin, 8);
     EXPECT_EQ(first.blockValid, 1);
     showStatus(session);
@@ -419,10 +419,10 @@ TEST_F(TableWindows, ResizeToFourRows) {
     console.addKeys(ups + "<Enter>");
     resizeTableWindow(session);
     expectRect(session.currentTableWindow().window, 5, 8, "resized");
-    EXPECT_EQ(session.working.bottomRow, 1);
+    EXPECT_EQ(session.currentTableWindow().bottomRow, 1);
     EXPECT_EQ(session.tableWindows[0].bottomRow, 1);
-    EXPECT_EQ(session.working.cursorRow, 1);
-    EXPECT_EQ(session.working.bottomRecord, 1);
+    EXPECT_EQ(session.currentTableWindow().cursorRow, 1);
+    EXPECT_EQ(session.currentTableWindow().bottomRecord, 1);
     expectRows(0, 1, 2, 100);
     EXPECT_EQ(console.attribute(7, 1), attr(session.colors.currentLine));
     EXPECT_EQ(console.text(5, 1, 6), "NUMBER");
@@ -431,13 +431,13 @@ TEST_F(TableWindows, ResizeToFourRows) {
     console.addKeys("<Left><Left><Left><Left><Left><Left><Left><Left><Left><Left><Enter>");
     resizeTableWindow(session);
     EXPECT_EQ(session.currentTableWindow().textWidth, 67);
-    EXPECT_EQ(session.working.shownWidth, 24);
+    EXPECT_EQ(session.currentTableWindow().shownWidth, 24);
     std::string lefts;
     for (int i = 0; i < 60; ++i) lefts += "<Left>";
     console.addKeys(lefts + "<Enter>");
     resizeTableWindow(session);
     EXPECT_EQ(session.currentTableWindow().textWidth, 7);
-    EXPECT_EQ(session.working.shownWidth, 6);  // the first field, cut to its own length
+    EXPECT_EQ(session.currentTableWindow().shownWidth, 6);  // the first field, cut to its own length
     EXPECT_EQ(rowText(session.currentTableWindow().window, 0, 8), "1       ");
 }
 
@@ -448,7 +448,7 @@ TEST_F(TableWindows, CancelledResizeRedrawsTheSameView) {
     console.addKeys("<Up><Up><Esc>");
     resizeTableWindow(session);
     expectRect(session.currentTableWindow().window, 5, 22, "unchanged");
-    EXPECT_EQ(session.working.cursorRow, 1);
+    EXPECT_EQ(session.currentTableWindow().cursorRow, 1);
     EXPECT_EQ(screenRows(5, 22), before);
 }
 
@@ -457,19 +457,19 @@ TEST_F(TableWindows, GrowingAWindowAtTheEndKeepsTheViewOnTheTable) {
     ASSERT_EQ(openAnother(table("B.DBF", 50)), 0);
     previousWindow(session);
     fileBottom(session);  // records 94-100 in rows 5-13, the cursor on 100
-    EXPECT_EQ(session.working.topRecord, 93);
+    EXPECT_EQ(session.currentTableWindow().topRecord, 93);
     nextWindow(session);
     closeTableWindow(session);
     // Rows 5-22 again: the view ends on the last record, which stays current.
-    EXPECT_EQ(session.working.bottomRow, 15);
-    EXPECT_EQ(session.working.topRecord, 84);
-    EXPECT_EQ(session.working.bottomRecord, 99);
-    EXPECT_EQ(session.working.cursorRow, 15);
+    EXPECT_EQ(session.currentTableWindow().bottomRow, 15);
+    EXPECT_EQ(session.currentTableWindow().topRecord, 84);
+    EXPECT_EQ(session.currentTableWindow().bottomRecord, 99);
+    EXPECT_EQ(session.currentTableWindow().cursorRow, 15);
     expectRows(0, 85, 16, 100);
     windowBottom(session);
-    EXPECT_EQ(session.working.cursorRow, 15);
+    EXPECT_EQ(session.currentTableWindow().cursorRow, 15);
     cursorDown(session);
-    EXPECT_EQ(session.working.topRecord, 84);
+    EXPECT_EQ(session.currentTableWindow().topRecord, 84);
 }
 
 TEST_F(TableWindows, MoveCarriesTheContents) {
@@ -479,7 +479,7 @@ TEST_F(TableWindows, MoveCarriesTheContents) {
     console.addKeys("<Up><Up><Up><Enter>");
     moveTableWindow(session);
     expectRect(session.currentTableWindow().window, 11, 19, "moved");
-    EXPECT_EQ(session.working.bottomRow, 6);
+    EXPECT_EQ(session.currentTableWindow().bottomRow, 6);
     expectRows(1, 1, 7, 50);
     EXPECT_EQ(console.attribute(12 + 1, 1), attr(session.colors.currentLine));
     // The first window shows again where the second was.
@@ -509,7 +509,7 @@ TEST_F(TableWindows, ClosingTheOnlyWindowAsksForTheNextTable) {
     expectRect(session.tableWindows[0].window, 5, 22, "new first");
     EXPECT_EQ(session.topWindow, session.tableWindows[0].window);
     EXPECT_EQ(session.bottomWindow, session.tableWindows[0].window);
-    EXPECT_EQ(session.working.bottomRow, 15);
+    EXPECT_EQ(session.currentTableWindow().bottomRow, 15);
     EXPECT_EQ(session.newWindowRect.top, 14);
     expectRows(0, 1, 16, 20);
 }

@@ -247,7 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(window.window != nullptr, "no table window");
     check(setUpWindow(session, 0) == 0, "the window cannot be set up");
     showWindow(session, window.window, false);
-    drawRows(session, session.working.topRecord, session.working.bottomRecord);
+    drawWindowRows(session);
     showStatus(session);
     showFileName(session);
 
