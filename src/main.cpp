@@ -83,6 +83,7 @@ int runScripted(const OptionChoice& option) {
     console.setTerminationHandler([&session, &console, &option] {
         closeAllTables(session);
         if (option.printScreen) std::fputs(screenText(console.shownScreen()).c_str(), stdout);
+        reportFailedClose(session);
         std::exit(session.endStatus());
     });
 

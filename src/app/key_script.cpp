@@ -1,15 +1,20 @@
 #include "app/key_script.h"
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "browse/session.h"
 #include "browse/table_windows.h"
 #include "screen/cp437.h"
 #include "screen/unicode.h"
+#include "table/file_io.h"
+#include "ui/messages.h"
 
 namespace {
 
@@ -70,7 +75,7 @@ KeyCode ScriptConsole::peekKey() {
         polled_ = true;
         return 0;
     }
-    if (keysLeft() == 0) throw KeyScriptExhausted("waiting for a key, but the script is empty");
+    if (keysLeft() == 0) throw KeyScriptExhausted("waiting for a key, but the script is empty", keyWait());
     return HeadlessConsole::peekKey();
 }
 
@@ -119,22 +124,61 @@ bool parseKeyScript(std::string_view script, std::vector<KeyCode>& keys, std::st
 }
 
 bool readKeyScriptFile(const std::string& path, std::istream& input, std::string& text, std::string& error) {
+    const std::string tooLong = " is longer than 16 MiB";
     if (path == "-") {
-        text.assign(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
+        // A pipe may never end: one byte more than the limit is enough to know.
+        text.clear();
+        std::array<char, 65536> chunk{};
+        while (text.size() <= keyScriptLimit && input.read(chunk.data(), chunk.size()).gcount() > 0) {
+            text.append(chunk.data(), static_cast<std::size_t>(input.gcount()));
+        }
         if (input.bad()) {
             error = "cannot read the keys from standard input";
             return false;
         }
+        if (text.size() > keyScriptLimit) {
+            error = "the key script on standard input" + tooLong;
+            return false;
+        }
         return true;
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    // Opened without waiting (a FIFO would block the open), then looked at:
+    // only a regular file is read, so a directory or a device such as
+    // /dev/zero is refused before anything is read from it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
         error = "cannot read the key file " + path + ": " + std::strerror(errno);
         return false;
     }
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        error = "cannot read the key file " + path;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        error = "the key file " + path + " is not a regular file";
+        return false;
+    }
+    if (static_cast<std::uint64_t>(status.st_size) > keyScriptLimit) {
+        ::close(fd);
+        error = "the key file " + path + tooLong;
+        return false;
+    }
+    // The file may grow while it is read: never more than the limit and one.
+    text.clear();
+    std::array<char, 65536> chunk{};
+    for (;;) {
+        const long long got = readAt(fd, chunk.data(), chunk.size(), text.size());
+        if (got < 0) {
+            const int readError = errno;
+            ::close(fd);
+            text.clear();
+            error = "cannot read the key file " + path + ": " + std::strerror(readError);
+            return false;
+        }
+        text.append(chunk.data(), static_cast<std::size_t>(got));
+        if (static_cast<std::size_t>(got) < chunk.size() || text.size() > keyScriptLimit) break;
+    }
+    ::close(fd);
+    if (text.size() > keyScriptLimit) {
+        error = "the key file " + path + tooLong;
         return false;
     }
     return true;
@@ -142,19 +186,32 @@ bool readKeyScriptFile(const std::string& path, std::istream& input, std::string
 
 int runScriptedStartup(Session& session, const std::vector<std::string>& arguments,
                        const StartupEnvironment& environment) {
+    int status = 0;
     try {
-        return runStartup(session, arguments, environment);
-    } catch (const KeyScriptExhausted&) {
+        status = runStartup(session, arguments, environment);
+    } catch (const KeyScriptExhausted& ended) {
         // The keys ran out while the program waited for another one: the
-        // tables are closed as on quitting, and the run ends with the status
-        // start-up or the command loop keeps for where it stood.
-        if (session.currentTableWindow().window != nullptr) {
-            closeAllWindows(session);
+        // tables are closed as on quitting, before their windows, so that no
+        // box waits for a key nobody will type.
+        closeAllTables(session);
+        if (session.currentTableWindow().window != nullptr) closeAllWindows(session);
+        if (ended.wait.empty()) {
+            // In the editor, or at a box that any key closes: the status
+            // start-up or the command loop keeps for where it stood.
+            status = session.endStatus();
         } else {
-            closeAllTables(session);
+            // A question or a prompt was left open: what the script meant to
+            // do there was not done.
+            std::fprintf(stderr, "tabulon: the keys ran out at: %s\n", ended.wait.c_str());
+            status = session.closeFailed ? ExitStatus::closeFailed : ExitStatus::keysRanOut;
         }
-        return session.exitStatus;
     }
+    reportFailedClose(session);
+    return status;
+}
+
+void reportFailedClose(const Session& session) {
+    if (session.closeFailed) std::fprintf(stderr, "tabulon: %s\n", errorMessageText(Error::tableWrite));
 }
 
 std::string screenText(const TextScreen& screen) {

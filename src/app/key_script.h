@@ -64,19 +64,32 @@ private:
 // does not exist or the text is not UTF-8.
 bool parseKeyScript(std::string_view script, std::vector<KeyCode>& keys, std::string& error);
 
+// The longest key script read: 16 MiB.
+inline constexpr std::size_t keyScriptLimit = std::size_t{16} << 20;
+
 // The text of a key script file; "-" reads standard input (`input`). False
-// with `error` set when the file cannot be read.
+// with `error` set when the file cannot be read, is not a regular file (a
+// directory, a device, a FIFO) or standard input, or is longer than
+// keyScriptLimit; no more than keyScriptLimit and one byte is ever read.
 bool readKeyScriptFile(const std::string& path, std::istream& input, std::string& text, std::string& error);
 
 // Runs the program as runStartup does on a session whose console is a
 // headless one holding the script's keys. When the keys run out while the
-// program waits for one, the run ends there as the user's quitting would end
-// it: in the editor as the quit command does (every table closed, headers of
-// changed tables rewritten, status 0); at the "Get File" prompt of start-up
-// as quitting there does (status 2); at an error box that ends start-up with
-// the status that error ends it with. Returns the exit status.
+// program waits for one, every table is closed (headers of changed tables
+// rewritten) and the run ends: in the editor's command loop, or at a box that
+// any key closes, with the status the program keeps for where it stood (0 in
+// the editor, the error's status at an error box that ends start-up); at a
+// question or a prompt (anything that announced a KeyWait: Yes/No questions,
+// line editors, the file list, forms) with ExitStatus::keysRanOut and
+// "tabulon: the keys ran out at: <the question>" on standard error. A table
+// that could not be closed cleanly makes it ExitStatus::closeFailed, with the
+// error on standard error. Returns the exit status.
 int runScriptedStartup(Session& session, const std::vector<std::string>& arguments,
                        const StartupEnvironment& environment = {});
+
+// Prints "tabulon: Error writing the database file" on standard error when a
+// table of the session could not be closed cleanly.
+void reportFailedClose(const Session& session);
 
 // The screen as UTF-8 text: 25 lines, each the row's characters as code page
 // 437 shows them, blanks at the end of a row left out.

@@ -24,6 +24,13 @@ OptionChoice readOptions(const std::vector<std::string>& arguments) {
     if (!arguments.empty()) choice.editorArguments.push_back(arguments[0]);
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
+        if (argument == endOfOptions) {
+            // Everything after it is the editor's, kept with the marker so
+            // that start-up takes no switch from it either.
+            choice.editorArguments.insert(choice.editorArguments.end(), arguments.begin() + static_cast<long>(i),
+                                          arguments.end());
+            break;
+        }
         if (argument == "--help" || argument == "-h") return only(OptionAction::showHelp);
         if (argument == "--version" || argument == "-V") return only(OptionAction::showVersion);
         if (argument == "--screen") {
@@ -65,12 +72,14 @@ std::string usageText() {
            "                   exactly is matched without regard to case\n"
            "  --keys KEYS      run without a terminal on these keys, then end as the\n"
            "                   quit command does (\"<A-p><F10>\"; see tabulon(1))\n"
-           "  --keys-file FILE the same keys read from a file (- for standard input);\n"
-           "                   line ends are ignored, <Enter> is a key\n"
+           "  --keys-file FILE the same keys read from a file (- for standard input) of\n"
+           "                   at most 16 MiB; line ends are ignored, <Enter> is a key\n"
            "  --screen         with --keys or --keys-file: print the last screen as\n"
            "                   text on standard output when the run ends\n"
            "  -h, --help       show this help and exit\n"
            "  -V, --version    show the version and exit\n"
+           "  --               the end of the options: what follows is the table, even\n"
+           "                   when it begins with - or /\n"
            "\n"
            "Environment:\n"
            "  TABULON_DRIVE_A ... TABULON_DRIVE_F  the folders of the drive letters\n"

@@ -130,11 +130,20 @@ int runStartup(Session& session, const std::vector<std::string>& arguments, cons
 
     if (const int status = readOrCreateConfiguration(session); status != 0) return leave(session, status);
 
+    // "--" ends the options: the arguments after it are names, never
+    // switches. It is dropped here.
     std::vector<std::string> left;
+    std::size_t firstName = arguments.size();
     if (!arguments.empty()) left.push_back(arguments[0]);
-    for (std::size_t i = 1; i < arguments.size(); ++i) left.push_back(arguments[i]);
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == "--" && firstName == arguments.size()) {
+            firstName = left.size();
+            continue;
+        }
+        left.push_back(arguments[i]);
+    }
     // Only the first argument may be a switch; it goes whatever it says.
-    if (left.size() > 1 && isSwitch(left[1])) {
+    if (left.size() > 1 && firstName > 1 && isSwitch(left[1])) {
         std::string option = left[1];
         for (char& c : option) {
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

@@ -16,7 +16,8 @@ struct StartupEnvironment {
     std::string currentDirectory;                        // empty: the process's own
 };
 
-// Start-up, given the argument list (element 0 is the program's path): saves
+// Start-up, given the argument list (element 0 is the program's path; a "--"
+// in it ends the switches, and is not itself an argument): saves
 // the user's screen, reads or creates the configuration file, applies /MONO,
 // draws the fixed bands, opens the first table into window 0 (asking for a name
 // through session.askTableName, the "Get File" prompt when it is not set, when

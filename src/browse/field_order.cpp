@@ -37,6 +37,7 @@ int pickFieldFromList(Ui& ui, const TableFile& table) {
     for (int i = 0; i < table.fieldCount; ++i) names.push_back(fieldName(table.fields[static_cast<std::size_t>(i)]));
     const std::vector<const char*> items = itemPointers(names);
     fillList(ui, *list, items.data(), 0);
+    const KeyWait wait(ui, listWait(" Fields "));
     int selection = 0;
     for (;;) {
         const int result = runList(ui, *list, selection);
@@ -140,6 +141,7 @@ int chooseFieldOrder(Ui& ui, const TableFile& table, bool required, std::vector<
     rebuild(0);
 
     const int visible = window->height - 2;
+    const KeyWait wait(ui, listWait(" Fields "));
     int selection = 0;
     for (;;) {
         const int result = runList(ui, *window, selection);

@@ -742,6 +742,8 @@ KeyCode runRecordForm(Session& session, TableFile& table, RecordCache& cache, in
     applyCursorShape(session, form.insert);
     drawEntries(session, form, 0, std::min(form.lastVisibleEntry, entryCount(form) - 1));
 
+    // Values typed into the form are written only when it is left with F10.
+    const KeyWait wait(session, "the record form");
     KeyCode key = 0;
     do {
         const int entry = form.currentEntry;

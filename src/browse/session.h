@@ -26,6 +26,7 @@ inline constexpr int noMemory = 3;      // the first table cannot be held in mem
 inline constexpr int noRecords = 4;     // window 0 cannot be set up
 inline constexpr int notTextMode = 5;
 inline constexpr int closeFailed = 6;   // a changed table's header could not be brought up to date
+inline constexpr int keysRanOut = 7;    // a key script ended while a question or a prompt waited
 }  // namespace ExitStatus
 
 // A rectangle of the screen, frame included.

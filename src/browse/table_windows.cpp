@@ -480,6 +480,7 @@ void gotoWindow(Session& session) {
     popup->utf8Items = true;
     fillList(session, *popup, items.data(), 0);
     int selection = session.currentWindow;
+    const KeyWait wait(session, listWait(" Goto Window "));
     const int chosen = runList(session, *popup, selection);
     closePopup(popup);
     if (chosen >= 0 && chosen <= session.lastWindow) switchWindow(session, chosen);

@@ -96,6 +96,7 @@ int askPrinterError(Ui& ui, std::uint8_t attribute) {
     putWindowText(ui, *window, "R Retry operation", attribute, 2, 1);
     putWindowText(ui, *window, "Enter R or A :", attribute, 3, 1);
     setCursorPosition(ui, 20, 56, 0);
+    const KeyWait wait(ui, "Error Writing to Printer");
     int answer = -1;
     while (answer < 0) {
         switch (readKey(ui) & 0xFF) {

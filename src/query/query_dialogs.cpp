@@ -43,6 +43,7 @@ int pickFromList(Ui& ui, int top, int left, int bottom, int right, std::string_v
     for (const std::string& item : items) pointers.push_back(item.c_str());
     pointers.push_back(nullptr);
     fillList(ui, *list, pointers.data(), 0);
+    const KeyWait wait(ui, listWait(title));
     int selection = 0;
     for (;;) {
         const int result = runList(ui, *list, selection);

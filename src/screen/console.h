@@ -3,6 +3,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <utility>
 
 #include "screen/key_codes.h"
 #include "screen/text_screen.h"
@@ -47,7 +49,16 @@ public:
         if (terminationHandler_) terminationHandler_();
     }
 
+    // What the program's key reads wait for: the question or prompt that is
+    // open ("The file OUT.TXT is already exist"); empty in the editor's
+    // command loop and at boxes that any key closes. KeyWait (screen.h) sets
+    // it around a question's or prompt's key reads, so that a console whose
+    // keys run out can say where the program stood.
+    const std::string& keyWait() const { return keyWait_; }
+    void setKeyWait(std::string wait) { keyWait_ = std::move(wait); }
+
 private:
     TextScreen memory_;
     std::function<void()> terminationHandler_;
+    std::string keyWait_;
 };

@@ -24,7 +24,9 @@ void HeadlessConsole::addKeys(std::string_view keys) {
 void HeadlessConsole::present(const TextScreen&) { ++presents; }
 
 KeyCode HeadlessConsole::readKey() {
-    if (keys_.empty()) throw KeyScriptExhausted("waiting for a key, but the script is empty; screen:\n" + dump());
+    if (keys_.empty()) {
+        throw KeyScriptExhausted("waiting for a key, but the script is empty; screen:\n" + dump(), keyWait());
+    }
     const KeyCode key = keys_.front();
     keys_.pop_front();
     return key;

@@ -13,10 +13,14 @@
 #include "screen/console.h"
 
 // Thrown when the program waits for a key after the script ran out, so that a
-// test fails with the screen in its message instead of hanging.
+// test fails with the screen in its message instead of hanging. `wait` is the
+// console's keyWait at that moment: the question or prompt the keys ran out
+// at, empty when any key would have done.
 class KeyScriptExhausted : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit KeyScriptExhausted(const std::string& message, std::string wait = {})
+        : std::runtime_error(message), wait(std::move(wait)) {}
+    std::string wait;
 };
 
 class HeadlessConsole : public Console {

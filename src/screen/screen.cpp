@@ -170,7 +170,33 @@ void restoreUserScreen(Screen& screen) {
     setCursorShape(screen, screen.userCursorShape.start, screen.userCursorShape.end);
 }
 
+KeyWait::KeyWait(Screen& screen, std::string wait) : console_(screen.console), previous_(console_.keyWait()) {
+    console_.setKeyWait(std::move(wait));
+}
+
+KeyWait::~KeyWait() { console_.setKeyWait(std::move(previous_)); }
+
 namespace {
+
+// The label of a line editor's field: the text on its row to the left of
+// the field, back to a frame or the screen's edge, without the blanks and
+// the colon around it.
+std::string fieldLabel(const Screen& screen, int row, int column) {
+    if (row < 0 || row >= TextScreen::rows) return {};
+    int start = std::min(column, TextScreen::columns);
+    while (start > 0) {
+        const char32_t character = screen.video().character(row, start - 1);
+        if (character >= U'\u2500' && character <= U'\u257F') break;  // box drawing
+        --start;
+    }
+    std::u32string label;
+    for (int c = start; c < std::min(column, TextScreen::columns); ++c) label += screen.video().character(row, c);
+    const auto blank = [](char32_t character) { return character == U' ' || character == 0; };
+    while (!label.empty() && (blank(label.back()) || label.back() == U':')) label.pop_back();
+    std::size_t first = 0;
+    while (first < label.size() && blank(label[first])) ++first;
+    return encodeUtf8(std::u32string_view(label).substr(first));
+}
 
 // Leaves the line editor: the cursor goes back where it was.
 int leaveLine(Screen& screen, const CursorPosition& saved, int result) {
@@ -201,6 +227,10 @@ std::size_t usedBytes(const std::u32string& line) {
 
 int inputLine(Screen& screen, char* buffer, std::uint8_t attribute, int row, int column, int width, LineText text) {
     const CursorPosition saved = getCursorPosition(screen, 0);
+    std::string prompt = screen.console.keyWait();
+    if (prompt.empty()) prompt = fieldLabel(screen, row, column);
+    if (prompt.empty()) prompt = "a line being edited";
+    const KeyWait wait(screen, std::move(prompt));
     if (width < 2) {
         // No cell to edit: only the keys that leave do anything.
         for (;;) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -95,6 +96,22 @@ void clearScreenStack(Screen& screen);
 void saveUserScreen(Screen& screen);
 void restoreUserScreen(Screen& screen);
 
+// Announces, for as long as it lives, what the key reads wait for: a
+// question's text or a prompt's name (Console::keyWait). An empty text says
+// that any key will do (a message box). The announcement before it is back
+// when it goes.
+class KeyWait {
+public:
+    KeyWait(Screen& screen, std::string wait);
+    ~KeyWait();
+    KeyWait(const KeyWait&) = delete;
+    KeyWait& operator=(const KeyWait&) = delete;
+
+private:
+    Console& console_;
+    std::string previous_;
+};
+
 // What the line editor takes: printable ASCII only, or any printable
 // character, the buffer then holding UTF-8 text (names of files).
 enum class LineText { ascii, utf8 };
@@ -106,5 +123,8 @@ enum class LineText { ascii, utf8 };
 // one cell: width - 1 cells are edited, and a character is taken while the
 // line's UTF-8 bytes (trailing blanks aside) fit in width - 1 bytes; the
 // buffer gets them padded with blanks.
+// While it waits for keys it announces the prompt (KeyWait): the one its
+// caller announced, else the label on its row left of the field, up to a
+// frame ("Name of file to SAVE").
 int inputLine(Screen& screen, char* buffer, std::uint8_t attribute, int row, int column, int width,
               LineText text = LineText::ascii);

@@ -4,16 +4,43 @@
 #include <bit>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <fcntl.h>
 #include <iconv.h>
 #include <map>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
+#include "table/file_io.h"
 #include "table/table_name.h"
 
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+
+// The longest first line of a .cpg file that is read as a name.
+constexpr std::size_t kLongestCodePageLine = 64;
+
+// The first line of a .cpg file, when the file is a regular one and the line
+// is at most kLongestCodePageLine bytes. Nothing more than that line is ever
+// read: a FIFO is not waited on (opened without blocking, then passed over)
+// and a link to an endless device is passed over unread.
+bool readCodePageLine(const std::string& path, std::string& line) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat status {};
+    std::array<char, kLongestCodePageLine + 1> bytes{};
+    long long got = -1;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) got = readAt(fd, bytes.data(), bytes.size(), 0);
+    ::close(fd);
+    if (got < 0) return false;
+    const std::string_view read(bytes.data(), static_cast<std::size_t>(got));
+    const std::size_t end = read.find('\n');
+    if (end == std::string_view::npos && read.size() > kLongestCodePageLine) return false;
+    line.assign(read.substr(0, end));
+    return true;
+}
 constexpr const char* kUnicode = std::endian::native == std::endian::little ? "UTF-32LE" : "UTF-32BE";
 
 // An iconv descriptor, closed when it goes.
@@ -316,10 +343,9 @@ CodePage findCodePage(std::string_view path, std::uint8_t languageDriver) {
         }
     }
     if (const std::string cpg = codePageFileOf(path); !cpg.empty()) {
-        std::ifstream file(cpg, std::ios::binary);
         std::string line;
         // A line of a name; a byte-order mark before it is passed over.
-        if (std::getline(file, line) && line.size() <= 64) {
+        if (readCodePageLine(cpg, line)) {
             if (line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
             if (std::optional<CodePage> page = CodePage::named(line)) {
                 page->setOrigin(CodePage::Origin::cpgFile);

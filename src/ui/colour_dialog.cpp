@@ -97,6 +97,7 @@ int pickColour(Ui& ui, std::uint16_t& attribute, int top, int left, std::uint8_t
                 firstColumn + foreground);
     };
 
+    const KeyWait wait(ui, "the colours of an item");
     for (;;) {
         switch (readKey(ui)) {
             case Key::Up:
@@ -129,6 +130,7 @@ void runColourDialog(Ui& ui, const std::function<void()>& repaint) {
     setPopupTitle(ui, *window, " Colors ");
     fillList(ui, *window, roleLabels, 0);
 
+    const KeyWait wait(ui, listWait(" Colors "));
     int selection = 0;
     // Enter, and also Left, Right and F10, act on the highlighted role.
     while (runList(ui, *window, selection) != ListExit::escape) {

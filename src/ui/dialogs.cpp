@@ -1,6 +1,7 @@
 #include "ui/dialogs.h"
 
 #include <algorithm>
+#include <string>
 
 #include "screen/key_codes.h"
 #include "screen/text_util.h"
@@ -38,6 +39,15 @@ void drawButton(Screen& screen, int index, bool focused) {
 
 int letterOf(KeyCode key) { return key & 0xFF; }
 
+// A question's two lines as one, for KeyWait: without the blanks that centre
+// them.
+std::string questionText(std::string_view line1, std::string_view line2) {
+    std::string text = trimmedTitle(line1);
+    const std::string second = trimmedTitle(line2);
+    if (!text.empty() && !second.empty()) text += ' ';
+    return text + second;
+}
+
 }  // namespace
 
 int askYesNo(Ui& ui, std::string_view line1, std::string_view line2, std::uint8_t attribute) {
@@ -61,6 +71,7 @@ int askYesNo(Ui& ui, std::string_view line1, std::string_view line2, std::uint8_
         putString(ui, kButtons[i].label, attribute, kButtonRow, kButtons[i].labelColumn);
     }
 
+    const KeyWait wait(ui, questionText(line1, line2));
     int result = -1;
     while (result < 0) {
         setCursorPosition(ui, kButtonRow, kButtons[focus].labelColumn, 0);
@@ -111,7 +122,10 @@ void showMessage(Ui& ui, std::string_view text, std::uint8_t attribute) {
     putWindowText(ui, *window, text, attribute, 0, 1);
     drawFrame(ui, 18, 38, 20, 43, 1);
     putString(ui, "OK", attribute, 19, 40);
-    readKey(ui);
+    {
+        const KeyWait anyKey(ui, "");
+        readKey(ui);
+    }
     setCursorPosition(ui, saved.row, saved.column, 0);
     closePopup(window);
 }
@@ -143,6 +157,8 @@ int editForm(Ui& ui, std::span<const std::string> labels, std::span<std::string>
         putWindowText(ui, *window, values[static_cast<std::size_t>(i)], valueAttr, i + 2, valueColumn);
     }
 
+    // The form's fields are edited under its name, not their labels.
+    const KeyWait wait(ui, trimmedTitle(title));
     int k = 0;
     for (;;) {
         std::string& value = values[static_cast<std::size_t>(k)];

@@ -172,6 +172,7 @@ int pickFile(Ui& ui, std::string& result, std::string_view mask, std::string& dr
         if (!window) return 1;
         setPopupTitle(ui, *window, " Files ");
         window->utf8Items = true;
+        const KeyWait wait(ui, listWait(" Files "));
 
         for (;;) {
             const int number = driveNumber(drive);
@@ -247,6 +248,7 @@ int selectDrive(Ui& ui, int current, int top, std::uint8_t textAttr, std::uint8_
         drawDriveBox(ui, top, selected, 1);
     };
 
+    const KeyWait wait(ui, "Select Drive");
     for (;;) {
         switch (readKey(ui)) {
             case Key::Tab:

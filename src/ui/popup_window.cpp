@@ -193,6 +193,14 @@ PopupStyle messageStyle(std::uint8_t attribute, FrameStyle frameStyle) {
     return {attribute, attribute, attribute, frameStyle, false};
 }
 
+std::string trimmedTitle(std::string_view title) {
+    const std::size_t first = title.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(title.substr(first, title.find_last_not_of(' ') + 1 - first));
+}
+
+std::string listWait(std::string_view title) { return "the " + trimmedTitle(title) + " list"; }
+
 void PopupCloser::operator()(PopupWindow* window) const {
     copySaveArea(*ui, *window, true);
     --ui->popupCount;

@@ -149,6 +149,12 @@ void fillWindowAttributes(Screen& screen, const PopupWindow& window, std::uint8_
 int inputLineInWindow(Screen& screen, const PopupWindow& window, char* buffer, std::uint8_t attribute, int row,
                       int column, int width);
 
+// A popup's title without the blanks around it (" Fields " is "Fields"),
+// for what a KeyWait says.
+std::string trimmedTitle(std::string_view title);
+// The KeyWait of a list that asks for a choice: "the Fields list".
+std::string listWait(std::string_view title);
+
 // Exit codes of runList, besides an item index or a key handler's result.
 namespace ListExit {
 inline constexpr int left = -1;

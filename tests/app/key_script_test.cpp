@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,58 @@ TEST(KeyScript, NotationLineEndsAndCharactersBeyondAscii) {
         EXPECT_EQ(error, c.error) << c.script;
         if (error.empty()) {
             EXPECT_EQ(keys, c.keys) << c.script;
+        }
+    }
+}
+
+// A key file is read only when it is a regular file (or standard input) of
+// at most 16 MiB; devices, directories and FIFOs are refused unread.
+TEST(KeyScript, KeyFilesAreRegularFilesOfBoundedLength) {
+    apptest::TempDir dir;
+    apptest::writeBytes(dir.file("keys"), "<A-i>\n");
+    apptest::writeBytes(dir.file("full"), std::string(keyScriptLimit, 'a'));
+    apptest::writeBytes(dir.file("over"), std::string(keyScriptLimit + 1, 'a'));
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.file("folder"));
+    std::filesystem::create_symlink("keys", dir.file("link"));
+    struct Case {
+        std::string path;
+        std::size_t length;  // read, when it is read
+        std::string error;   // starts so; "" when it is read
+    } cases[] = {
+        {dir.file("keys"), 6, ""},
+        {dir.file("link"), 6, ""},  // a link to a regular file
+        {dir.file("full"), keyScriptLimit, ""},
+        {dir.file("over"), 0, "the key file " + dir.file("over") + " is longer than 16 MiB"},
+        {dir.file("fifo"), 0, "the key file " + dir.file("fifo") + " is not a regular file"},
+        {dir.file("folder"), 0, "the key file " + dir.file("folder") + " is not a regular file"},
+        {"/dev/zero", 0, "the key file /dev/zero is not a regular file"},
+        {dir.file("none"), 0, "cannot read the key file " + dir.file("none") + ": No such file"},
+    };
+    for (const Case& c : cases) {
+        std::istringstream unused;
+        std::string text;
+        std::string error;
+        EXPECT_EQ(readKeyScriptFile(c.path, unused, text, error), c.error.empty()) << c.path;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.path << ": " << error;
+        if (c.error.empty()) {
+            EXPECT_EQ(text.size(), c.length) << c.path;
+        }
+    }
+
+    // Standard input: up to the limit, and never more than one byte past it.
+    for (const std::size_t length : {std::size_t{0}, keyScriptLimit, keyScriptLimit + 1, 3 * keyScriptLimit}) {
+        std::istringstream input(std::string(length, 'a'));
+        std::string text;
+        std::string error;
+        const bool fits = length <= keyScriptLimit;
+        EXPECT_EQ(readKeyScriptFile("-", input, text, error), fits) << length;
+        EXPECT_EQ(error, fits ? "" : "the key script on standard input is longer than 16 MiB") << length;
+        if (fits) {
+            EXPECT_EQ(text.size(), length);
+        }
+        if (length == 3 * keyScriptLimit) {
+            EXPECT_LE(static_cast<std::size_t>(input.tellg()), keyScriptLimit + (std::size_t{1} << 16));
         }
     }
 }
@@ -106,6 +161,7 @@ protected:
 
 TEST_F(ScriptedRunTest, KeysRunningOutEndTheRunAsQuittingWhereItStood) {
     const std::vector<tabletest::FieldSpec> fields = {{"NAME", 'C', 12}, {"AGE", 'N', 3}};
+    const std::string ranOut = "tabulon: the keys ran out at: ";
     struct Case {
         const char* what;
         std::vector<std::string> arguments;  // "@": the three-record table
@@ -113,16 +169,28 @@ TEST_F(ScriptedRunTest, KeysRunningOutEndTheRunAsQuittingWhereItStood) {
         int status;
         std::size_t keysLeft;
         const char* shown;  // on the last screen shown
+        std::string said;   // on standard error
     } cases[] = {
         // In the editor: as the quit command, the changed table's header rewritten.
-        {"edit", {"@"}, "<Enter>Z<F10>", 0, 0, "Total : 3"},
-        {"quit", {"@"}, "<F10>ab", 0, 2, "Total : 3"},
-        {"no name", {}, "", 2, 0, " Get File "},
-        {"missing table", {"nosuch"}, "", 2, 0, "No such file in the disk"},
-        {"missing, prompt", {"nosuch"}, "x", 2, 0, " Get File "},
-        {"two names", {"@", "@"}, "", 1, 0, "Wrong number of arguments"},
-        {"short configuration", {"@"}, "", 1, 0, configError.c_str()},
-        {"no records", {"EMPTY.DBF"}, "", 4, 0, "No record is present in the database"},
+        {"edit", {"@"}, "<Enter>Z<F10>", 0, 0, "Total : 3", ""},
+        {"quit", {"@"}, "<F10>ab", 0, 2, "Total : 3", ""},
+        {"information", {"@"}, "<A-i>", 0, 0, " Tabulon Information Screen ", ""},  // any key closes it
+        // At an error box: the status of its error.
+        {"missing table", {"nosuch"}, "", 2, 0, "No such file in the disk", ""},
+        {"two names", {"@", "@"}, "", 1, 0, "Wrong number of arguments", ""},
+        {"short configuration", {"@"}, "", 1, 0, configError.c_str(), ""},
+        {"no records", {"EMPTY.DBF"}, "", 4, 0, "No record is present in the database", ""},
+        // At a question or a prompt: what the script meant to do there was not done.
+        {"no name", {}, "", 7, 0, " Get File ", ranOut + "Name of file to READ\n"},
+        {"missing, prompt", {"nosuch"}, "x", 7, 0, " Get File ", ranOut + "Name of file to READ\n"},
+        {"quit question", {}, "<Esc>", 7, 0, "Do you want to quit the program?",
+         ranOut + "Escape is pressed. Do you want to quit the program?\n"},
+        {"record form", {"@"}, "<Enter>Z", 7, 0, " TABULON ", ranOut + "the record form\n"},
+        {"goto record", {"@"}, "<C-j>2", 7, 0, " Goto Record ", ranOut + "Enter record no.\n"},
+        {"another table", {"@"}, "<F3>", 7, 0, " Get File ", ranOut + "Name of file to READ\n"},
+        {"file list", {"@"}, "<F3><Down>", 7, 0, " Files ", ranOut + "the Files list\n"},
+        {"search text", {"@"}, "<C-q>fP", 7, 0, "Enter string to SEARCH", ranOut + "Enter string to SEARCH\n"},
+        {"filter field", {"@"}, "<A-t>", 7, 0, "Enter Field no.", ranOut + "Enter Field no.\n"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(dir.file("config"));
@@ -136,7 +204,9 @@ TEST_F(ScriptedRunTest, KeysRunningOutEndTheRunAsQuittingWhereItStood) {
         for (const std::string& a : c.arguments) arguments.push_back(a == "@" ? path : dir.file(a));
 
         ScriptConsole console(c.keys);
+        testing::internal::CaptureStderr();
         EXPECT_EQ(run(console, arguments), c.status) << c.what;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said) << c.what;
         EXPECT_EQ(console.keysLeft(), c.keysLeft) << c.what;
         EXPECT_NE(screenText(console.shownScreen()).find(c.shown), std::string::npos)
             << c.what << "\n" << screenText(console.shownScreen());

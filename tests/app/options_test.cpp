@@ -20,7 +20,10 @@ TEST(Options, FirstOptionDecidesAndTableNamesRunTheEditor) {
         {{"tabulon", "-V", "--help"}, OptionAction::showVersion, "", ""},
         {{"tabulon", "--keys", "<F10>", "--help"}, OptionAction::showHelp, "", ""},
         {{"tabulon", "--colour"}, OptionAction::badOption, "--colour", "unknown option --colour"},
-        {{"tabulon", "--"}, OptionAction::badOption, "--", "unknown option --"},
+        {{"tabulon", "--"}, OptionAction::runEditor, "", ""},
+        {{"tabulon", "--", "--help"}, OptionAction::runEditor, "", ""},  // a table's name after "--"
+        {{"tabulon", "--", "--bogus"}, OptionAction::runEditor, "", ""},
+        {{"tabulon", "--bogus", "--"}, OptionAction::badOption, "--bogus", "unknown option --bogus"},
         {{"tabulon", "--keys=a", "--bogus"}, OptionAction::badOption, "--bogus", "unknown option --bogus"},
         {{"tabulon", "sales", "--keys"}, OptionAction::badOption, "--keys", "option --keys needs a value"},
         {{"tabulon", "--keys", "a", "--keys-file", "f"}, OptionAction::badOption, "--keys-file",
@@ -49,6 +52,9 @@ TEST(Options, ScriptOptionsTakeTheirValuesAndLeaveTheEditorArguments) {
         {{"tabulon", "--keys", "--help"}, "--help", nullptr, false, {"tabulon"}},  // a value, not an option
         {{"tabulon", "--keys="}, "", nullptr, false, {"tabulon"}},
         {{"tabulon", "sales"}, nullptr, nullptr, false, {"tabulon", "sales"}},
+        // "--" and what follows it are kept for start-up, unread.
+        {{"tabulon", "--keys", "a", "--", "--screen", "-x"}, "a", nullptr, false, {"tabulon", "--", "--screen", "-x"}},
+        {{"tabulon", "/MONO", "--", "/MONO", "--"}, nullptr, nullptr, false, {"tabulon", "/MONO", "--", "/MONO", "--"}},
     };
     for (const Case& c : cases) {
         const OptionChoice choice = readOptions(c.arguments);
@@ -64,7 +70,7 @@ TEST(Options, ScriptOptionsTakeTheirValuesAndLeaveTheEditorArguments) {
 TEST(Options, UsageNamesTheSwitchesOptionsAndTheEnvironment) {
     const std::string usage = usageText();
     for (const char* text : {"Usage: tabulon [/MONO] [table]", "--help", "--version", "--keys KEYS",
-                             "--keys-file FILE", "--screen", "TABULON_DRIVE_A", "TABULON_PRINTER", "TABULON_GRAPHICS",
+                             "--keys-file FILE", "--screen", "16 MiB", "  --   ", "TABULON_DRIVE_A", "TABULON_PRINTER", "TABULON_GRAPHICS",
                              "NO_COLOR", "XDG_CONFIG_HOME"}) {
         EXPECT_NE(usage.find(text), std::string::npos) << text;
     }

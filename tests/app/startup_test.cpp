@@ -180,6 +180,11 @@ TEST_F(StartupTest, SwitchesAndArgumentCount) {
         {{"@", "@"}, 1, 0, 0x1D},
         {{"/MONO", "@", "@"}, 1, 1, 0x70},
         {{"/tmp/x.dbf", "@"}, 1, 0, 0x1D},  // an absolute path is a name, not a switch
+        // "--" ends the switches and is no argument itself.
+        {{"--", "@"}, 0, 0, 0x1D},
+        {{"/MONO", "--", "@"}, 0, 1, 0x70},
+        {{"--", "/MONO", "@"}, 1, 0, 0x1D},  // after it, a switch's form is a name
+        {{"--", "@", "--"}, 1, 0, 0x1D},     // a second one is a name
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(dir.file("config"));

@@ -160,6 +160,18 @@ TEST(ScriptingCommandLine, AnswersWithoutATerminal) {
          false},
         {"tabulon SAMPLE.DBF --keys", "", 1, "", "tabulon: option --keys needs a value\nUsage:", false},
         {"tabulon --screen SAMPLE.DBF", "", 1, "", "tabulon: --screen needs --keys or --keys-file\nUsage:", false},
+        // Only a regular file or standard input of at most 16 MiB is read.
+        {"tabulon --keys-file . SAMPLE.DBF", "", 1, "", "tabulon: the key file . is not a regular file\n", false},
+        {"tabulon --keys-file /dev/zero SAMPLE.DBF", "", 1, "", "tabulon: the key file /dev/zero is not a regular file\n",
+         false},
+        {"sh -c 'yes | tabulon --keys-file - SAMPLE.DBF'", "", 1, "",
+         "tabulon: the key script on standard input is longer than 16 MiB\n", false},
+        // Keys running out at a prompt: the "Get File" prompt of start-up.
+        {"tabulon --keys 'SAM' --screen", "", 7, " Get File ", "tabulon: the keys ran out at: Name of file to READ\n",
+         true},
+        // "--" ends the options: a table whose name begins with dashes.
+        {"sh -c 'cp SAMPLE.DBF ./--odd.dbf && exec tabulon --keys \"<A-i>\" --screen -- --odd.dbf'", "", 0,
+         " Tabulon Information Screen ", "", true},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -176,6 +188,66 @@ TEST(ScriptingCommandLine, AnswersWithoutATerminal) {
         EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << c.line << "\n" << run.err;
         EXPECT_EQ(fs::exists(dir.file(".config/tabulon/TABULON.CFG")), c.configured) << c.line;
         EXPECT_EQ(readBytes(dir.file("SAMPLE.DBF")), before) << c.line;
+    }
+}
+
+// The README's export example run twice: the second run meets the question
+// whether to replace the text file, and the keys run out there.
+TEST(ScriptingEndings, KeysRunningOutAtAQuestionEndTheRunWithStatus7) {
+    if (!commandBuilt("save as text")) GTEST_SKIP() << "save as text is not built yet";
+    const std::string line = "tabulon --keys '<C-k>a<Esc>sSAMPLE.TXT<Enter>' SAMPLE.DBF";
+    TempDir dir;
+    copySample(dir);
+    ASSERT_EQ(runLine(dir, line).status, 0);
+    writeBytes(dir.file("SAMPLE.TXT"), "the first run's text, to be kept\n");
+    const ScriptRun again = runLine(dir, line);
+    EXPECT_EQ(again.status, 7);
+    EXPECT_EQ(again.err, "tabulon: the keys ran out at: The file SAMPLE.TXT is already exist Do you want to replace it?\n");
+    EXPECT_EQ(readBytes(dir.file("SAMPLE.TXT")), "the first run's text, to be kept\n");
+    // Answered, the same run ends as the user's quitting does.
+    const ScriptRun answered = runLine(dir, "tabulon --keys '<C-k>a<Esc>sSAMPLE.TXT<Enter>y' SAMPLE.DBF");
+    EXPECT_EQ(answered.status, 0) << answered.err;
+    EXPECT_EQ(answered.err, "");
+    EXPECT_NE(readBytes(dir.file("SAMPLE.TXT")), "the first run's text, to be kept\n");
+}
+
+// A changed table whose end-of-file byte cannot be written when it is
+// closed: the file may not grow (RLIMIT_FSIZE at its size, SIGXFSZ ignored
+// so that the write fails instead of killing the program). However the run
+// comes to the close, it ends with status 6 and the error on standard error.
+TEST(ScriptingEndings, ATableThatCannotBeClosedCleanlyEndsWithStatus6) {
+    const std::string capped =
+        "/usr/bin/python3 -c 'import os, resource, signal, sys; "
+        "signal.signal(signal.SIGXFSZ, signal.SIG_IGN); "
+        "size = os.path.getsize(\"SAMPLE.DBF\"); "
+        "resource.setrlimit(resource.RLIMIT_FSIZE, (size, size)); "
+        "os.execvp(sys.argv[1], sys.argv[1:])' ";
+    struct Case {
+        const char* what;
+        const char* keys;
+        const char* err;
+    } cases[] = {
+        // Ran out in the editor: the tables are closed without a box.
+        {"ran out", "<Enter>Z<F10>", "tabulon: Error writing the database file\n"},
+        // F10: the error box takes the last key, or the keys run out at it.
+        {"quit, box answered", "<Enter>Z<F10><F10>x", "tabulon: Error writing the database file\n"},
+        {"quit, box open", "<Enter>Z<F10><F10>", "tabulon: Error writing the database file\n"},
+        // A prompt open when the keys ran out: both are said, the failed close decides.
+        {"prompt", "<Enter>Z<F10><C-j>", "tabulon: the keys ran out at: Enter record no.\n"
+                                          "tabulon: Error writing the database file\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        copySample(dir);
+        // The configuration file is made by a run of its own, without the cap.
+        ASSERT_EQ(runLine(dir, "tabulon --keys '<F10>' SAMPLE.DBF").status, 0);
+        const std::string before = readBytes(dir.file("SAMPLE.DBF"));
+        const ScriptRun run = runLine(dir, capped + "tabulon --keys '" + c.keys + "' SAMPLE.DBF");
+        EXPECT_EQ(run.status, 6) << c.what << "\n" << run.err;
+        EXPECT_EQ(run.err, c.err) << c.what;
+        const std::string after = readBytes(dir.file("SAMPLE.DBF"));
+        EXPECT_EQ(after.size(), before.size()) << c.what;  // the cap held
+        EXPECT_NE(after, before) << c.what;                 // the record was written
     }
 }
 

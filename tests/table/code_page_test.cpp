@@ -2,6 +2,7 @@
 // found from, decoding for the screen and encoding what is typed, and tables
 // opened for reading only.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -160,6 +161,42 @@ TEST(TableCodePage, FoundInItsOrder) {
     ASSERT_EQ(readRecord(table, 1), 0);
     EXPECT_EQ(recordText(table, table.record.data(), 1, 1), U"öö        ");
     closeTable(table, tabletest::testClock);
+}
+
+// A .cpg file is read only when it is a regular file, and only its first
+// line: a FIFO is not waited on, an endless device not read.
+TEST(TableCodePage, OnlyTheFirstLineOfARegularCpgFileIsRead) {
+    const CodePageVariable variable(nullptr);
+    testfiles::TempDir dir;
+    const std::string longLine = std::string(60, ' ') + "UTF-8";  // 65 bytes: too long for a name
+    struct Case {
+        const char* what;
+        const char* shown;  // 1252: the language-driver byte's, the .cpg file passed over
+    } cases[] = {
+        {"name", "UTF-8"},
+        {"first line", "UTF-8"},
+        {"long rest", "UTF-8"},
+        {"long line", "1252"},
+        {"fifo", "1252"},
+        {"zero", "1252"},
+        {"folder", "1252"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.what;
+        const std::string cpg = dir.file("T.cpg");
+        fs::remove_all(cpg);
+        if (what == "name") testfiles::writeBytes(cpg, "UTF-8");
+        if (what == "first line") testfiles::writeBytes(cpg, "UTF-8\n1251\n");
+        if (what == "long rest") testfiles::writeBytes(cpg, "UTF-8\n" + std::string(1 << 20, 'x'));
+        if (what == "long line") testfiles::writeBytes(cpg, longLine + "\n");
+        if (what == "fifo") {
+            ASSERT_EQ(::mkfifo(cpg.c_str(), 0600), 0);
+        }
+        if (what == "zero") fs::create_symlink("/dev/zero", cpg);
+        if (what == "folder") fs::create_directory(cpg);
+        const CodePage page = findCodePage(dir.file("T.DBF"), 0x03);
+        EXPECT_EQ(page.name(), c.shown) << c.what;
+    }
 }
 
 // A record's fields decoded one by one: a UTF-8 field keeps its byte width,
