@@ -159,7 +159,8 @@ void BM_SortAgainstGnuSort(benchmark::State& state) {
     bool checked = false;
     for (auto _ : state) {
         Clock::time_point start = Clock::now();
-        int code = sortBlockIntoTable(source, cache, 0, sortRecords - 1, keys, sortedTable, area, clock, &statistics);
+        int code = sortBlockIntoTable(source, cache, 0, sortRecords - 1, keys, sortedTable, area, clock, &statistics,
+                                      {Placement::replace, Placement::replace});
         Clock::time_point afterOurs = Clock::now();
         bool engineDone = engineOnly(source, cache, keys, area, files.dir());
         Clock::time_point afterEngine = Clock::now();

@@ -191,7 +191,7 @@ void BM_AppendRecord(benchmark::State& state) {
                 break;
             }
         }
-        closeTable(created, LocalClock());
+        commitNewTable(created, LocalClock(), {Placement::replace, Placement::replace});
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * appended);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <sys/stat.h>
 #include <string_view>
 #include <vector>
 
@@ -494,4 +495,18 @@ void resizeTableWindow(Session& session) {
 void moveTableWindow(Session& session) {
     moveWindow(session, session.currentTableWindow().window, windowAreaTop, windowAreaBottom);
     updatePositionMarker(session);
+}
+
+bool isOpenInAWindow(Session& session, const std::string& name) {
+    struct stat named {};
+    if (::stat(pathForNewFile(name).c_str(), &named) != 0) return false;
+    for (int slot = 0; slot <= session.lastWindow && slot < maxTableWindows; ++slot) {
+        const TableFile& table = session.tableWindows[static_cast<std::size_t>(slot)].table;
+        struct stat open {};
+        if (table.isOpen() && table.file.isOpen() && ::fstat(table.file.get(), &open) == 0 &&
+            open.st_dev == named.st_dev && open.st_ino == named.st_ino) {
+            return true;
+        }
+    }
+    return false;
 }

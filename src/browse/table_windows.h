@@ -91,3 +91,10 @@ void gotoWindow(Session& session);
 void resizeTableWindow(Session& session);
 // Ctrl-M: the interactive move within rows 5-22.
 void moveTableWindow(Session& session);
+
+// Whether a new file named `name` (its folders found as pathForNewFile finds
+// them) would take the place of a table open in one of the session's windows:
+// the same file through any name or link. The commands that write new files
+// refuse such a name (ErrorCode 29): the window would go on with a file that
+// has lost its name.
+bool isOpenInAWindow(Session& session, const std::string& name);

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 #include "table/table_name.h"
 
@@ -35,11 +34,6 @@ int acceptName(const std::string& trimmed, const std::string& formed, std::strin
     return 0;
 }
 
-bool isRegularFile(int fd) {
-    struct stat info {};
-    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-}
-
 }  // namespace
 
 int formNewTableName(std::string_view typed, std::string& name) {
@@ -64,59 +58,23 @@ bool isSameFile(const std::string& name, const TableFile& table) {
     return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
-std::string directoryForNewFile(const std::string& name) {
-    std::string path = pathForNewFile(name);
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-int closeNewTable(TableFile& table, const Clock& clock) {
-    return closeTable(table, clock);
-}
-
-void discardNewTable(TableFile& table, const Clock& clock) {
-    std::string path = table.path;
-    bool regular = table.file.isOpen() && isRegularFile(table.file.get());
-    closeNewTable(table, clock);
-    if (regular && !path.empty()) {
-        ::unlink(path.c_str());
-    }
-}
+std::string directoryForNewFile(const std::string& name) { return folderOf(pathForNewFile(name)); }
 
 int createNewTable(const TableFile& source, TableFile& newTable, const std::string& newName) {
     newTable.fileName = newName;
-    std::string path = pathForNewFile(newName);
-    struct stat before {};
-    bool existed = ::lstat(path.c_str(), &before) == 0;
-    int status = createTable(source, newTable);
+    const int status = createTable(source, newTable);
     if (status == TableStatus::ok) {
         return 0;
-    }
-    // createTable may have made the file before it failed; a file that was
-    // not there before the command goes again.
-    struct stat after {};
-    if (!existed && ::lstat(path.c_str(), &after) == 0 && S_ISREG(after.st_mode) && after.st_size == 0) {
-        ::unlink(path.c_str());
     }
     return status == TableStatus::noMemory ? FilesError::noMemory : FilesError::cannotCreate;
 }
 
-int copyTableStructure(const TableFile& source, const std::string& newName, const Clock& clock) {
+int copyTableStructure(const TableFile& source, const std::string& newName, const Clock& clock,
+                       NewTablePlacement placement) {
     TableFile created;
-    int code = createNewTable(source, created, newName);
+    const int code = createNewTable(source, created, newName);
     if (code != 0) {
         return code;
     }
-    std::string path = created.path;
-    bool regular = isRegularFile(created.file.get());
-    if (closeNewTable(created, clock) != TableStatus::ok) {
-        if (regular) {
-            ::unlink(path.c_str());
-        }
-        return FilesError::writeFailed;
-    }
-    return 0;
+    return commitNewTable(created, clock, placement) == TableStatus::ok ? 0 : FilesError::writeFailed;
 }

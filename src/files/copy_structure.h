@@ -48,27 +48,21 @@ bool isSameFile(const std::string& name, const TableFile& table);
 // the sort makes its work files there.
 std::string directoryForNewFile(const std::string& name);
 
-// Closes a table that the caller created or wrote, stamping its header with
-// the clock's date. Returns closeTable's status (0, or 106 when rewriting the
-// header or closing failed).
-int closeNewTable(TableFile& table, const Clock& clock);
-
-// Closes a new table whose writing failed and removes its file (a regular
-// file only), so that no half-written table is left behind.
-void discardNewTable(TableFile& table, const Clock& clock);
-
 // Creates the table `newName` with the structure of the open table `source`
-// into `newTable` (createTable), left open for appending. Returns 0; 5 when
-// memory runs out; 29 for every other failure (the file cannot be created,
-// is a table still open, or its header cannot be written). On failure a file
-// that did not exist before is not left behind, and `newTable` is closed.
+// into `newTable` (createTable): a file under no name until commitNewTable
+// puts it in place, left open for appending. Returns 0; 5 when memory runs
+// out; 29 for every other failure (the folder cannot take a new file, the
+// name is a table still open, or the header cannot be written). On failure
+// nothing is left behind, and `newTable` is closed.
 int createNewTable(const TableFile& source, TableFile& newTable, const std::string& newName);
 
 // Creates the table `newName` (formed by formNewTableName) with the structure
-// of the open table `source` and closes it at once: its version byte, record
-// length and field descriptors, no records, a header of 32 x fields + 33
-// bytes, the clock's date and the end-of-file byte. Returns 0; 29 when it
-// cannot be created (nothing is left behind then, and nothing that was not
-// created is closed); 5 when memory runs out; 6 when closing it fails (the
-// broken file is removed).
-int copyTableStructure(const TableFile& source, const std::string& newName, const Clock& clock);
+// of the open table `source` and puts it in place at once: its version byte,
+// record length and field descriptors, no records, a header of 32 x fields +
+// 33 bytes, the clock's date and the end-of-file byte, flushed to disk before
+// it takes the name. An existing file of that name (or of its .cpg) is
+// replaced only as `placement` says. Returns 0; 29 when it cannot be created;
+// 5 when memory runs out; 6 when completing or placing it fails (the name is
+// then as it was, a file that is there untouched).
+int copyTableStructure(const TableFile& source, const std::string& newName, const Clock& clock,
+                       NewTablePlacement placement = {});

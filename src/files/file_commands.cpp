@@ -7,12 +7,14 @@
 #include "browse/blocks.h"
 #include "browse/field_order.h"
 #include "browse/session.h"
+#include "browse/table_windows.h"
 #include "files/copy_structure.h"
 #include "files/index_header.h"
 #include "files/sort_engine.h"
 #include "files/text_export.h"
 #include "screen/screen.h"
 #include "screen/text_util.h"
+#include "table/new_file.h"
 #include "table/table_name.h"
 #include "ui/dialogs.h"
 #include "ui/file_picker.h"
@@ -59,9 +61,18 @@ PopupHandle openNamePrompt(Session& session, const NamePrompt& prompt) {
     return popup;
 }
 
+// Asks before an existing name is replaced. Returns true for Yes.
+bool replaceAgreed(Session& session, const std::string& name) {
+    return askYesNo(session, replaceQuestion(name), "Do you want to replace it?",
+                    attr(session.colors.errorMessage)) == 1;
+}
+
 // Reads the name at the prompt until one can be used. Returns 0 with the
-// formed name, 1 when the user left with Esc.
-int readNewFileName(Session& session, const NamePrompt& prompt, std::string& name) {
+// formed name and how it and its .cpg (for a table) take their places, 1 when
+// the user left with Esc. Every name that exists (a link, dangling or not,
+// and a file the user cannot read included) is replaced only after Yes; a
+// folder, FIFO, device or socket never is.
+int readNewFileName(Session& session, const NamePrompt& prompt, std::string& name, NewTablePlacement& placement) {
     const std::uint8_t entryLine = attr(session.colors.entryLine);
     std::string field(newNameWidth, ' ');
     field.back() = '\0';
@@ -72,14 +83,25 @@ int readNewFileName(Session& session, const NamePrompt& prompt, std::string& nam
         const std::string_view typed(field.data(), newNameWidth - 1);
         std::string formed;
         int code = prompt.rule == NameRule::table ? formNewTableName(typed, formed) : formTextFileName(typed, formed);
-        // A window would go on writing into a replaced table.
+        // A window would go on with a table that lost its name.
         if (code == 0 && isOpenInAWindow(session, formed)) code = FilesError::cannotCreate;
+        const std::string path = code == 0 ? pathForNewFile(formed) : std::string();
+        const NameState state = code == 0 ? nameState(path) : NameState::absent;
+        std::string codePage;
+        if (code == 0 && prompt.rule == NameRule::table) {
+            codePage = newCodePageFile(session.currentTableWindow().table, path);
+        }
+        const NameState codePageState = codePage.empty() ? NameState::absent : nameState(codePage);
+        if (state == NameState::notReplaceable || codePageState == NameState::notReplaceable) {
+            code = FilesError::cannotCreate;
+        }
         if (code != 0) {
             showErrorCode(session, code);
-        } else if (fileExists(pathForNewFile(formed)) == 0 ||
-                   askYesNo(session, replaceQuestion(formed), "Do you want to replace it?",
-                            attr(session.colors.errorMessage)) == 1) {
+        } else if ((state == NameState::absent || replaceAgreed(session, formed)) &&
+                   (codePageState == NameState::absent || replaceAgreed(session, codePage))) {
             name = formed;
+            placement.table = state == NameState::absent ? Placement::newName : Placement::replace;
+            placement.codePage = codePageState == NameState::absent ? Placement::newName : Placement::replace;
             return 0;
         }
         // Asked again, on an empty field.
@@ -99,13 +121,6 @@ std::string replaceQuestion(std::string_view name) {
     return line;
 }
 
-bool isOpenInAWindow(Session& session, const std::string& name) {
-    for (int slot = 0; slot <= session.lastWindow && slot < maxTableWindows; ++slot) {
-        if (isSameFile(name, session.tableWindows[static_cast<std::size_t>(slot)].table)) return true;
-    }
-    return false;
-}
-
 int copyStructure(Session& session) {
     const CursorPosition cursor = getCursorPosition(session);
     PopupHandle popup = openNamePrompt(session, copyPrompt);
@@ -115,8 +130,9 @@ int copyStructure(Session& session) {
     }
     int result = 1;
     std::string name;
-    if (readNewFileName(session, copyPrompt, name) == 0) {
-        const int code = copyTableStructure(session.currentTableWindow().table, name, session.clock());
+    NewTablePlacement placement;
+    if (readNewFileName(session, copyPrompt, name, placement) == 0) {
+        const int code = copyTableStructure(session.currentTableWindow().table, name, session.clock(), placement);
         if (code != 0) {
             showErrorCode(session, code);
         } else {
@@ -141,14 +157,15 @@ int saveAsText(Session& session) {
         return 1;
     }
     std::string name;
-    const int asked = readNewFileName(session, textPrompt, name);
+    NewTablePlacement placement;
+    const int asked = readNewFileName(session, textPrompt, name, placement);
     closePopup(popup);
     setCursorPosition(session, cursor.row, cursor.column);
     if (asked != 0) return 1;
 
     showProgress(session, "Saving... Please Wait.");
     const int code = saveBlockAsText(window.table, window.cache, static_cast<std::uint32_t>(window.blockBegin),
-                                     static_cast<std::uint32_t>(window.blockEnd), name);
+                                     static_cast<std::uint32_t>(window.blockEnd), name, placement.table);
     blankHintRow(session);
     if (code != 0) {
         showErrorCode(session, code);
@@ -181,14 +198,15 @@ int sortFile(Session& session) {
     }
     const std::vector<SortKey> keys = sortKeysForFields(window.table, fields);
     std::string name;
-    const int asked = readNewFileName(session, sortPrompt, name);
+    NewTablePlacement placement;
+    const int asked = readNewFileName(session, sortPrompt, name, placement);
     leave();
     if (asked != 0) return 1;
 
     showProgress(session, "Sorting... Please Wait.");
     const int code = sortBlockIntoTable(window.table, window.cache, static_cast<std::uint32_t>(window.blockBegin),
                                         static_cast<std::uint32_t>(window.blockEnd), keys, name,
-                                        commandWorkAreaBytes, session.clock());
+                                        commandWorkAreaBytes, session.clock(), nullptr, placement);
     blankHintRow(session);
     if (code != 0) {
         showErrorCode(session, code);

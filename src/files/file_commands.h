@@ -6,11 +6,17 @@
 //
 // The name prompts share their rules: trailing blanks removed, upper case;
 // copy structure and sort add ".DBF" by the table-name rule, save as text adds
-// nothing. An empty name or one that names a folder shows ErrorCode 28, a
-// name that is a table open in any window (by any name or link) shows
-// ErrorCode 29, and an existing file is replaced only after Yes to "The file
-// ... is already exist" / "Do you want to replace it?"; each of these asks for
-// the name again. Esc at the prompt ends the command.
+// nothing. An empty name or one that names a folder shows ErrorCode 28; a
+// name that is a table open in any window (by any name or link), or a FIFO,
+// device or socket, shows ErrorCode 29; any other name that exists (a link,
+// dangling or not, included) is replaced only after Yes to "The file ... is
+// already exist" / "Do you want to replace it?", and so is a .cpg that a new
+// table would replace beside it; each of these asks for the name again. Esc
+// at the prompt ends the command.
+//
+// Every new file is built under no name beside its target, completed and
+// flushed to disk, and only then takes the name (see table/new_file.h): a
+// failure or a kill leaves the old file as it was or the new one complete.
 #pragma once
 
 #include <string>
@@ -51,6 +57,3 @@ void viewIndex(Session& session);
 // already exist", padded with blanks on both sides to the 28 characters
 // below which the question would not be shown at all.
 std::string replaceQuestion(std::string_view name);
-
-// Whether `name` is the table open in one of the session's windows.
-bool isOpenInAWindow(Session& session, const std::string& name);

@@ -575,7 +575,7 @@ int nextSortedRecord(SortState& sort, const char*& record) {
 
 int sortBlockIntoTable(TableFile& source, RecordCache& cache, std::uint32_t blockBegin, std::uint32_t blockEnd,
                        const std::vector<SortKey>& keys, const std::string& newName, std::size_t workAreaBytes,
-                       const Clock& clock, SortStatistics* statistics) {
+                       const Clock& clock, SortStatistics* statistics, NewTablePlacement placement) {
     SortState sort;
     auto done = [&](int code) {
         if (statistics != nullptr) {
@@ -622,7 +622,7 @@ int sortBlockIntoTable(TableFile& source, RecordCache& cache, std::uint32_t bloc
     try {
         batch.resize(batchRecords * length);
     } catch (const std::bad_alloc&) {
-        discardNewTable(created, clock);
+        discardNewTable(created);
         return done(FilesError::noMemory);
     }
     const auto flush = [&] {
@@ -633,7 +633,7 @@ int sortBlockIntoTable(TableFile& source, RecordCache& cache, std::uint32_t bloc
     for (;;) {
         const char* record = nullptr;
         if (nextSortedRecord(sort, record) != 0) {
-            discardNewTable(created, clock);
+            discardNewTable(created);
             return done(FilesError::workFileFailed);
         }
         if (record == nullptr) {
@@ -641,21 +641,15 @@ int sortBlockIntoTable(TableFile& source, RecordCache& cache, std::uint32_t bloc
         }
         std::memcpy(batch.data() + static_cast<std::size_t>(batched) * length, record, length);
         if (++batched == batchRecords && !flush()) {
-            discardNewTable(created, clock);
+            discardNewTable(created);
             return done(FilesError::writeFailed);
         }
     }
     if (!flush()) {
-        discardNewTable(created, clock);
+        discardNewTable(created);
         return done(FilesError::writeFailed);
     }
-    std::string path = created.path;
-    struct stat info {};
-    bool regular = ::fstat(created.file.get(), &info) == 0 && S_ISREG(info.st_mode);
-    if (closeNewTable(created, clock) != TableStatus::ok) {
-        if (regular) {
-            ::unlink(path.c_str());
-        }
+    if (commitNewTable(created, clock, placement) != TableStatus::ok) {
         return done(FilesError::writeFailed);
     }
     return done(0);

@@ -1,12 +1,11 @@
 #include "files/text_export.h"
 
-#include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "files/copy_structure.h"
 #include "table/file_io.h"
+#include "table/new_file.h"
 #include "table/table_name.h"
 
 namespace {
@@ -14,29 +13,12 @@ namespace {
 // Lines are gathered and written in pieces of about this size.
 constexpr std::size_t writeChunkBytes = 1u << 16;
 
-bool sameFile(int a, int b) {
-    struct stat first {};
-    struct stat second {};
-    return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
-}
-
-// Opens the text file for writing, emptying an old one; -1 when that fails
-// or when it is the table being exported.
-int createTextFile(const std::string& fileName, const TableFile& table) {
-    std::string path = pathForNewFile(fileName);
-    // Not truncated on opening: the table's own file must survive the refusal.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return -1;
-    }
-    FileHandle file(fd);
-    struct stat info {};
-    if ((table.file.isOpen() && sameFile(fd, table.file.get())) || ::fstat(fd, &info) != 0 ||
-        (S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0)) {
-        return -1;
-    }
-    return file.release();
+// Whether `path` names the file open in `table` (through any name or link).
+bool namesTable(const std::string& path, const TableFile& table) {
+    struct stat named {};
+    struct stat open {};
+    return table.file.isOpen() && ::stat(path.c_str(), &named) == 0 && ::fstat(table.file.get(), &open) == 0 &&
+           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
 }  // namespace
@@ -53,24 +35,24 @@ void appendTextLine(const TableFile& table, std::string& text) {
 }
 
 int saveBlockAsText(TableFile& table, RecordCache& cache, std::uint32_t blockBegin, std::uint32_t blockEnd,
-                    const std::string& fileName) {
-    int fd = createTextFile(fileName, table);
-    if (fd < 0) {
+                    const std::string& fileName, Placement placement) {
+    const std::string path = pathForNewFile(fileName);
+    // The table being read is never replaced under the export.
+    NewFile file;
+    if (namesTable(path, table) || nameState(path) == NameState::notReplaceable || !file.create(path)) {
         return FilesError::cannotCreate;
     }
-    FileHandle file(fd);
     std::uint64_t offset = 0;
     std::string chunk;
-    std::size_t complete = 0;  // bytes of chunk that hold whole lines
     auto flush = [&]() {
-        if (!writeAt(file.get(), chunk.data(), chunk.size(), offset)) {
+        if (!writeAt(file.fd(), chunk.data(), chunk.size(), offset)) {
             return false;
         }
         offset += chunk.size();
         chunk.clear();
-        complete = 0;
         return true;
     };
+    // Any failure drops the file under no name: the name keeps what it held.
     try {
         chunk.reserve(writeChunkBytes + 1024);
         for (std::uint64_t index = blockBegin; index <= blockEnd; ++index) {
@@ -78,23 +60,20 @@ int saveBlockAsText(TableFile& table, RecordCache& cache, std::uint32_t blockBeg
             std::uint32_t n = index < UINT32_MAX ? static_cast<std::uint32_t>(index + 1) : 0;
             int status = fetchRecord(table, cache, n);
             if (status != TableStatus::ok) {
-                int code = tableErrorCode(status, false);
-                return flush() ? code : FilesError::writeFailed;
+                return tableErrorCode(status, false);
             }
             if (table.record[0] == '*') {
                 continue;
             }
             appendTextLine(table, chunk);
-            complete = chunk.size();
             if (chunk.size() >= writeChunkBytes && !flush()) {
                 return FilesError::writeFailed;
             }
         }
     } catch (const std::bad_alloc&) {
-        chunk.resize(complete);
-        return flush() ? FilesError::noMemory : FilesError::writeFailed;
+        return FilesError::noMemory;
     }
-    if (!flush() || file.close() != 0) {
+    if (!flush() || !file.commit(placement)) {
         return FilesError::writeFailed;
     }
     return 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "table/new_file.h"
 #include "table/record_cache.h"
 #include "table/table_file.h"
 
@@ -18,10 +19,13 @@ void appendTextLine(const TableFile& table, std::string& text);
 
 // Writes the live records with indexes blockBegin to blockEnd (from 0, both
 // included) of `table`, read through `cache`, into the text file `fileName`
-// (as formTextFileName forms it; an existing file is replaced). Returns 0;
-// 29 when the file cannot be created or is the file of `table` itself (which
-// the export reads); 7 when a record cannot be read, 5 when memory runs out,
-// 6 when a write fails: the lines written before stay in the file, which is
-// closed whatever happens.
+// (as formTextFileName forms it). The file is built under no name in its
+// folder, flushed to disk, and only then takes the name: an existing file of
+// that name is replaced only with Placement::replace, and never when it is a
+// folder, FIFO or device. Returns 0; 29 when the file cannot be created or the
+// name is the file of `table` itself (which the export reads); 7 when a
+// record cannot be read, 5 when memory runs out, 6 when a write or placing the
+// file fails. On any failure nothing is left behind and the name holds what
+// it held.
 int saveBlockAsText(TableFile& table, RecordCache& cache, std::uint32_t blockBegin, std::uint32_t blockEnd,
-                    const std::string& fileName);
+                    const std::string& fileName, Placement placement = Placement::newName);

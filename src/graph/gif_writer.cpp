@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -72,22 +70,14 @@ std::vector<GifColor> gifPalette(int driver, int maxColor) {
 
 GifWriter::GifWriter() = default;
 
-GifWriter::~GifWriter() {
-    if (fd_ >= 0) discard();
-}
+GifWriter::~GifWriter() { discard(); }
 
 int GifWriter::open(const std::string& path) {
-    if (fd_ >= 0) return GifStatus::badCall;
+    if (file_.isOpen()) return GifStatus::badCall;
     if (!fileBuffer_) fileBuffer_ = std::make_unique<std::uint8_t[]>(fileBufferSize);
     if (!table_) table_ = std::make_unique<std::uint32_t[]>(tableSize);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return GifStatus::openFailed;
-    struct stat info;
-    fd_ = fd;
-    path_ = path;
-    regularFile_ = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    device_ = regularFile_ ? info.st_dev : 0;
-    inode_ = regularFile_ ? info.st_ino : 0;
+    // Pictures go to regular files only: never into a FIFO or device.
+    if (nameState(path) == NameState::notReplaceable || !file_.create(path)) return GifStatus::openFailed;
     failed_ = false;
     screenWritten_ = false;
     haveColorTable_ = false;
@@ -112,13 +102,13 @@ void GifWriter::writeBytes(const void* data, std::size_t size) {
 
 void GifWriter::flushFile() {
     if (failed_ || buffered_ == 0) return;
-    if (!writeAll(fd_, fileBuffer_.get(), buffered_)) failed_ = true;
+    if (!writeAll(file_.fd(), fileBuffer_.get(), buffered_)) failed_ = true;
     buffered_ = 0;
 }
 
 int GifWriter::putScreenDescriptor(int width, int height, int colorResolution, int bitsPerPixel,
                                    int background, std::span<const GifColor> colorTable) {
-    if (fd_ < 0 || screenWritten_) return GifStatus::badCall;
+    if (!file_.isOpen() || screenWritten_) return GifStatus::badCall;
     if (failed_) return GifStatus::writeFailed;
     if (width < 1 || width > 65535 || height < 1 || height > 65535 || colorResolution < 1 ||
         colorResolution > 8 || bitsPerPixel < 1 || bitsPerPixel > 8 || background < 0 || background > 255)
@@ -146,7 +136,7 @@ int GifWriter::putScreenDescriptor(int width, int height, int colorResolution, i
 
 int GifWriter::putImageDescriptor(int left, int top, int width, int height, bool interlaced,
                                   int bitsPerPixel) {
-    if (fd_ < 0 || !screenWritten_ || !haveColorTable_ || imageOpen_) return GifStatus::badCall;
+    if (!file_.isOpen() || !screenWritten_ || !haveColorTable_ || imageOpen_) return GifStatus::badCall;
     if (failed_) return GifStatus::writeFailed;
     if (left < 0 || left > 65535 || top < 0 || top > 65535 || width < 1 || width > 65535 ||
         height < 1 || height > 65535 || bitsPerPixel < 1 || bitsPerPixel > 8)
@@ -209,7 +199,7 @@ void GifWriter::emit(int code) {
 }
 
 int GifWriter::putRow(std::span<const std::uint8_t> pixels) {
-    if (fd_ < 0 || !imageOpen_ || pixels.size() > pixelsLeft_) return GifStatus::badCall;
+    if (!file_.isOpen() || !imageOpen_ || pixels.size() > pixelsLeft_) return GifStatus::badCall;
     if (failed_) return GifStatus::writeFailed;
     pixelsLeft_ -= static_cast<std::uint32_t>(pixels.size());
     const std::uint8_t mask = static_cast<std::uint8_t>((1 << codeSize_) - 1);
@@ -269,8 +259,8 @@ void GifWriter::finishImage() {
     imageOpen_ = false;
 }
 
-int GifWriter::close() {
-    if (fd_ < 0) return GifStatus::badCall;
+int GifWriter::close(Placement placement) {
+    if (!file_.isOpen()) return GifStatus::badCall;
     if (imageOpen_ || failed_) {
         const int result = failed_ ? GifStatus::writeFailed : GifStatus::badCall;
         discard();
@@ -279,25 +269,17 @@ int GifWriter::close() {
     const std::uint8_t trailer = ';';
     writeBytes(&trailer, 1);
     flushFile();
-    const int closed = ::close(fd_);
-    fd_ = -1;
-    if (failed_ || closed != 0) {
+    if (failed_ || !file_.commit(placement)) {
         failed_ = true;
         discard();
         return GifStatus::writeFailed;
     }
+    discard();
     return GifStatus::ok;
 }
 
 void GifWriter::discard() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    // Only the regular file this writer made goes: never a device it wrote
-    // to, nor a file that took the name meanwhile.
-    struct stat info;
-    if (regularFile_ && ::stat(path_.c_str(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_)
-        ::unlink(path_.c_str());
-    regularFile_ = false;
+    file_.discard();
     imageOpen_ = false;
     screenWritten_ = false;
     haveColorTable_ = false;
@@ -306,7 +288,7 @@ void GifWriter::discard() {
 }
 
 int saveGraphAsGif(const std::string& fileName, const GifScreen& screen, int progressRow,
-                   const std::function<void(int row)>& advanceProgress) {
+                   const std::function<void(int row)>& advanceProgress, Placement placement) {
     const int width = screen.maxX + 1;
     const int height = screen.maxY + 1;
     if (width < 1 || width > 65535 || height < 1 || height > 65535) return GifStatus::badCall;
@@ -372,7 +354,7 @@ int saveGraphAsGif(const std::string& fileName, const GifScreen& screen, int pro
         // After a failure the writer, going out of scope, removes the file.
         if (result != GifStatus::ok) return result;
         if (advanceProgress) advanceProgress(screen.maxY);
-        return writer.close();
+        return writer.close(placement);
     } catch (const std::bad_alloc&) {
         return GifStatus::noMemory;
     }

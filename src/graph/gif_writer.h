@@ -13,8 +13,9 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <sys/types.h>
 #include <vector>
+
+#include "table/new_file.h"
 
 // Results of the writer: 0 success, small positive codes for failures.
 namespace GifStatus {
@@ -43,9 +44,10 @@ std::vector<GifColor> gifPalette(int driver, int maxColor);
 // rows, then close. Output is buffered; a failed write is seen by the step
 // that makes it or by a later one, and every step after it fails too.
 //
-// The file is kept only when close() succeeds: a writer that fails, or that
-// is destroyed before close(), removes the file it made (a device such as
-// /dev/full, or a file replaced by another meanwhile, is left alone).
+// The file is built under no name beside the name it is to take and takes it
+// only when close() succeeds, flushed to disk: a writer that fails, or that is
+// destroyed before close(), leaves nothing behind, and the name holds what it
+// held.
 class GifWriter {
 public:
     GifWriter();
@@ -53,8 +55,10 @@ public:
     GifWriter(const GifWriter&) = delete;
     GifWriter& operator=(const GifWriter&) = delete;
 
-    // Creates or truncates the file and writes the signature "GIF87a".
-    // openFailed when the file cannot be opened, badCall when one is open.
+    // Starts the file that is to take the name `path` (see table/new_file.h)
+    // and writes the signature "GIF87a". openFailed when its folder cannot
+    // take a new file or the name is a folder, FIFO, device or socket;
+    // badCall when one is open.
     int open(const std::string& path);
 
     // The logical screen descriptor and the global colour table of
@@ -80,10 +84,12 @@ public:
     // badCall without an image, or for more pixels than the image has left.
     int putRow(std::span<const std::uint8_t> pixels);
 
-    // Writes the trailer and closes the file. A failure of any step before,
-    // an image still expecting pixels, or a failed write or close fails the
-    // whole file: it is removed. badCall when no file is open.
-    int close();
+    // Writes the trailer, flushes the file to disk and gives it its name as
+    // `placement` says. A failure of any step before, an image still
+    // expecting pixels, a failed write, or a name it may not take (one that
+    // exists, with newName; a folder, FIFO or device) fails the whole file:
+    // nothing is left behind. badCall when no file is open.
+    int close(Placement placement = Placement::newName);
 
     // Pixels still to come in the current image.
     std::uint32_t pixelsLeft() const { return pixelsLeft_; }
@@ -97,11 +103,7 @@ private:
     void finishImage();
     void discard();
 
-    int fd_ = -1;
-    std::string path_;
-    bool regularFile_ = false;
-    dev_t device_ = 0;
-    ino_t inode_ = 0;
+    NewFile file_;
     bool failed_ = false;  // a write failed: the file is lost
     bool screenWritten_ = false;
     bool haveColorTable_ = false;
@@ -156,8 +158,12 @@ struct GifScreen {
 // there); a progressRow of maxY + 3 or more reads every row. advanceProgress,
 // when given, is called with every row number that is a multiple of 20, after
 // that row was read and before it is written, and with maxY at the end.
-// Returns GifStatus::ok, or a failure code with no file left behind: badCall
-// (unknown driver, sizes or colours out of range, no pixel source, Hercules
-// memory too short; nothing is created), openFailed, writeFailed, noMemory.
+// The file takes its name as `placement` says, only once it is complete and
+// flushed to disk. Returns GifStatus::ok, or a failure code with nothing left
+// behind and the name as it was: badCall (unknown driver, sizes or colours
+// out of range, no pixel source, Hercules memory too short; nothing is
+// created), openFailed, writeFailed (a write failed, or the name may not be
+// taken), noMemory.
 int saveGraphAsGif(const std::string& fileName, const GifScreen& screen, int progressRow,
-                   const std::function<void(int row)>& advanceProgress);
+                   const std::function<void(int row)>& advanceProgress,
+                   Placement placement = Placement::newName);

@@ -1,13 +1,17 @@
 #include "graph/save_graph.h"
 
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "browse/session.h"
+#include "browse/table_windows.h"
 #include "graph/gif_writer.h"
 #include "graph/graphics_startup.h"
 #include "screen/text_util.h"
-#include "ui/file_picker.h"
+#include "table/new_file.h"
+#include "ui/messages.h"
 
 namespace {
 
@@ -150,7 +154,26 @@ void saveGraphDialog(Session& session, GraphState& state) {
 
     screen.setTextJustify(TextJustify::center, TextJustify::center);
     const int centreX = device.maxX / 2;
-    if (fileExists(name) == 1) {
+    // A message in place of the question, until a key is pressed.
+    auto refuse = [&](ErrorCode code) {
+        const std::string message = errorMessageText(code);
+        screen.setColor(colors.text);
+        screen.outTextXY(centreX, lineY, message);
+        readGraphKey(session, state);
+    };
+    // The name is a file in the current folder: a "/" would put it elsewhere.
+    const NameState existing = nameState(name);
+    std::error_code error;
+    if (name.find('/') != std::string::npos || std::filesystem::is_directory(name, error)) {
+        refuse(Error::badFileName);
+        return;
+    }
+    // A table open in a window keeps its name; a FIFO or device is no picture file.
+    if (isOpenInAWindow(session, name) || existing == NameState::notReplaceable) {
+        refuse(Error::fileOpen);
+        return;
+    }
+    if (existing == NameState::replaceable) {
         const std::string question = name + " is already exist. Replace it ?(Y/N)";
         screen.setColor(colors.text);
         screen.outTextXY(centreX, lineY, question);
@@ -182,6 +205,7 @@ void saveGraphDialog(Session& session, GraphState& state) {
     if (device.driver == GraphDriver::hercMono) picture.herculesMemory = screen.displayMemory();
     presentGraphics(session, state);
     auto lastShown = std::chrono::steady_clock::now();
+    const Placement placement = existing == NameState::absent ? Placement::newName : Placement::replace;
     const int written = saveGraphAsGif(name, picture, state.progressRow, [&](int row) {
         advanceProgress(state, row);
         const auto now = std::chrono::steady_clock::now();
@@ -189,7 +213,7 @@ void saveGraphDialog(Session& session, GraphState& state) {
             presentGraphics(session, state);
             lastShown = now;
         }
-    });
+    }, placement);
     if (written == GifStatus::ok) return;
 
     // The writer has removed what it wrote; the user learns that nothing was saved.

@@ -11,8 +11,15 @@
 struct Session;
 
 // The save dialog, run by F2 on a finished graph. Returns when the picture has
-// been written or the user gave up. A write that fails is shown as "Error
-// writing the file" until a key is pressed, and leaves no file behind.
+// been written or the user gave up. The name is a file in the current folder:
+// one holding "/" or naming a folder shows "Not an appropriate file name"
+// (ErrorCode 28), a table open in a window or a FIFO, device or socket "Error
+// openning the file" (29), each until a key is pressed, and nothing is
+// written. Any other name that exists (a link included, which is replaced
+// itself) is replaced only after Y. The picture is built under no name and
+// takes the name once complete and flushed to disk. A write that fails is
+// shown as "Error writing the file" until a key is pressed, and leaves
+// nothing behind.
 void saveGraphDialog(Session& session, GraphState& state);
 
 // The line editor of the graphics screen: edits the first `length` characters

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <map>
 #include <new>
 #include <sys/stat.h>
@@ -180,25 +179,47 @@ void dropTable(TableFile& table) {
     table.record.clear();
     table.record.shrink_to_fit();
     table.file.close();
+    table.pending.reset();
 }
 
-// Puts a copy of the .cpg file of the table at `from` beside the table at
-// `to`, so that a table made from another reads in the same code page.
-void copyCodePageFile(const std::string& from, const std::string& to) {
-    const std::string source = codePageFileOf(from);
-    if (source.empty()) {
-        return;
+// The .cpg name beside a table's path: its extension replaced, or ".cpg"
+// added when it has none.
+std::string codePageNameBeside(const std::string& tablePath) {
+    std::string name = tablePath;
+    const std::size_t slash = name.rfind('/');
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1)) name.erase(dot);
+    return name + ".cpg";
+}
+
+bool sameFileByName(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+// What the .cpg of a table made from `source` holds: the source's .cpg as it
+// is when its code page came from there (a small regular file), else the name
+// of the source's code page.
+std::string codePageFileText(const TableFile& source) {
+    constexpr std::size_t mostBytes = 4096;
+    if (source.codePage.origin() == CodePage::Origin::cpgFile) {
+        const std::string from = codePageFileOf(source.path);
+        // Non-blocking: a FIFO put there must not stop the program.
+        const int fd = from.empty() ? -1 : ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            FileHandle file(fd);
+            struct stat info {};
+            std::string text(mostBytes, '\0');
+            if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                static_cast<std::uint64_t>(info.st_size) <= mostBytes) {
+                const long long got = readAt(fd, text.data(), text.size(), 0);
+                if (got > 0) return text.substr(0, static_cast<std::size_t>(got));
+            }
+        }
     }
-    std::string target = to;
-    const std::size_t slash = target.rfind('/');
-    const std::size_t dot = target.rfind('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1)) {
-        target.erase(dot);
-    }
-    target += ".cpg";
-    std::ifstream in(source, std::ios::binary);
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    out << in.rdbuf();
+    return source.codePage.name();
 }
 
 int readLayout(TableFile& table) {
@@ -568,25 +589,54 @@ int closeTable(TableFile& table, const Clock& clock) {
     return status;
 }
 
+// The files of a table made by createTable until commitNewTable.
+struct PendingNewTable {
+    NewFile table;
+    NewFile codePage;  // not open when the table gets no .cpg
+};
+
+std::string newCodePageFile(const TableFile& source, const std::string& newPath) {
+    const std::string beside = codePageNameBeside(newPath);
+    const std::string own = source.path.empty() ? std::string() : codePageFileOf(source.path);
+    if (!own.empty() && (own == beside || sameFileByName(own, beside))) return {};
+    if (source.codePage.origin() == CodePage::Origin::cpgFile || nameState(beside) != NameState::absent) {
+        return beside;
+    }
+    return {};
+}
+
 int createTable(const TableFile& source, TableFile& newTable) {
     if (!source.isOpen() || &source == &newTable) {
         return TableStatus::cannotOpen;
     }
     dropTable(newTable);
     newTable.path = pathForNewFile(newTable.fileName);
-    int fd = ::open(newTable.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // A table open in a window (the source itself, say) is never replaced
+    // under it.
+    struct stat existing {};
+    if ((::stat(newTable.path.c_str(), &existing) == 0 && findOpenFile(existing) != nullptr) ||
+        nameState(newTable.path) == NameState::notReplaceable) {
+        return TableStatus::cannotOpen;
+    }
+    std::shared_ptr<PendingNewTable> pending;
+    std::vector<std::uint8_t> bytes;
+    std::string codePageText;
+    std::string codePagePath;
+    try {
+        pending = std::make_shared<PendingNewTable>();
+        codePagePath = newCodePageFile(source, newTable.path);
+        if (!codePagePath.empty()) codePageText = codePageFileText(source);
+    } catch (const std::bad_alloc&) {
+        return TableStatus::noMemory;
+    }
+    if (!pending->table.create(newTable.path)) {
+        return TableStatus::cannotOpen;
+    }
+    const int fd = ::fcntl(pending->table.fd(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0) {
         return TableStatus::cannotOpen;
     }
     newTable.file = FileHandle(fd);
-    // A table open in a window (the source itself, say) is never emptied under it.
-    struct stat existing {};
-    if (::fstat(fd, &existing) != 0 || findOpenFile(existing) != nullptr ||
-        (S_ISREG(existing.st_mode) && ::ftruncate(fd, 0) != 0)) {
-        dropTable(newTable);
-        return TableStatus::cannotOpen;
-    }
-    std::vector<std::uint8_t> bytes;
     try {
         newTable.fields = source.fields;
         newTable.fieldCount = source.fieldCount;
@@ -613,16 +663,47 @@ int createTable(const TableFile& source, TableFile& newTable) {
     }
     bytes.back() = headerTerminator;
     if (!writeAt(newTable.file.get(), bytes.data(), bytes.size(), 0)) {
-        // Leave no half-written table behind; never remove a device or the like.
-        struct stat info {};
-        bool regular = ::fstat(newTable.file.get(), &info) == 0 && S_ISREG(info.st_mode);
         dropTable(newTable);
-        if (regular) {
-            ::unlink(newTable.path.c_str());
-        }
         return TableStatus::writeFailed;
     }
-    if (source.codePage.origin() == CodePage::Origin::cpgFile) copyCodePageFile(source.path, newTable.path);
+    if (!codePagePath.empty()) {
+        if (!pending->codePage.create(codePagePath)) {
+            dropTable(newTable);
+            return TableStatus::cannotOpen;
+        }
+        if (!writeAt(pending->codePage.fd(), codePageText.data(), codePageText.size(), 0)) {
+            dropTable(newTable);
+            return TableStatus::writeFailed;
+        }
+    }
+    newTable.pending = std::move(pending);
     newTable.state = TableState::changed;
     return TableStatus::ok;
 }
+
+int commitNewTable(TableFile& table, const Clock& clock, NewTablePlacement placement) {
+    std::shared_ptr<PendingNewTable> pending = std::move(table.pending);
+    table.pending.reset();
+    if (pending == nullptr || !table.isOpen()) {
+        closeTable(table, clock);
+        return TableStatus::writeFailed;
+    }
+    // A .cpg name that was to be free but is taken would fail after the table
+    // took its name: fail before anything is placed.
+    if (pending->codePage.isOpen() && placement.codePage == Placement::newName &&
+        nameState(pending->codePage.path()) != NameState::absent) {
+        closeTable(table, clock);
+        return TableStatus::writeFailed;
+    }
+    // The header and end-of-file byte go into the file under no name; the
+    // pending files keep it.
+    if (closeTable(table, clock) != TableStatus::ok || !pending->table.commit(placement.table)) {
+        return TableStatus::writeFailed;
+    }
+    if (pending->codePage.isOpen() && !pending->codePage.commit(placement.codePage)) {
+        return TableStatus::writeFailed;
+    }
+    return TableStatus::ok;
+}
+
+void discardNewTable(TableFile& table) { dropTable(table); }

@@ -26,8 +26,10 @@
 #include <vector>
 
 #include "table/code_page.h"
+#include "table/new_file.h"
 
 class Clock;
+struct PendingNewTable;
 
 // Results of the table operations. The numbers are those the callers expect;
 // tableErrorCode turns them into the error message to show.
@@ -155,6 +157,10 @@ struct TableFile {
     // record. A kill before then loses every record appended since. Interactive
     // appends leave it false.
     bool deferCount = false;
+    // A table made by createTable and not in place yet: its file under no
+    // name and the .cpg to go beside it. commitNewTable gives them their
+    // names; closing or dropping the table any other way discards them.
+    std::shared_ptr<PendingNewTable> pending;
 
     bool isOpen() const { return state != TableState::closed; }
 };
@@ -248,13 +254,48 @@ int putField(TableFile& table, int k, std::string_view source);
 // A closed table returns 0.
 int closeTable(TableFile& table, const Clock& clock);
 
-// Creates newTable.fileName (truncating a file of that name) as an empty table
-// with the structure of the open table `source`: its version, date, record
-// length and field descriptors (reserved bytes included), 0 records and a
-// header of 32 x fields + 33 bytes. The new table is left open and changed, for
-// appendRecord, until closeTable. Returns 0; 2 when source is not open, the
-// file cannot be created, or it is a table open in a TableFile (source
-// included), which truncating it would destroy; 8 when memory runs out; 106 when writing the header
-// fails (the new file is removed again). On failure newTable's state is 0.
-// A table still open in newTable is dropped unwritten: close it first.
+// Creates an empty table with the structure of the open table `source`, to
+// take the name newTable.fileName (its folders found as pathForNewFile finds
+// them) when commitNewTable puts it in place: its version, date, record length
+// and field descriptors (reserved bytes included), 0 records and a header of
+// 32 x fields + 33 bytes. Until then the table is a file under no name in that
+// folder, and whatever holds the name is untouched; it is left open and
+// changed, for appendRecord. When the new table needs a .cpg (newCodePageFile)
+// that is made the same way. closeTable instead of commitNewTable, or any
+// failure, discards both. Returns 0; 2 when source is not open, the folder
+// cannot take a new file, the name is a folder, FIFO, device or socket, or a
+// table open in a TableFile (source included), which replacing would take
+// from under it; 8 when memory runs
+// out; 106 when writing the header or the .cpg fails. On failure newTable's
+// state is 0. A table still open in newTable is dropped unwritten: close it
+// first.
 int createTable(const TableFile& source, TableFile& newTable);
+
+// The .cpg a table created from `source` to take the name `newPath` gets
+// beside it: newPath with its extension (or with ".cpg" added when it has
+// none), when the source's code page came from its .cpg file or a .cpg of that
+// name is there already (which would otherwise give the new table another code
+// page). Empty when none is written: no .cpg is needed, or that name is the
+// source's own .cpg (through any name or link), which is never written and
+// already gives the new table the source's code page. The .cpg holds the
+// source's .cpg as it is, or else the name of the source's code page.
+std::string newCodePageFile(const TableFile& source, const std::string& newPath);
+
+// How a new table and its .cpg take their names.
+struct NewTablePlacement {
+    Placement table = Placement::newName;
+    Placement codePage = Placement::newName;
+};
+
+// Completes a table made by createTable and puts it in place: the header gets
+// the clock's date and the record count, the end-of-file byte follows, the
+// file is flushed to disk and takes its name as `placement` says (the .cpg,
+// when one was made, after it), then the folder is flushed. The table is
+// closed whatever happens. Returns 0; 106 when completing, flushing or placing
+// the table fails (nothing is left behind and the name holds what it held), or
+// when only its .cpg could not be placed (the table is in place then).
+int commitNewTable(TableFile& table, const Clock& clock, NewTablePlacement placement);
+
+// Closes a table made by createTable without putting it in place: nothing is
+// left behind, and the name holds what it held.
+void discardNewTable(TableFile& table);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/copy_structure.h"
+#include "files/sort_engine.h"
 #include "files_test_support.h"
 #include "table/clock.h"
 #include "table/table_file.h"
@@ -231,6 +232,107 @@ TEST(CopyStructure, ReplacesAFileThatIsNotOpen) {
     ASSERT_EQ(source.status, TableStatus::ok);
     const std::string path = source.dir.file("OLD.DBF");
     writeBytes(path, std::string(5000, 'x'));
-    ASSERT_EQ(copyTableStructure(source.table, path, july15), 0);
+    // A name that was to be new but is taken is left alone.
+    EXPECT_EQ(copyTableStructure(source.table, path, july15), 6);
+    EXPECT_EQ(readBytes(path), std::string(5000, 'x'));
+    ASSERT_EQ(copyTableStructure(source.table, path, july15, {Placement::replace}), 0);
     EXPECT_EQ(readBytes(path).size(), 162u);
+    EXPECT_EQ(filestest::folderNames(source.dir.path()), (std::vector<std::string>{"OLD.DBF", "SOURCE.DBF"}));
+}
+
+namespace {
+
+// SALES.DBF with SALES.cpg naming code page 1251, opened with its cache.
+struct SalesTable {
+    TempDir dir;
+    TableFile table;
+    RecordCache cache;
+    SalesTable() {
+        writeBytes(dir.file("SALES.DBF"), tabletest::tableBytes(personFields, personRecords));
+        writeBytes(dir.file("SALES.cpg"), "1251");
+        table.fileName = dir.file("SALES.DBF");
+        EXPECT_EQ(openTable(table), TableStatus::ok);
+        EXPECT_EQ(setUpRecordCache(cache, table), TableStatus::ok);
+        EXPECT_EQ(table.codePage.name(), "1251");
+    }
+    ~SalesTable() { closeTable(table, july15); }
+};
+
+std::string codePageOf(const std::string& path) {
+    TableFile table;
+    table.fileName = path;
+    if (openTable(table) != TableStatus::ok) return "(not a table)";
+    const std::string name = table.codePage.name();
+    closeTable(table, july15);
+    return name;
+}
+
+}  // namespace
+
+// A new table reads in the source's code page. The source's own .cpg is never
+// written (a new name with the same base name shares it); another .cpg is a
+// new file of its own, replaced only as told, and a link there is replaced
+// itself, its target untouched.
+TEST(NewTableCodePage, SourceCpgIsKeptAndNewCpgNeverWrittenThrough) {
+    struct Case {
+        const char* what;
+        const char* name;                 // of the new table
+        bool sort;                        // made by a sort, else by copy structure
+        const char* cpgBefore;            // what is at the new table's .cpg first: "", "file", "link"
+        NewTablePlacement placement;
+        int code;
+        std::vector<std::string> after;   // the folder afterwards
+    } cases[] = {
+        {"same base name, copy", "SALES.TAB", false, "", {}, 0, {"SALES.DBF", "SALES.TAB", "SALES.cpg", "VICTIM"}},
+        {"same base name, sort", "SALES.SRT", true, "", {}, 0, {"SALES.DBF", "SALES.SRT", "SALES.cpg", "VICTIM"}},
+        {"another name", "OUT.DBF", false, "", {}, 0, {"OUT.DBF", "OUT.cpg", "SALES.DBF", "SALES.cpg", "VICTIM"}},
+        {"another name, sort", "OUT.DBF", true, "", {}, 0,
+         {"OUT.DBF", "OUT.cpg", "SALES.DBF", "SALES.cpg", "VICTIM"}},
+        {"a link at the .cpg, replaced", "OUT.DBF", false, "link", {Placement::newName, Placement::replace}, 0,
+         {"OUT.DBF", "OUT.cpg", "SALES.DBF", "SALES.cpg", "VICTIM"}},
+        {"a file at the .cpg, replaced", "OUT.DBF", true, "file", {Placement::newName, Placement::replace}, 0,
+         {"OUT.DBF", "OUT.cpg", "SALES.DBF", "SALES.cpg", "VICTIM"}},
+        // Nothing is placed when the .cpg may not be replaced.
+        {"a link at the .cpg, not to be replaced", "OUT.DBF", false, "link", {}, 6,
+         {"OUT.cpg", "SALES.DBF", "SALES.cpg", "VICTIM"}},
+    };
+    for (const Case& c : cases) {
+        SalesTable sales;
+        const TempDir& dir = sales.dir;
+        writeBytes(dir.file("VICTIM"), "victim");
+        if (std::string(c.cpgBefore) == "link") std::filesystem::create_symlink(dir.file("VICTIM"), dir.file("OUT.cpg"));
+        if (std::string(c.cpgBefore) == "file") writeBytes(dir.file("OUT.cpg"), "866");
+        const std::string path = dir.file(c.name);
+        const int code = c.sort ? sortBlockIntoTable(sales.table, sales.cache, 0, 1, {{2, 10, 'a'}}, path, 50000, july15,
+                                                     nullptr, c.placement)
+                                : copyTableStructure(sales.table, path, july15, c.placement);
+        EXPECT_EQ(code, c.code) << c.what;
+        EXPECT_EQ(filestest::folderNames(dir.path()), c.after) << c.what;
+        EXPECT_EQ(readBytes(dir.file("SALES.cpg")), "1251") << c.what;
+        EXPECT_EQ(readBytes(dir.file("VICTIM")), "victim") << c.what;
+        EXPECT_EQ(codePageOf(dir.file("SALES.DBF")), "1251") << c.what;
+        if (c.code == 0) {
+            EXPECT_EQ(codePageOf(path), "1251") << c.what;
+            EXPECT_FALSE(std::filesystem::is_symlink(dir.file("OUT.cpg"))) << c.what;
+        } else if (std::string(c.cpgBefore) == "link") {
+            EXPECT_TRUE(std::filesystem::is_symlink(dir.file("OUT.cpg"))) << c.what;
+        }
+    }
+}
+
+// A .cpg left beside the new name would give the new table another code page:
+// it is replaced by the source's code page, as told.
+TEST(NewTableCodePage, StaleCpgBesideTheNewNameIsReplaced) {
+    OpenedTable source(personFields, personRecords);
+    ASSERT_EQ(source.status, TableStatus::ok);
+    const std::string path = source.dir.file("OUT.DBF");
+    writeBytes(source.dir.file("OUT.cpg"), "1251");
+    EXPECT_EQ(newCodePageFile(source.table, path), source.dir.file("OUT.cpg"));
+    ASSERT_EQ(copyTableStructure(source.table, path, july15, {Placement::newName, Placement::replace}), 0);
+    EXPECT_EQ(codePageOf(path), source.table.codePage.name());
+    // Without a .cpg there, none is made.
+    const std::string other = source.dir.file("OTHER.DBF");
+    EXPECT_EQ(newCodePageFile(source.table, other), "");
+    ASSERT_EQ(copyTableStructure(source.table, other, july15), 0);
+    EXPECT_FALSE(std::filesystem::exists(source.dir.file("OTHER.cpg")));
 }

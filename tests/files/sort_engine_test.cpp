@@ -3,6 +3,9 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -17,6 +20,7 @@ using filestest::folderNames;
 using filestest::OpenedTable;
 using filestest::readBytes;
 using filestest::TempDir;
+using filestest::writeBytes;
 
 namespace {
 
@@ -398,7 +402,7 @@ TEST(SortBlockIntoTable, ReadBackByDbfreadInOrder) {
         }
         const std::string path = opened.dir.file("SORTED.DBF");
         ASSERT_EQ(sortBlockIntoTable(opened.table, opened.cache, 0, 999, sortKeysForFields(opened.table, c.fields),
-                                     path, 2000, july15),
+                                     path, 2000, july15, nullptr, {Placement::replace}),
                   0)
             << c.what;
         std::string output;
@@ -467,7 +471,9 @@ TEST(SortBlockIntoTable, FailuresLeaveNothingBehind) {
     EXPECT_TRUE(folderNames(dir.path()).empty());
 }
 
-TEST(SortBlockIntoTable, FullDiskRemovesTheHalfWrittenTable) {
+// A sort that replaces a table and is stopped while writing, by a full disk
+// or by a kill, leaves the old table as it was and nothing else.
+TEST(SortBlockIntoTable, FullDiskOrKillLeavesTheOldTable) {
     std::vector<std::string> records;
     for (int i = 0; i < 200; ++i) {
         char record[32];
@@ -476,13 +482,51 @@ TEST(SortBlockIntoTable, FullDiskRemovesTheHalfWrittenTable) {
     }
     OpenedTable opened(nameCityFields, records);
     ASSERT_EQ(opened.status, TableStatus::ok);
-    int code;
-    {
-        // Room for the header and a few records only.
-        tabletest::FileSizeLimit limit(1000);
-        code = sortBlockIntoTable(opened.table, opened.cache, 0, 199, {{2, 10, 'a'}}, opened.dir.file("SORTED.DBF"),
-                                  50000, july15);
+    const std::string path = opened.dir.file("SORTED.DBF");
+    const std::vector<std::string> both = {"SORTED.DBF", "SOURCE.DBF"};
+    const NewTablePlacement replace{Placement::replace, Placement::replace};
+    for (const bool killed : {false, true}) {
+        for (const bool existed : {false, true}) {
+            if (existed) {
+                writeBytes(path, "the old table");
+            } else {
+                std::filesystem::remove(path);
+            }
+            // Room for the header and a few records only.
+            if (killed) {
+                // The write past the limit kills the process (SIGXFSZ).
+                const pid_t child = fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    std::signal(SIGXFSZ, SIG_DFL);
+                    rlimit limit{};
+                    getrlimit(RLIMIT_FSIZE, &limit);
+                    limit.rlim_cur = 1000;
+                    setrlimit(RLIMIT_FSIZE, &limit);
+                    _exit(sortBlockIntoTable(opened.table, opened.cache, 0, 199, {{2, 10, 'a'}}, path, 50000,
+                                             july15, nullptr, replace));
+                }
+                int status = 0;
+                ASSERT_EQ(waitpid(child, &status, 0), child);
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+            } else {
+                tabletest::FileSizeLimit limit(1000);
+                EXPECT_EQ(sortBlockIntoTable(opened.table, opened.cache, 0, 199, {{2, 10, 'a'}}, path, 50000,
+                                             july15, nullptr, replace),
+                          6);
+            }
+            if (existed) {
+                EXPECT_EQ(readBytes(path), "the old table") << killed;
+                EXPECT_EQ(folderNames(opened.dir.path()), both) << killed;
+            } else {
+                EXPECT_EQ(folderNames(opened.dir.path()), std::vector<std::string>{"SOURCE.DBF"}) << killed;
+            }
+        }
     }
-    EXPECT_EQ(code, 6);
-    EXPECT_EQ(folderNames(opened.dir.path()), std::vector<std::string>{"SOURCE.DBF"});
+    // With room the sorted table takes the name whole.
+    ASSERT_EQ(sortBlockIntoTable(opened.table, opened.cache, 0, 199, {{2, 10, 'a'}}, path, 50000, july15, nullptr,
+                                 replace),
+              0);
+    EXPECT_EQ(tabletest::get32(readBytes(path), 4), 200u);
+    EXPECT_EQ(folderNames(opened.dir.path()), both);
 }

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -72,42 +73,53 @@ TEST(SaveBlockAsText, LiveRecordsOfTheBlock) {
         ASSERT_EQ(opened.status, TableStatus::ok);
         const std::string path = opened.dir.file("OUT.TXT");
         writeBytes(path, std::string(300, 'o'));  // an old file is replaced
-        EXPECT_EQ(saveBlockAsText(opened.table, opened.cache, c.begin, c.end, path), 0) << c.begin;
+        EXPECT_EQ(saveBlockAsText(opened.table, opened.cache, c.begin, c.end, path, Placement::replace), 0) << c.begin;
         EXPECT_EQ(readBytes(path), c.text) << c.begin << "-" << c.end;
     }
 }
 
-TEST(SaveBlockAsText, FailuresKeepWhatWasWritten) {
+// A failed export leaves nothing behind, and an old file of the name as it was.
+TEST(SaveBlockAsText, FailuresLeaveTheNameAsItWas) {
     OpenedTable opened(nameAgeFields, fiveRecords);
     ASSERT_EQ(opened.status, TableStatus::ok);
     const std::string sourcePath = opened.dir.file("SOURCE.DBF");
     const std::string sourceBytes = readBytes(sourcePath);
+    writeBytes(opened.dir.file("OLD.TXT"), "old");
+    ASSERT_EQ(::mkfifo(opened.dir.file("FIFO").c_str(), 0644), 0);
     struct Case {
         const char* what;
         std::string name;
         std::uint32_t end;
+        Placement placement;
         int code;
         std::string text;  // the file afterwards; "-" when there is none
     } cases[] = {
-        {"folder missing", opened.dir.file("NOWHERE/OUT.TXT"), 4, 29, "-"},
-        {"a folder", opened.dir.path(), 4, 29, "-"},
-        // The export reads the table: writing over it would destroy it.
-        {"the table itself", sourcePath, 4, 29, sourceBytes},
-        // Records 6 and 7 do not exist: the lines before them stay.
-        {"block past the end", opened.dir.file("OUT.TXT"), 6, 7, "JONES       42\r\nBROWN        7\r\nGREEN       55\r\n"},
+        {"folder missing", opened.dir.file("NOWHERE/OUT.TXT"), 4, Placement::newName, 29, "-"},
+        {"a folder", opened.dir.path(), 4, Placement::replace, 29, "-"},
+        // Writing to a FIFO would wait for a reader; replacing it is refused.
+        {"a FIFO", opened.dir.file("FIFO"), 4, Placement::replace, 29, "-"},
+        // The export reads the table: replacing it would take it from the window.
+        {"the table itself", sourcePath, 4, Placement::replace, 29, sourceBytes},
+        // Records 6 and 7 do not exist: none of the lines before them is left.
+        {"block past the end", opened.dir.file("OUT.TXT"), 6, Placement::newName, 7, "-"},
+        {"block past the end, replacing", opened.dir.file("OLD.TXT"), 6, Placement::replace, 7, "old"},
+        // A file that appeared although the name was to be new is not replaced.
+        {"a name that is taken", opened.dir.file("OLD.TXT"), 4, Placement::newName, 6, "old"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(saveBlockAsText(opened.table, opened.cache, 0, c.end, c.name), c.code) << c.what;
+        EXPECT_EQ(saveBlockAsText(opened.table, opened.cache, 0, c.end, c.name, c.placement), c.code) << c.what;
         if (std::string(c.text) == "-") {
             EXPECT_FALSE(std::filesystem::is_regular_file(c.name)) << c.what;
         } else {
             EXPECT_EQ(readBytes(c.name), c.text) << c.what;
         }
+        EXPECT_EQ(filestest::folderNames(opened.dir.path()), (std::vector<std::string>{"FIFO", "OLD.TXT", "SOURCE.DBF"}))
+            << c.what;
     }
     EXPECT_EQ(readBytes(sourcePath), sourceBytes);
 }
 
-TEST(SaveBlockAsText, FullDiskIsAWriteError) {
+TEST(SaveBlockAsText, FullDiskIsAWriteErrorAndLeavesTheOldFile) {
     std::vector<std::string> records;
     for (int i = 0; i < 10000; ++i) {
         char record[16];
@@ -117,13 +129,17 @@ TEST(SaveBlockAsText, FullDiskIsAWriteError) {
     OpenedTable opened(nameAgeFields, records);
     ASSERT_EQ(opened.status, TableStatus::ok);
     const std::string path = opened.dir.file("OUT.TXT");
+    writeBytes(path, "old");
     {
         tabletest::FileSizeLimit limit(70000);
-        EXPECT_EQ(saveBlockAsText(opened.table, opened.cache, 0, 9999, path), 6);
+        EXPECT_EQ(saveBlockAsText(opened.table, opened.cache, 0, 9999, path, Placement::replace), 6);
     }
-    // Whole pieces before the failing one reached the file.
-    std::string text = readBytes(path);
-    EXPECT_GE(text.size(), 65536u);
+    EXPECT_EQ(readBytes(path), "old");
+    EXPECT_EQ(filestest::folderNames(opened.dir.path()), (std::vector<std::string>{"OUT.TXT", "SOURCE.DBF"}));
+    // With room, the whole export replaces it.
+    EXPECT_EQ(saveBlockAsText(opened.table, opened.cache, 0, 9999, path, Placement::replace), 0);
+    const std::string text = readBytes(path);
+    EXPECT_EQ(text.size(), 10000u * 16);
     EXPECT_EQ(text.substr(0, 16), "N0" + std::string(11, ' ') + "0\r\n");
 }
 

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fd < 0) return 0;
     close(fd);
     const std::string path = name;
-    if (saveGraphAsGif(path, screen, height + 3, nullptr) != GifStatus::ok) {
+    if (saveGraphAsGif(path, screen, height + 3, nullptr, Placement::replace) != GifStatus::ok) {
         unlink(name);
         std::abort();
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <string>
 #include <sys/resource.h>
@@ -369,7 +370,8 @@ TEST(GifWriter, FailedOpenOrWriteLeavesNoFile) {
     const Case cases[] = {
         {"missing folder", dir.file("missing/GRAPH.GIF"), GifStatus::openFailed, false},
         {"a folder", dir.file("folder"), GifStatus::openFailed, true},
-        {"full device", fullDevice, GifStatus::writeFailed, true},
+        // Pictures go to regular files only: a device is not written to.
+        {"full device", fullDevice, GifStatus::openFailed, true},
     };
     const Picture picture = makePicture(640, 350, Pattern::noise, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
     for (const Case& c : cases) {
@@ -384,8 +386,8 @@ TEST(GifWriter, FailedOpenOrWriteLeavesNoFile) {
 }
 
 // A disk that fills up midway (a file size limit in a child process): the
-// incomplete file is removed, also when it replaced an existing file.
-TEST(GifWriter, WriteFailingMidwayRemovesTheFile) {
+// incomplete file is gone, and a file it was to replace is as it was.
+TEST(GifWriter, WriteFailingMidwayLeavesTheNameAsItWas) {
     const bool existedBefore[] = {false, true};
     const Picture picture = makePicture(640, 350, Pattern::noise, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
     for (bool existed : existedBefore) {
@@ -399,13 +401,19 @@ TEST(GifWriter, WriteFailingMidwayRemovesTheFile) {
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{20000, 20000};
             setrlimit(RLIMIT_FSIZE, &limit);
-            _exit(saveGraphAsGif(path, screenOf(picture, GifScreen::vga, 15, 4), 331, {}));
+            _exit(saveGraphAsGif(path, screenOf(picture, GifScreen::vga, 15, 4), 331, {},
+                                 existed ? Placement::replace : Placement::newName));
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), GifStatus::writeFailed);
-        EXPECT_FALSE(fileExists(path));
+        if (existed) {
+            EXPECT_EQ(testfiles::readBytes(path), "old picture");
+        } else {
+            EXPECT_FALSE(fileExists(path));
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), existed ? 1 : 0);
     }
 }
 

@@ -2,10 +2,12 @@
 // picture written as a GIF file that decoders read back as the screen, and a
 // failed write.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -142,13 +144,14 @@ TEST_F(SaveGraph, NamesAndTheReplaceQuestion) {
 }
 
 TEST_F(SaveGraph, FailedWriteIsShownAndLeavesNoFile) {
-    graphtest::WorkingFolder inside(dir.path());
+    // A working folder that is gone: the file cannot be made.
+    std::filesystem::create_directory(dir.file("gone"));
+    graphtest::WorkingFolder inside(dir.file("gone"));
     openNumbers(1, {{3}, {4}});
-    // A folder that is not there: the file cannot be made.
-    drawAndSave("no/plot<Enter>q");
+    std::filesystem::remove(dir.file("gone"));
+    drawAndSave("plot<Enter>q");
     EXPECT_EQ(console.keysLeft(), 0u);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("NO/PLOT.GIF")));
-    EXPECT_FALSE(std::filesystem::exists(dir.file("no")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // NUMBERS.DBF
 
     // The message replaces the saving text, centred on (319, 341), in the
     // text colour (0).
@@ -156,13 +159,67 @@ TEST_F(SaveGraph, FailedWriteIsShownAndLeavesNoFile) {
     const GraphPicture& screen = presenter.shown.back();
     EXPECT_TRUE(graphtest::showsText(screen, "Error writing the file", 319, 341, 1, 1, 0));
     const std::vector<std::pair<int, int>> saving =
-        graphtest::textPixels("Saving the file NO/PLOT.GIF. Please Wait . . .", 319, 341, 1, 1);
+        graphtest::textPixels("Saving the file PLOT.GIF. Please Wait . . .", 319, 341, 1, 1);
     ASSERT_FALSE(saving.empty());
     for (const auto& [x, y] : saving) {
         if (x >= 230 && x <= 410) continue;  // where the message stands
         EXPECT_NE(pixelAt(screen, x, y), 0) << x << "," << y;
     }
     EXPECT_EQ(presenter.ends, 1);
+}
+
+// Names the dialog refuses, with the message shown until a key is pressed,
+// and names that exist: links replaced themselves, never written through.
+TEST_F(SaveGraph, RefusedNamesAndLinks) {
+    graphtest::WorkingFolder inside(dir.path());
+    openNumbers(1, {{3}, {4}});
+    const std::string table = readBytes(dir.file("NUMBERS.DBF"));
+    std::filesystem::create_directory(dir.file("SUB.GIF"));
+    ASSERT_EQ(::mkfifo(dir.file("FIFO.GIF").c_str(), 0644), 0);
+    tabletest::writeBytes(dir.file("target"), "target");
+    std::filesystem::create_symlink(dir.file("target"), dir.file("LINK.GIF"));
+    std::filesystem::create_symlink(dir.file("missing"), dir.file("DANGLE.GIF"));
+    struct Case {
+        std::string keys;
+        const char* message;  // "" for none
+        const char* question;  // "" for none
+    } cases[] = {
+        // "/" would put the file in another folder, and without ".GIF".
+        {"../up<Enter>q", "Not an appropriate file name", ""},
+        {"a/b<Enter>q", "Not an appropriate file name", ""},
+        {"sub<Enter>q", "Not an appropriate file name", ""},
+        // The table open in the window keeps its name.
+        {"numbers.dbf<Enter>q", "Error openning the file", ""},
+        {"fifo<Enter>q", "Error openning the file", ""},
+        {"dangle<Enter>n", "", "DANGLE.GIF is already exist. Replace it ?(Y/N)"},
+        {"link<Enter>n", "", "LINK.GIF is already exist. Replace it ?(Y/N)"},
+        {"dangle<Enter>y", "", "DANGLE.GIF is already exist. Replace it ?(Y/N)"},
+        {"link<Enter>y", "", "LINK.GIF is already exist. Replace it ?(Y/N)"},
+    };
+    for (const Case& c : cases) {
+        presenter.shown.clear();
+        drawAndSave(c.keys);
+        EXPECT_EQ(console.keysLeft(), 0u) << c.keys;
+        bool messageShown = false;
+        bool questionShown = false;
+        for (const GraphPicture& picture : presenter.shown) {
+            if (*c.message && graphtest::showsText(picture, c.message, 319, 341, 1, 1, 0)) messageShown = true;
+            if (*c.question && graphtest::showsText(picture, c.question, 319, 341, 1, 1, 0)) questionShown = true;
+        }
+        EXPECT_EQ(messageShown, *c.message != '\0') << c.keys;
+        EXPECT_EQ(questionShown, *c.question != '\0') << c.keys;
+        EXPECT_EQ(readBytes(dir.file("NUMBERS.DBF")), table) << c.keys;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("missing"))) << c.keys;
+        EXPECT_EQ(readBytes(dir.file("target")), "target") << c.keys;
+        EXPECT_TRUE(std::filesystem::is_fifo(dir.file("FIFO.GIF"))) << c.keys;
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir.path()).parent_path() / "UP"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("A")));
+    // Replaced after Yes: the links are pictures of their own now.
+    for (const char* name : {"LINK.GIF", "DANGLE.GIF"}) {
+        EXPECT_FALSE(std::filesystem::is_symlink(dir.file(name))) << name;
+        EXPECT_EQ(readBytes(dir.file(name)).substr(0, 6), "GIF87a") << name;
+    }
 }
 
 }  // namespace

@@ -227,7 +227,7 @@ TEST(TableCodePage, CreatedTablesKeepTheCodePage) {
         TableFile made;
         made.fileName = dir.file(std::string("NEW_") + name);
         ASSERT_EQ(createTable(source, made), 0);
-        closeTable(made, tabletest::testClock);
+        ASSERT_EQ(commitNewTable(made, tabletest::testClock, {}), 0);
         const std::string bytes = testfiles::readBytes(made.fileName);
         ASSERT_GT(bytes.size(), 29u);
         EXPECT_EQ(static_cast<unsigned char>(bytes[29]), source.languageDriver) << name;

@@ -276,7 +276,7 @@ void writeTables(const TempDir& dir) {
     ASSERT_EQ(readRecord(created, 4), TableStatus::ok);
     created.record[0] = '*';
     ASSERT_EQ(writeRecord(created, 4), TableStatus::ok);
-    ASSERT_EQ(closeTable(created, clock), TableStatus::ok);
+    ASSERT_EQ(commitNewTable(created, clock, {}), TableStatus::ok);
 
     fillRecord(source, ' ', {"Appended", "Boston", number("40", 3), number("4000.00", 10), "19910101", "N"});
     ASSERT_EQ(appendRecord(source), TableStatus::ok);

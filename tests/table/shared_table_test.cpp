@@ -385,8 +385,9 @@ TEST(SharedTable, RecognisesTheFileWhateverItsPath) {
     }
 }
 
-// Emptying a file open in a window (the source itself, say) would destroy it:
-// creating a table there is refused and the file stays as it was.
+// Replacing a file open in a window (the source itself, say) would take it
+// from under the window: creating a table there is refused and the file stays
+// as it was.
 TEST(SharedTable, CreateTableRefusesAFileOpenInAWindow) {
     TempDir dir;
     const std::string path = dir.file("T.DBF");
@@ -407,8 +408,8 @@ TEST(SharedTable, CreateTableRefusesAFileOpenInAWindow) {
     EXPECT_EQ(tabletest::readBytes(path), before);
     EXPECT_EQ(tabletest::readBytes(dir.file("OTHER.DBF")), otherBefore);
 
-    // Once closed, the file can be made over; while the new table is being
-    // filled, a window opened on it shares its count.
+    // Once closed, the file can be made over. While the new table is being
+    // filled the name is still the old table; the new one takes it complete.
     ASSERT_EQ(other.close(), TableStatus::ok);
     TableFile created;
     created.fileName = dir.file("OTHER.DBF");
@@ -416,10 +417,8 @@ TEST(SharedTable, CreateTableRefusesAFileOpenInAWindow) {
     ASSERT_EQ(fetchRecord(source.table, source.cache, 4), TableStatus::ok);
     created.record = source.table.record;
     ASSERT_EQ(appendRecord(created), TableStatus::ok);
-    Window reader(dir.file("OTHER.DBF"));
-    EXPECT_EQ(reader.table.header.recordCount, 1u);
     ASSERT_EQ(appendRecord(created), TableStatus::ok);
-    ASSERT_EQ(closeTable(created, tabletest::testClock), TableStatus::ok);
-    EXPECT_EQ(refreshTable(reader.table), 2u);
+    EXPECT_EQ(tabletest::readBytes(dir.file("OTHER.DBF")), otherBefore);
+    ASSERT_EQ(commitNewTable(created, tabletest::testClock, {Placement::replace}), TableStatus::ok);
     EXPECT_EQ(readBack(dir.file("OTHER.DBF")), std::vector<std::string>(2, numberedRecord(4)));
 }

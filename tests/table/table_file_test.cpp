@@ -2,12 +2,14 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "table/clock.h"
+#include "table/file_io.h"
 #include "table/table_file.h"
 #include "table_test_support.h"
 
@@ -499,7 +501,10 @@ TEST(CreateTable, CopiesStructureWithEmptyBody) {
     EXPECT_EQ(created.header.headerLength, goodsHeader);
     EXPECT_EQ(created.fields[2].dataAddress, 16u);
 
-    std::string header = readBytes(created.fileName);
+    // The new table is under no name until it is complete.
+    EXPECT_EQ(readBytes(created.fileName), "old contents that must go");
+    std::string header(goodsHeader + 10, '\0');
+    header.resize(static_cast<std::size_t>(readAt(created.file.get(), header.data(), header.size(), 0)));
     ASSERT_EQ(header.size(), goodsHeader);
     EXPECT_EQ(static_cast<unsigned char>(header[0]), 0x83);
     EXPECT_EQ(header.substr(1, 3), sourceBytes.substr(1, 3));  // the source's date until closing
@@ -515,7 +520,7 @@ TEST(CreateTable, CopiesStructureWithEmptyBody) {
     EXPECT_EQ(get32(header, 32 + 32 * 2 + 12), 16u);  // the field's place in the record
     EXPECT_EQ(header.back(), '\x0D');
 
-    ASSERT_EQ(closeTable(created, clock), TableStatus::ok);
+    ASSERT_EQ(commitNewTable(created, clock, {Placement::replace}), TableStatus::ok);
     std::string closed = readBytes(dir.file("NEW.DBF"));
     std::string expected = header;
     expected[1] = static_cast<char>(130);
@@ -558,6 +563,29 @@ TEST(CreateTable, Failures) {
     EXPECT_EQ(created.state, TableState::closed);
     EXPECT_FALSE(created.file.isOpen());
     EXPECT_FALSE(std::filesystem::exists(created.fileName));  // no half-written table is left
+
+    // Closed, discarded or dropped instead of committed, the new table leaves
+    // nothing, and an old file of its name as it was.
+    writeBytes(created.fileName, "old");
+    for (int way = 0; way < 3; ++way) {
+        {
+            TableFile dropped;
+            dropped.fileName = created.fileName;
+            ASSERT_EQ(createTable(source, dropped), TableStatus::ok);
+            ASSERT_EQ(appendRecord(dropped), TableStatus::ok);
+            if (way == 0) {
+                EXPECT_EQ(closeTable(dropped, tabletest::testClock), TableStatus::ok);
+            }
+            if (way == 1) discardNewTable(dropped);
+        }
+        EXPECT_EQ(readBytes(created.fileName), "old") << way;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2) << way;
+    }
+    // A name that was to be new but is taken is not replaced.
+    ASSERT_EQ(createTable(source, created), TableStatus::ok);
+    EXPECT_EQ(commitNewTable(created, tabletest::testClock, {}), TableStatus::writeFailed);
+    EXPECT_EQ(readBytes(created.fileName), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
 
 TEST(TableErrorCode, StatusToMessage) {
