@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <cstdio>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -125,9 +125,11 @@ TEST(FileSizeLimit, AnAppendPastTheLimitIsUndoneAndReported) {
     ASSERT_GT(before.size() - 1 + 30, unit);
     writeBytes(dir.file("T.DBF"), before);
 
-    const int status =
-        runLine(dir, "sh -c 'ulimit -f 1; exec tabulon --keys \"<A-a>NEW<F10><Enter><F10>\" --screen T.DBF'");
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    // Alt-A, a record typed, F10 appends it (and fails), Enter closes the
+    // message, F10 quits.
+    const int status = runLine(dir, "sh -c 'ulimit -f 1; exec tabulon --keys \"<A-a>NEW<F10><Enter><F10>\" T.DBF'");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 128 + SIGXFSZ) << "ended by SIGXFSZ";
     EXPECT_EQ(WEXITSTATUS(status), 0) << readBytes(dir.file(".stderr"));
     const std::string after = readBytes(dir.file("T.DBF"));
     EXPECT_EQ(tabletest::get32(after, 4), static_cast<std::uint32_t>(records));

@@ -4,8 +4,8 @@
 // pread and pwrite, appending as the header's count says), or a child process
 // running the table operations with a registry of open files of its own,
 // while the test holds the lock it must wait for.
+#include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
