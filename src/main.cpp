@@ -112,6 +112,12 @@ int main(int argc, char** argv) {
         case OptionAction::runEditor:
             break;
     }
+    // A write past the file-size limit (ulimit -f) then fails with EFBIG, as a
+    // write to a full disk fails, and is undone and reported the same way,
+    // instead of ending the program halfway through it (a record half
+    // written, the terminal left in raw mode). Programs started from here get
+    // the signal's default back.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (option.scripted()) return runScripted(option);
 
     if (!haveTextTerminal()) {

@@ -160,7 +160,11 @@ int runCommandLoop(Session& session) {
     // readKey waits without using the processor, so the loop blocks in it
     // rather than asking again and again whether a key is waiting.
     while (!session.quitRequested) {
-        dispatchCommand(session, readKey(session));
+        const KeyCode key = readKey(session);
+        // Another program may have appended to the table while the key was
+        // awaited: the command works on the count the file holds now.
+        followRecordCount(session);
+        dispatchCommand(session, key);
         // A command that closed the last window leaves nothing to draw on.
         if (session.currentTableWindow().window != nullptr) showStatus(session);
     }

@@ -74,20 +74,18 @@ int setDeletionMark(Session& session, std::int32_t i, int mode) {
     TableWindow& window = session.currentTableWindow();
     TableFile& table = window.table;
     const auto number = static_cast<std::uint32_t>(std::int64_t{i} + 1);
-    const int read = readRecord(table, number);
-    if (read != TableStatus::ok) {
-        showTableError(session, read, false);
-        return 1;
-    }
-    char& flag = table.record[0];
-    switch (mode) {
-        case DeletionMode::deleted: flag = '*'; break;
-        case DeletionMode::live: flag = ' '; break;
-        default: flag = flag == '*' ? ' ' : '*'; break;
-    }
-    const int written = writeRecord(table, number);
+    // The record as the file holds it, its mark changed and written back
+    // under one lock: an edit another program made meanwhile stays.
+    const int written = changeRecord(table, number, [mode](TableFile& changed) {
+        char& flag = changed.record[0];
+        switch (mode) {
+            case DeletionMode::deleted: flag = '*'; break;
+            case DeletionMode::live: flag = ' '; break;
+            default: flag = flag == '*' ? ' ' : '*'; break;
+        }
+    });
     if (written != TableStatus::ok) {
-        showTableError(session, written, true);
+        showTableError(session, written, written != TableStatus::noRecord);
         return 1;
     }
     updateCachedRecord(table, window.cache, number);
@@ -159,16 +157,13 @@ int copyBlock(Session& session) {
         }
         std::copy(table.record.begin(), table.record.end(), source.begin());
         const auto destination = static_cast<std::uint32_t>(d + 1);
-        status = fetchRecord(table, window.cache, destination);
+        // Everything but the deletion flag: the destination stays deleted or
+        // live, as the file holds it now.
+        status = changeRecord(table, destination, [&source](TableFile& changed) {
+            std::copy(source.begin() + 1, source.end(), changed.record.begin() + 1);
+        });
         if (status != TableStatus::ok) {
-            showTableError(session, status, false);
-            return 1;
-        }
-        // Everything but the deletion flag: the destination stays deleted or live.
-        std::copy(source.begin() + 1, source.end(), table.record.begin() + 1);
-        status = writeRecord(table, destination);
-        if (status != TableStatus::ok) {
-            showTableError(session, status, true);
+            showTableError(session, status, status != TableStatus::noRecord);
             return 1;
         }
         updateCachedRecord(table, window.cache, destination);

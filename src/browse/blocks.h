@@ -35,8 +35,9 @@ void markAllRecords(Session& session);
 void toggleBlockShown(Session& session);
 
 // Sets the deletion flag of record index i (from 0) of the current window's
-// table, reading the record straight from the file and writing it back; the
-// window's cache gets the new record. Returns 0, or 1 when the record could
+// table, reading the record straight from the file and writing it back under
+// one lock on its bytes (changeRecord), so that what another program wrote
+// into it meanwhile stays; the window's cache gets the new record. Returns 0, or 1 when the record could
 // not be read (ErrorCode 7 shown) or written (ErrorCode 6 shown).
 int setDeletionMark(Session& session, std::int32_t i, int mode);
 
@@ -56,7 +57,8 @@ void deleteBlock(Session& session);
 void recallBlock(Session& session);
 
 // Copies the block's records over the records from the current one on, each
-// destination keeping its own deletion flag; stops at the end of the table
+// destination keeping its own deletion flag as the file holds it (each is
+// read and written under one lock on its bytes); stops at the end of the table
 // (records are never appended). Returns 0; 1 when an error was shown: no
 // usable block (ErrorCode 23), the current record inside the block
 // (ErrorCode 24), no memory (ErrorCode 5), a record that cannot be read (7)

@@ -125,17 +125,15 @@ int pasteField(Session& session) {
     }
     const std::int32_t current = session.currentRecordIndex();
     const auto number = static_cast<std::uint32_t>(current) + 1;
-    int status = fetchRecord(table, window.cache, number);
+    // The field pasted into the record as the file holds it, under one lock:
+    // the other fields keep what another program may have written meanwhile.
+    const int status =
+        changeRecord(table, number, [field, &value](TableFile& changed) { putField(changed, field + 1, value); });
     if (status != TableStatus::ok) {
-        showTableError(session, status, false);
-        return 1;
-    }
-    putField(table, field + 1, value);
-    status = writeRecord(table, number);
-    if (status != TableStatus::ok) {
-        showTableError(session, status, true);
+        const bool writing = status != TableStatus::noRecord && status != TableStatus::readFailed;
+        showTableError(session, status, writing);
         // The row shows the record as the file holds it.
-        drawRows(session, current, current);
+        if (writing) drawRows(session, current, current);
         return 1;
     }
     updateCachedRecord(table, window.cache, number);

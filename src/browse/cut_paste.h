@@ -42,7 +42,8 @@ bool pastedFieldValue(const FieldDescriptor& destination, const CutBuffer& cut, 
 int cutField(Session& session);
 
 // Ctrl-V: asks for a field of the current window's table (" Paste Field "),
-// puts the cut value into the current record, writes the record and draws
+// puts the cut value into the current record as the file holds it and writes
+// it back, under one lock on the record's bytes (changeRecord), and draws
 // its row again. Returns 0 when the record was written; 1 otherwise: nothing
 // cut yet (ErrorCode 25), Esc, a field of another type than the cut one, or a
 // memo field of another table than the one it was cut from (ErrorCode 26), a

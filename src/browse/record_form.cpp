@@ -143,26 +143,55 @@ void showFromStart(Screen& screen, RecordForm& form) {
     drawEntries(screen, form, 0, std::min(form.lastVisibleEntry, entryCount(form) - 1));
 }
 
+// Writes the record on the form, unless another program changed it in the
+// file since the form read it. The cache then holds the record as written, or
+// as the other program left it, which the record buffer holds too; either is
+// what the form compares with from then on. Returns the status of the write.
+int saveFormRecord(RecordForm& form) {
+    TableFile& table = *form.table;
+    const auto number = static_cast<std::uint32_t>(form.recordNumber);
+    const int written = writeRecordIfUnchanged(table, number, form.original);
+    if (written == TableStatus::ok || written == TableStatus::changedElsewhere) {
+        updateCachedRecord(table, *form.cache, number);
+        form.original.assign(table.record.begin(), table.record.end());
+    }
+    return written;
+}
+
+// After "The record was changed by another program": the form shows the
+// record as the file holds it, from its first field, to be edited again.
+void showChangedRecord(Ui& ui, RecordForm& form) {
+    showTableError(ui, TableStatus::changedElsewhere, true);
+    showFromStart(ui, form);
+    form.currentEntry = 0;
+}
+
 // Writes the record on the form and moves to the record `step` away, when
-// there is one. A write or read that fails is shown and keeps the form on the
-// record it shows.
+// there is one, read from the file as it is now. A write or read that fails is
+// shown and keeps the form on the record it shows; so does a record another
+// program changed, shown as the file holds it.
 void pageRecord(Ui& ui, RecordForm& form, int step) {
     TableFile& table = *form.table;
     const auto number = static_cast<std::uint32_t>(form.recordNumber);
-    const int written = writeRecord(table, number);
+    const int written = saveFormRecord(form);
+    if (written == TableStatus::changedElsewhere) {
+        showChangedRecord(ui, form);
+        return;
+    }
     if (written != TableStatus::ok) {
         showTableError(ui, written, true);
         return;
     }
-    updateCachedRecord(table, *form.cache, number);
     const bool canMove = step < 0 ? number > 1 : number < table.header.recordCount;
     if (!canMove) return;
     const std::uint32_t target = step < 0 ? number - 1 : number + 1;
-    const int read = fetchRecord(table, *form.cache, target);
+    const int read = readRecord(table, target);
     if (read != TableStatus::ok) {
         showTableError(ui, read, false);
         return;
     }
+    updateCachedRecord(table, *form.cache, target);
+    form.original.assign(table.record.begin(), table.record.end());
     form.recordNumber = static_cast<std::int32_t>(target);
     showFromStart(ui, form);
     form.currentEntry = 0;
@@ -700,17 +729,6 @@ int nextEntry(Session& session, RecordForm& form, KeyCode key, int entry) {
     return entry;
 }
 
-// Writes the form's record (F10); a failed write is shown.
-void writeFormRecord(Ui& ui, RecordForm& form) {
-    const auto number = static_cast<std::uint32_t>(form.recordNumber);
-    const int written = writeRecord(*form.table, number);
-    if (written != TableStatus::ok) {
-        showTableError(ui, written, true);
-    } else {
-        updateCachedRecord(*form.table, *form.cache, number);
-    }
-}
-
 }  // namespace
 
 KeyCode runRecordForm(Session& session, TableFile& table, RecordCache& cache, int top,
@@ -727,6 +745,7 @@ KeyCode runRecordForm(Session& session, TableFile& table, RecordCache& cache, in
     RecordForm form;
     form.table = &table;
     form.cache = &cache;
+    form.original.assign(table.record.begin(), table.record.end());
     form.colours = colours;
     form.fields = listed;
     form.recordNumber = recordNumber;
@@ -745,19 +764,29 @@ KeyCode runRecordForm(Session& session, TableFile& table, RecordCache& cache, in
     // Values typed into the form are written only when it is left with F10.
     const KeyWait wait(session, "the record form");
     KeyCode key = 0;
-    do {
-        const int entry = form.currentEntry;
-        drawEntry(session, form, entry, colours.entry);
-        key = editField(session, form, listed[static_cast<std::size_t>(entry)], entry);
-        drawEntry(session, form, entry, colours.text);
-        form.currentEntry = nextEntry(session, form, key, entry);
-    } while (!closesForm(key));
+    int written = TableStatus::ok;
+    for (;;) {
+        do {
+            const int entry = form.currentEntry;
+            drawEntry(session, form, entry, colours.entry);
+            key = editField(session, form, listed[static_cast<std::size_t>(entry)], entry);
+            drawEntry(session, form, entry, colours.text);
+            form.currentEntry = nextEntry(session, form, key, entry);
+        } while (!closesForm(key));
+        if (key != Key::F10 || form.recordNumber == 0) break;
+        written = saveFormRecord(form);
+        // A record another program changed stays on the form, as the file
+        // holds it now; what was typed is not written over it.
+        if (written != TableStatus::changedElsewhere) break;
+        showChangedRecord(session, form);
+        written = TableStatus::ok;
+    }
 
     insertModeFlag = form.insert ? 1 : 0;
     closePopup(window);
     setCursorShape(session, savedShape.start, savedShape.end);
     setCursorPosition(session, savedPosition.row, savedPosition.column);
-    if (key == Key::F10 && form.recordNumber != 0) writeFormRecord(session, form);
+    if (written != TableStatus::ok) showTableError(session, written, true);
     return key;
 }
 
@@ -766,12 +795,15 @@ void editCurrentRecord(Session& session) {
     if (refuseReadOnly(session, window.table)) return;
     showKeyHelp(session, keyHelpEditing);
     const std::int64_t number = std::int64_t{session.currentRecordIndex()} + 1;
-    const int read = fetchRecord(window.table, window.cache, static_cast<std::uint32_t>(number));
+    // Read from the file, not the cache: another program may have changed
+    // the record since the window's block was read.
+    const int read = readRecord(window.table, static_cast<std::uint32_t>(number));
     if (read != TableStatus::ok) {
         // The record buffer does not hold this record: editing it would
         // write another record's values over it.
         showTableError(session, read, false);
     } else {
+        updateCachedRecord(window.table, window.cache, static_cast<std::uint32_t>(number));
         runRecordForm(session, window.table, window.cache, 6, recordFormColours(session), session.insertMode,
                       window.fieldOrder, static_cast<std::int32_t>(number));
     }

@@ -130,6 +130,9 @@ struct RecordForm {
     RecordFormColours colours;
     std::span<const std::int16_t> fields;  // field indexes from 0, in display order
     std::int32_t recordNumber = 0;         // 0: a new record the caller appends
+    // The record as the form read it (or last wrote it): the file must still
+    // hold it when the form writes the record, or another program changed it.
+    std::string original;
     int top = 6;                           // row of the top frame line
     int bottom = 0;                        // row of the bottom frame line
     int left = 0;                          // column of the left frame line
@@ -148,8 +151,11 @@ struct RecordForm {
 // top frame line is on row `top`; insert mode is read from and handed back in
 // `insertModeFlag`. F10 closes the form and writes the record (record 0 is
 // not written); Esc and F2-F9 close it without writing; PgUp and PgDn write
-// the record and move to the previous or next one. A failed write or read is
-// shown to the user. Returns the key that closed the form, or 0 when it did
+// the record and move to the previous or next one, read from the file. A
+// failed write or read is shown to the user. A record is written only while
+// the file still holds it as the form read it: when another program changed
+// it meanwhile, "The record was changed by another program" is shown, nothing
+// is written, and the form stays open on the record as the file now holds it. Returns the key that closed the form, or 0 when it did
 // not open: a listed field longer than 70 characters ("Cannot use with field
 // length greater than 70"), no fields, or no room for the window.
 KeyCode runRecordForm(Session& session, TableFile& table, RecordCache& cache, int top,
@@ -170,8 +176,8 @@ KeyCode editField(Session& session, RecordForm& form, int field, int entry);
 void showRecordFormHelp(Ui& ui, const RecordFormColours& colours);
 
 // The command "edit current record" (Enter) on the current window: the record
-// under the browse cursor in the window's field order, in the session's
-// insert mode.
+// under the browse cursor, read from the file, in the window's field order, in
+// the session's insert mode.
 void editCurrentRecord(Session& session);
 // The command "append record" (Alt-A) on the current window: a blank record
 // in table order, appended on F10 and followed by the next one, until another

@@ -460,6 +460,23 @@ void switchWindow(Session& session, int slot) {
     updatePositionMarker(session);
 }
 
+bool followRecordCount(Session& session) {
+    TableWindow& window = session.currentTableWindow();
+    if (window.window == nullptr || !window.table.isOpen()) return false;
+    const std::uint32_t shown = window.table.header.recordCount;
+    const std::uint32_t count = refreshTable(window.table);
+    if (count == shown) return false;
+    if (count < shown) {
+        scrollWindow(session, window.window, 0);
+        if (count > 0 && static_cast<std::uint32_t>(session.currentRecordIndex()) >= count) {
+            centreOnRecord(session, static_cast<std::int32_t>(count - 1));
+        }
+    }
+    drawRows(session, session.working.topRecord, session.working.bottomRecord);
+    showStatus(session);
+    return true;
+}
+
 void previousWindow(Session& session) {
     if (session.currentWindow > 0) switchWindow(session, session.currentWindow - 1);
 }

@@ -80,6 +80,14 @@ void closeAllWindows(Session& session);
 // Makes the slot current: raises its window and recolours its rows. Reads no records
 // other than those of the rows on the screen (through the cache).
 void switchWindow(Session& session, int slot);
+// Takes the current table's record count from the file (refreshTable), which
+// another program, or another window on the table, may have changed by
+// appending: when it differs from the count shown, the window's rows are drawn
+// again (the new records in the rows below the old last one) and the status
+// row shows the new Total. A count that went down (another program cut the
+// table short) blanks the rows past the new end and moves a cursor past it to
+// the last record. Returns whether the count changed.
+bool followRecordCount(Session& session);
 // F7 and F8: the previous and the next window; nothing at either end.
 void previousWindow(Session& session);
 void nextWindow(Session& session);

@@ -633,7 +633,9 @@ int NcursesConsole::runProgram(const char* path) {
             struct sigaction standard {};
             standard.sa_handler = SIG_DFL;
             sigemptyset(&standard.sa_mask);
-            for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP}) sigaction(signal, &standard, nullptr);
+            for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGXFSZ}) {
+                sigaction(signal, &standard, nullptr);
+            }
             sigset_t none;
             sigemptyset(&none);
             sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -1,5 +1,6 @@
 #include "table/record_cache.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -36,6 +37,11 @@ int fillBlock(const TableFile& table, RecordCache& cache, std::uint32_t first) {
         return TableStatus::readFailed;
     }
     cache.cachedCount = static_cast<std::uint32_t>(static_cast<std::uint64_t>(got) / cache.recordLength);
+    // Bytes after the last counted record are no record yet: another program
+    // may be appending there, and a record it puts there later must be read
+    // then, not served from this block.
+    const std::uint32_t counted = table.header.recordCount >= first ? table.header.recordCount - first + 1 : 0;
+    cache.cachedCount = std::min(cache.cachedCount, counted);
     return TableStatus::ok;
 }
 
@@ -66,7 +72,7 @@ void releaseRecordCache(RecordCache& cache) {
 }
 
 int fetchRecord(TableFile& table, RecordCache& cache, std::uint32_t n) {
-    refreshTable(table);
+    followSharedCount(table);
     if (!table.isOpen() || n == 0 || n > table.header.recordCount) {
         return TableStatus::noRecord;
     }
@@ -76,8 +82,10 @@ int fetchRecord(TableFile& table, RecordCache& cache, std::uint32_t n) {
         }
     }
     const bool outOfDate = cache.cachedCount > 0 && cache.othersWritesSeen != writesByOthers(table);
-    if (outOfDate && n >= cache.cacheFirst && n - cache.cacheFirst < RecordCache::blockRecords) {
-        // Another window on the file wrote: the same block again, as it is now.
+    const bool inBlockRange = n >= cache.cacheFirst && n - cache.cacheFirst < RecordCache::blockRecords;
+    if (inBlockRange && (outOfDate || !inBlock(cache, n))) {
+        // Another window on the file wrote, or the table has grown into the
+        // block since it was read: the same block again, as it is now.
         int status = fillBlock(table, cache, cache.cacheFirst);
         if (status != TableStatus::ok) {
             return status;

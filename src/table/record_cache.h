@@ -34,10 +34,14 @@ void releaseRecordCache(RecordCache& cache);
 // Copies record n into the table's record buffer, from the cache. A record
 // outside the block refills it: from n - 16 when n lies in the 128 records that
 // follow the block (reading forward), from n - 64 otherwise, never from below
-// record 1. A block that another TableFile open on the same file may have made
-// out of date (it wrote since the block was read) is read again first, from
-// the same record when n lies in its 128 records. Returns 0; 105 when n is 0 or above recordCount; 107 when the file
-// does not hold record n. The record buffer is unchanged on failure.
+// record 1. The block holds no record past the count the table had when it was
+// read; a block that another TableFile open on the same file may have made
+// out of date (it wrote since the block was read), or that n lies in but that
+// did not hold n (the table has grown since), is read again first, from the
+// same record. The count is the one known in this process (followSharedCount);
+// a view takes the file's with refreshTable. Returns 0; 105 when n is 0 or
+// above recordCount; 107 when the file does not hold record n. The record
+// buffer is unchanged on failure.
 int fetchRecord(TableFile& table, RecordCache& cache, std::uint32_t n);
 
 // Copies the record buffer into record n's slot, after record n was written or

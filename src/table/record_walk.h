@@ -95,7 +95,7 @@ inline int fetchRun(TableFile& table, RecordCache& cache, std::uint32_t n, std::
     constexpr std::uint32_t keptBehind = 16;
     const bool follows = cache.cachedCount > 0 && n == cache.cacheFirst + cache.cachedCount &&
                          cache.cachedCount == RecordCache::blockRecords;
-    if (follows && to >= n + keptBehind && n + keptBehind <= refreshTable(table) &&
+    if (follows && to >= n + keptBehind && n + keptBehind <= followSharedCount(table) &&
         fetchRecord(table, cache, n + keptBehind) == TableStatus::ok && cache.cacheFirst <= n &&
         n - cache.cacheFirst < cache.cachedCount) {
         return TableStatus::ok;

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <map>
 #include <new>
+#include <optional>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -319,6 +321,7 @@ int tableErrorCode(int status, bool writing) {
     case TableStatus::writeFailed: return 6; // "Error writing the database file"
     case TableStatus::readFailed: return 7;  // "Error reading the database file"
     case TableStatus::readOnly: return 6;    // shown as "The file is read only" where the user sees it
+    case TableStatus::changedElsewhere: return 39;  // "The record was changed by another program"
     default: return writing ? 6 : 7;
     }
 }
@@ -369,13 +372,157 @@ int openTable(TableFile& table, OpenMode mode) {
     return TableStatus::ok;
 }
 
-std::uint32_t refreshTable(TableFile& table) {
+namespace {
+
+// What every update of the header locks: its fixed 32 bytes, the record count
+// among them. Another program that appends the same way waits for it.
+constexpr std::uint64_t headerLockBytes = fixedHeaderBytes;
+
+// An advisory lock (fcntl) on a range of a file's bytes, held for one
+// operation and let go when it goes. Waits while another program holds a lock
+// on those bytes that conflicts with it. On a file system that cannot lock,
+// or a descriptor that may not take this kind of lock, the range stays
+// unlocked and the operation goes on as it would without other programs.
+class RangeLock {
+public:
+    RangeLock(int fd, std::uint64_t start, std::uint64_t length, short type) : fd_(fd), start_(start), length_(length) {
+        struct flock lock {};
+        lock.l_type = type;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = static_cast<off_t>(start);
+        lock.l_len = static_cast<off_t>(length);
+        int result;
+        do {
+            result = ::fcntl(fd, F_SETLKW, &lock);
+        } while (result != 0 && errno == EINTR);
+        locked_ = result == 0;
+    }
+    ~RangeLock() {
+        if (!locked_) {
+            return;
+        }
+        struct flock unlock {};
+        unlock.l_type = F_UNLCK;
+        unlock.l_whence = SEEK_SET;
+        unlock.l_start = static_cast<off_t>(start_);
+        unlock.l_len = static_cast<off_t>(length_);
+        ::fcntl(fd_, F_SETLK, &unlock);
+    }
+    RangeLock(const RangeLock&) = delete;
+    RangeLock& operator=(const RangeLock&) = delete;
+
+private:
+    int fd_;
+    std::uint64_t start_;
+    std::uint64_t length_;
+    bool locked_ = false;
+};
+
+// The record count the header on disk holds; false when it cannot be read or
+// is more than a table may hold.
+bool readFileCount(const TableFile& table, std::uint32_t& count) {
+    std::uint8_t bytes[4];
+    if (readAt(table.file.get(), bytes, sizeof bytes, recordCountOffset) != static_cast<long long>(sizeof bytes)) {
+        return false;
+    }
+    count = readLe32(bytes);
+    return count <= maxRecordCount;
+}
+
+// Takes the record count as it stands into the table and the state it shares:
+// the header's on disk, or, while a bulk writer here holds appends back from
+// the header, the shared count (never below the header's). Called under the
+// header's lock. False, with the count left as it was, when the header cannot
+// be read.
+bool takeFileCount(TableFile& table) {
+    const bool pending = table.shared != nullptr && table.shared->countPending;
+    std::uint32_t count = 0;
+    if (!readFileCount(table, count) && !pending) {
+        return false;
+    }
+    if (pending) {
+        count = std::max(count, table.shared->recordCount);
+    }
+    table.header.recordCount = count;
+    if (table.shared != nullptr) {
+        table.shared->recordCount = count;
+    }
+    return true;
+}
+
+// Writes record n from the record buffer under a lock on its bytes. With
+// `original`, only when the file still holds those bytes there (otherwise the
+// buffer gets the file's and 109 is the result); with `change`, the record is
+// read from the file under the lock and changed in the buffer first.
+int putRecord(TableFile& table, std::uint32_t n, const std::string_view* original,
+              const std::function<void(TableFile&)>* change) {
+    followSharedCount(table);
+    if (!table.isOpen() || n > table.header.recordCount) {
+        return TableStatus::noRecord;
+    }
+    if (n == 0) {
+        return TableStatus::ok;  // a record that is still to be appended
+    }
+    if (table.readOnly) {
+        return TableStatus::readOnly;
+    }
+    const std::uint64_t offset = recordOffset(table, n);
+    if (leavesGap(table, offset)) {
+        return TableStatus::writeFailed;
+    }
+    RangeLock lock(table.file.get(), offset, table.record.size(), F_WRLCK);
+    if (original != nullptr || change != nullptr) {
+        std::vector<char> onDisk;
+        try {
+            onDisk.resize(table.record.size());
+        } catch (const std::bad_alloc&) {
+            return TableStatus::noMemory;
+        }
+        if (readAt(table.file.get(), onDisk.data(), onDisk.size(), offset) != static_cast<long long>(onDisk.size())) {
+            return TableStatus::readFailed;
+        }
+        if (original != nullptr && std::string_view(onDisk.data(), onDisk.size()) != *original) {
+            std::memcpy(table.record.data(), onDisk.data(), onDisk.size());
+            return TableStatus::changedElsewhere;
+        }
+        if (change != nullptr) {
+            std::memcpy(table.record.data(), onDisk.data(), onDisk.size());
+            (*change)(table);
+        }
+    }
+    countWrite(table);
+    if (!writeAt(table.file.get(), table.record.data(), table.record.size(), offset)) {
+        // Part of the record may have reached the disk: the header must be rewritten too.
+        table.state = TableState::changed;
+        return TableStatus::writeFailed;
+    }
+    wrote(table, offset, table.record.size());
+    table.state = TableState::changed;
+    return TableStatus::ok;
+}
+
+}  // namespace
+
+std::uint32_t followSharedCount(TableFile& table) {
     if (!table.isOpen()) {
         return 0;
     }
     if (table.shared != nullptr) {
         table.header.recordCount = table.shared->recordCount;
     }
+    return table.header.recordCount;
+}
+
+std::uint32_t refreshTable(TableFile& table) {
+    if (!table.isOpen()) {
+        return 0;
+    }
+    followSharedCount(table);
+    if (table.shared != nullptr && table.shared->countPending) {
+        return table.header.recordCount;
+    }
+    RangeLock lock(table.file.get(), 0, headerLockBytes, F_RDLCK);
+    takeFileCount(table);  // an unreadable header leaves the count known here
     return table.header.recordCount;
 }
 
@@ -405,39 +552,38 @@ int readRecord(TableFile& table, std::uint32_t n) {
     return TableStatus::ok;
 }
 
-int writeRecord(TableFile& table, std::uint32_t n) {
-    refreshTable(table);
-    if (!table.isOpen() || n > table.header.recordCount) {
-        return TableStatus::noRecord;
-    }
-    if (n == 0) {
-        return TableStatus::ok;  // a record that is still to be appended
-    }
-    if (table.readOnly) {
-        return TableStatus::readOnly;
-    }
-    if (leavesGap(table, recordOffset(table, n))) {
-        return TableStatus::writeFailed;
-    }
-    countWrite(table);
-    if (!writeAt(table.file.get(), table.record.data(), table.record.size(), recordOffset(table, n))) {
-        // Part of the record may have reached the disk: the header must be rewritten too.
-        table.state = TableState::changed;
-        return TableStatus::writeFailed;
-    }
-    wrote(table, recordOffset(table, n), table.record.size());
-    table.state = TableState::changed;
-    return TableStatus::ok;
+int writeRecord(TableFile& table, std::uint32_t n) { return putRecord(table, n, nullptr, nullptr); }
+
+int writeRecordIfUnchanged(TableFile& table, std::uint32_t n, std::string_view original) {
+    return putRecord(table, n, &original, nullptr);
+}
+
+int changeRecord(TableFile& table, std::uint32_t n, const std::function<void(TableFile&)>& change) {
+    return putRecord(table, n, nullptr, &change);
 }
 
 int appendRecord(TableFile& table) { return appendRecords(table, table.record.data(), 1); }
 
 int appendRecords(TableFile& table, const char* records, std::uint32_t n) {
-    refreshTable(table);
+    followSharedCount(table);
     if (table.isOpen() && table.readOnly) {
         return TableStatus::readOnly;
     }
-    if (!table.isOpen() || n == 0 || table.header.recordCount > maxRecordCount - std::min(n, maxRecordCount)) {
+    if (!table.isOpen() || n == 0) {
+        return TableStatus::writeFailed;
+    }
+    // The records go after the last one the header on disk counts, and the
+    // header's lock is held until the new count is there: two programs
+    // appending at once append one after the other. A bulk writer keeps its
+    // own count.
+    std::optional<RangeLock> headerLock;
+    if (!table.deferCount) {
+        headerLock.emplace(table.file.get(), 0, headerLockBytes, F_WRLCK);
+        if (!takeFileCount(table)) {
+            return TableStatus::writeFailed;
+        }
+    }
+    if (table.header.recordCount > maxRecordCount - std::min(n, maxRecordCount)) {
         return TableStatus::writeFailed;
     }
     const std::size_t length = static_cast<std::size_t>(n) * table.header.recordLength;
@@ -498,6 +644,7 @@ int appendRecords(TableFile& table, const char* records, std::uint32_t n) {
     if (table.shared != nullptr) {
         table.shared->recordCount = table.header.recordCount;
         table.shared->endByteAt = offset + length;
+        table.shared->countPending = table.shared->countPending || table.deferCount;
     }
     return TableStatus::ok;
 }
@@ -509,10 +656,20 @@ int writeHeaderCount(TableFile& table) {
     if (table.readOnly) {
         return TableStatus::readOnly;
     }
+    followSharedCount(table);
+    RangeLock lock(table.file.get(), 0, headerLockBytes, F_WRLCK);
+    if (!takeFileCount(table)) {
+        return TableStatus::writeFailed;
+    }
     std::uint8_t count[4];
-    writeLe32(count, refreshTable(table));
-    return writeAt(table.file.get(), count, sizeof count, recordCountOffset) ? TableStatus::ok
-                                                                            : TableStatus::writeFailed;
+    writeLe32(count, table.header.recordCount);
+    if (!writeAt(table.file.get(), count, sizeof count, recordCountOffset)) {
+        return TableStatus::writeFailed;
+    }
+    if (table.shared != nullptr) {
+        table.shared->countPending = false;
+    }
+    return TableStatus::ok;
 }
 
 int blankRecord(TableFile& table) {
@@ -560,17 +717,24 @@ int closeTable(TableFile& table, const Clock& clock) {
     }
     int status = TableStatus::ok;
     if (table.state == TableState::changed && !table.readOnly) {
-        refreshTable(table);
+        // The count is the header's on disk, taken under its lock: what
+        // another program appended since this table last looked stays counted.
+        followSharedCount(table);
+        RangeLock lock(table.file.get(), 0, headerLockBytes, F_WRLCK);
         CalendarDate today = clock.today();
         table.header.updateDay = static_cast<std::uint8_t>(today.day);
         table.header.updateMonth = static_cast<std::uint8_t>(today.month);
         table.header.updateYear = static_cast<std::uint8_t>(((today.year - 1900) % 256 + 256) % 256);
+        const bool counted = takeFileCount(table);
         std::uint8_t fixed[keptHeaderBytes];
         encodeHeader(table.header, fixed);
         struct stat info {};
-        if (!writeAt(table.file.get(), fixed, sizeof fixed, 0) || ::fstat(table.file.get(), &info) != 0) {
+        if (!counted || !writeAt(table.file.get(), fixed, sizeof fixed, 0) || ::fstat(table.file.get(), &info) != 0) {
             status = TableStatus::writeFailed;
         } else {
+            if (table.shared != nullptr) {
+                table.shared->countPending = false;
+            }
             // An end-of-file byte after everything else, unless the last append
             // left the file ending with its own.
             const auto size = static_cast<std::uint64_t>(info.st_size);
@@ -579,6 +743,11 @@ int closeTable(TableFile& table, const Clock& clock) {
             if (!endByteInPlace && !writeAt(table.file.get(), &endOfFile, 1, size)) {
                 status = TableStatus::writeFailed;
             }
+        }
+        // What the table holds is on the disk before the program goes on: a
+        // crash or a power cut after closing loses nothing of it.
+        if (::fsync(table.file.get()) != 0) {
+            status = TableStatus::writeFailed;
         }
     }
     table.state = TableState::closed;

@@ -17,9 +17,19 @@
 // One file may be open in several TableFiles at once (a table shown in several
 // windows). They share its record count and a count of the record writes, so an
 // append through one is seen by the others and never overwritten by them.
+//
+// Other programs (another copy of this editor among them) may have the file
+// open too. What they write is kept by taking the record count from the file
+// itself under an advisory lock (fcntl, F_SETLKW) on the 32 bytes of the fixed
+// header: an append reads the count, writes the records, the end-of-file byte
+// and the new count, and only then lets go; closing and every other update of
+// the header take the count from the file under the same lock. A record is
+// written under a lock on its own bytes. Each lock is held for one operation,
+// never while the program waits for the user.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,6 +52,7 @@ inline constexpr int noRecord = 105;    // record number 0 or above recordCount
 inline constexpr int writeFailed = 106; // the disk refused a write (full disk, I/O error)
 inline constexpr int readFailed = 107;  // a read failed or came short (damaged or truncated file)
 inline constexpr int readOnly = 108;    // a write to a table opened for reading only; nothing was written
+inline constexpr int changedElsewhere = 109;  // the record on disk is no longer the one read; nothing was written
 }  // namespace TableStatus
 
 // How openTable opens a file: for reading and writing (for reading only when
@@ -61,8 +72,9 @@ inline constexpr std::uint16_t changed = 2;  // the header is rewritten on closi
 }  // namespace TableState
 
 // The ErrorCode that shows a table status to the user: 2 -> 4 ("No such file in
-// the disk"), 11 -> 3, 8 -> 5, 106 -> 6, 107 -> 7, and 105 -> 6 after a write or
-// 7 after a read. Returns 0 for status 0 (nothing to show).
+// the disk"), 11 -> 3, 8 -> 5, 106 -> 6, 107 -> 7, 109 -> 39 ("The record was
+// changed by another program"), and 105 -> 6 after a write or 7 after a read.
+// Returns 0 for status 0 (nothing to show).
 int tableErrorCode(int status, bool writing);
 
 // The first 12 bytes of the file, held unchanged.
@@ -118,6 +130,10 @@ struct SharedTableState {
     // Where the last append put its end-of-file byte (0: no append yet), so that
     // closing does not add a second one after it.
     std::uint64_t endByteAt = 0;
+    // A bulk writer (deferCount) appended records whose count is not yet in the
+    // header on disk: until it is written, recordCount is the count, not the
+    // header's.
+    bool countPending = false;
 };
 
 struct TableFile {
@@ -183,11 +199,20 @@ struct TableFile {
 // A table still open in `table` is dropped unwritten: close it first.
 int openTable(TableFile& table, OpenMode mode = OpenMode::readWrite);
 
-// Brings table.header.recordCount up to the count shared by every TableFile
-// open on the same file, which another one may have raised by appending. The
-// reads and writes below do this themselves; a view can call it to show the
-// current count before it reads. Returns the count (0 for a closed table).
+// Takes the record count from the header on disk (read under the header's
+// lock), which another program or another TableFile on the same file may have
+// changed by appending, into table.header.recordCount and the count shared in
+// this process. While a bulk writer here holds its count back from the header
+// (deferCount), the shared count stands instead. A view calls it to show the
+// current count before it reads; when the header cannot be read, or holds a
+// count above maxRecordCount, the count known here stays. Returns the count (0
+// for a closed table).
 std::uint32_t refreshTable(TableFile& table);
+
+// Brings table.header.recordCount up to the count shared by every TableFile of
+// this process open on the same file, without reading the file: cheap enough
+// for every record read. Returns the count (0 for a closed table).
+std::uint32_t followSharedCount(TableFile& table);
 
 // How many record writes and appends the other TableFiles open on the same file
 // have made (as of its first opening). A cache filled while this was lower may
@@ -199,19 +224,40 @@ std::uint64_t writesByOthers(const TableFile& table);
 // the whole record; the record buffer is unchanged then.
 int readRecord(TableFile& table, std::uint32_t n);
 
-// Writes the record buffer as record n and marks the table changed. n = 0
+// Writes the record buffer as record n, under a lock on the record's bytes,
+// and marks the table changed. n = 0
 // writes nothing and returns 0. A table opened for reading only returns 108
 // and writes nothing; so do appendRecord and writeHeaderCount. Returns 105 when n is above recordCount, 106
 // when the write fails or when the file ends before record n's place (a
 // damaged file that holds fewer records than its header says).
 int writeRecord(TableFile& table, std::uint32_t n);
 
+// Writes the record buffer as record n as writeRecord does, but only when the
+// file still holds `original` (the record as the caller read it, recordLength
+// bytes) in its place, compared and written under one lock on the record's
+// bytes. When another program changed the record meanwhile nothing is
+// written, the record buffer gets the record as the file holds it, and the
+// result is 109; 107 when the record cannot be read back. Otherwise as
+// writeRecord.
+int writeRecordIfUnchanged(TableFile& table, std::uint32_t n, std::string_view original);
+
+// Reads record n from the file into the record buffer, lets `change` change
+// the buffer, and writes it back, all under one lock on the record's bytes, so
+// that what another program wrote into the record is never written over with
+// an older copy. Returns 0; 107 when the record cannot be read (nothing is
+// changed or written then); otherwise as writeRecord.
+int changeRecord(TableFile& table, std::uint32_t n, const std::function<void(TableFile&)>& change);
+
 // Writes the record buffer as a new record after the last one (over the old
 // end-of-file byte) followed by an end-of-file byte, counts it and writes the
 // count into the header on disk (unless table.deferCount is set); the date in
-// the header waits for closeTable. The last one is the last of the shared
-// count: a record appended through another TableFile on the same file is never
-// written over. Returns 0; 106 when a write fails (full disk), when the file
+// the header waits for closeTable. The last one is the last that the header on
+// disk counts, read under the header's lock, which is held until the new count
+// is written: a record appended by another program, or through another
+// TableFile on the same file, is never written over, and the table's count
+// becomes the file's. A bulk writer (deferCount) appends after the count known
+// here instead, and its appends are not in the header until writeHeaderCount
+// or closeTable. Returns 0; 106 when a write fails (full disk), when the file
 // ends before the place of the new record, or when the table already holds
 // maxRecordCount records; 8 when memory runs out. On 106 the file is cut back
 // to its size before the append and the bytes the append wrote over are put
@@ -223,8 +269,9 @@ int appendRecord(TableFile& table);
 int appendRecords(TableFile& table, const char* records, std::uint32_t n);
 
 // Writes the record count (shared by the TableFiles open on the file) into the
-// header on disk, for bulk writers that set deferCount. Returns 0, or 106 when
-// the write fails or the table is not open.
+// header on disk, for bulk writers that set deferCount; under the header's
+// lock, and never a count below the one the header already holds. Returns 0,
+// or 106 when the header cannot be read or written or the table is not open.
 int writeHeaderCount(TableFile& table);
 
 // Fills the record buffer with blanks: a live record with every field blank.
@@ -245,13 +292,15 @@ char getField(const TableFile& table, int k, std::string& text);
 int putField(TableFile& table, int k, std::string_view source);
 
 // Closes the table. A changed table first gets the clock's date and its record
-// count in the header (the count shared with the TableFiles still open on the
-// same file, never a smaller one it saw earlier), and an end-of-file byte 0x1A
-// after everything else, unless the file ends with the one the last append
-// wrote; a table that was only read is left untouched. The fields, record
+// count in the header (the count the header on disk holds, read under its
+// lock, so that records another program or another TableFile appended stay
+// counted; a bulk writer's count held back from the header when it is
+// larger), and an end-of-file byte 0x1A after everything else, unless the file
+// ends with the one the last append wrote; then it is flushed to the disk
+// (fsync). A table that was only read is left untouched. The fields, record
 // buffer and file are released whatever happens. Returns 0, or 106 when
-// rewriting the header, writing the end-of-file byte or closing the file fails.
-// A closed table returns 0.
+// reading or rewriting the header, writing the end-of-file byte, flushing or
+// closing the file fails. A closed table returns 0.
 int closeTable(TableFile& table, const Clock& clock);
 
 // Creates an empty table with the structure of the open table `source`, to

@@ -45,6 +45,7 @@ const char* const errorMessages[errorMessageCount + 1] = {
     "Requested graphics device is not supported",
     "Too many record to plot",
     "Error opening a working file",
+    "The record was changed by another program",
     nullptr,
 };
 

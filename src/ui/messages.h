@@ -8,12 +8,12 @@
 struct TableFile;
 struct Ui;
 
-// Index 0-38 into the message table.
+// Index 0-39 into the message table.
 using ErrorCode = std::uint16_t;
 
-inline constexpr int errorMessageCount = 39;
+inline constexpr int errorMessageCount = 40;
 
-// The 39 texts, exactly as shown, followed by a null entry.
+// The 40 texts, exactly as shown, followed by a null entry.
 extern const char* const errorMessages[errorMessageCount + 1];
 
 // The entries of the message table, each named for what its text reports.
@@ -57,15 +57,16 @@ inline constexpr ErrorCode noGraphicsDevice = 35;           // "No graphics devi
 inline constexpr ErrorCode graphicsDeviceUnsupported = 36;  // "Requested graphics device is not supported"
 inline constexpr ErrorCode tooManyPlotRecords = 37;         // "Too many record to plot"
 inline constexpr ErrorCode workingFileOpen = 38;            // "Error opening a working file"
+inline constexpr ErrorCode recordChangedElsewhere = 39;     // "The record was changed by another program"
 }  // namespace Error
 
-// The text of a code; null for a code outside 0-38.
+// The text of a code; null for a code outside 0-39.
 const char* errorMessageText(ErrorCode code);
 
 // Shows the message in the message box drawn in the low byte of attribute,
 // sounding two tones, and returns when the user has pressed a key. When the
 // box cannot be opened the tones sound and it returns at once; a code outside
-// 0-38 shows nothing.
+// 0-39 shows nothing.
 void showError(Ui& ui, ErrorCode code, std::uint16_t attribute);
 
 // Shows the message for a failed table operation's status (a TableStatus

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -817,6 +818,36 @@ TEST_F(CommandLoopTest, KeyScriptRunsTheEditorAndEndsAsQuitWhenItRunsOut) {
     EXPECT_EQ(runKeys(*session, "<Enter>Z<F10><Bogus>"), 1);
     EXPECT_EQ(again.keysLeft(), 0u);
     EXPECT_EQ(tabletest::readBytes(second), before);
+}
+
+// Another program appends two records while the loop waits for a key: the
+// command of that key works on the count the file holds, and the status row's
+// Total and the window's rows show the new records.
+TEST_F(CommandLoopTest, RecordsAnotherProgramAppendedShowAtTheNextKey) {
+    class AppendingConsole : public RecordingConsole {
+    public:
+        using RecordingConsole::RecordingConsole;
+        KeyCode readKey() override {
+            if (reads++ == 1 && appendElsewhere) appendElsewhere();
+            return RecordingConsole::readKey();
+        }
+        std::function<void()> appendElsewhere;
+        int reads = 0;
+    };
+    AppendingConsole console("<Down><C-PgDn><F10>");
+    const std::string path = openFirst(console, 3);
+    console.appendElsewhere = [&path] {
+        // The same table with two records more, the header counting them.
+        tabletest::writeBytes(path, tabletest::tableBytes(peopleFields, numberedRecords(5)));
+    };
+    ASSERT_EQ(run(console), 0);
+    ASSERT_EQ(console.snapshots.size(), 3u);
+    EXPECT_EQ(console.snapshots[1].text(4, 65, 9), "Total : 3");
+    const Snapshot& last = console.snapshots[2];
+    EXPECT_EQ(last.text(4, 0, 24), "    Current : 5         ");
+    EXPECT_EQ(last.text(4, 65, 9), "Total : 5");
+    EXPECT_EQ(last.text(9, 1, 3), "P4 ");
+    EXPECT_EQ(last.text(10, 1, 3), "P5 ");
 }
 
 // A changed table whose header cannot be brought up to date when it is

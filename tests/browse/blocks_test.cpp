@@ -8,6 +8,7 @@
 #include "../print/print_test_support.h"
 #include "block_test_support.h"
 #include "browse/blocks.h"
+#include "browse/cut_paste.h"
 #include "browse_test_support.h"
 #include "print/block_print.h"
 #include "table/clock.h"
@@ -301,6 +302,51 @@ TEST_F(Blocks, CopyStopsAtAWriteErrorKeepingWhatWasCopied) {
     EXPECT_EQ(console.keysLeft(), 0u);
     EXPECT_EQ(watcher.timesShown(kWriteError), 1);
     EXPECT_EQ(numbersOnDisk(), "1 2 3 4 5 6 7 1 9 10");
+}
+
+// Another program changes record 3 after the window read it: marking it,
+// copying over it and pasting into it start from the record as the file
+// holds it, so the other program's change stays beside this one's.
+TEST_F(Blocks, ChangesKeepWhatAnotherProgramWroteIntoTheRecord) {
+    struct Case {
+        const char* what;
+        std::vector<Step> block;
+        const char* keys;
+        void (*command)(Session&);
+        const char* third;  // record 3 on disk afterwards
+    } cases[] = {
+        {"deletion mark", {}, "", toggleRecordDeletion, " 3     Other 3     "},
+        {"copy block", {{1, 'B'}, {1, 'K'}}, "", [](Session& s) { copyBlock(s); }, "*1     Name 1      "},
+        {"paste", {}, "1<Enter>", pasteFieldCommand, "*PASTEDOther 3     "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start(5);
+        run(session, c.block);
+        goTo(3);
+        CutBuffer cut;
+        cut.filled = true;
+        cut.type = 'C';
+        cut.value = "PASTED";
+        cut.length = 6;
+        cut.sourcePath = path;
+        session.cutBuffer = cut;
+        // The other program's version: marked deleted, another name.
+        std::string bytes = tabletest::readBytes(path);
+        const std::size_t third = tabletest::get16(bytes, 8) + 2u * tabletest::get16(bytes, 10);
+        bytes.replace(third, 19, "*3     Other 3     ");
+        tabletest::writeBytes(path, bytes);
+
+        console.addKeys(c.keys);
+        c.command(session);
+        EXPECT_EQ(console.keysLeft(), 0u);
+        EXPECT_EQ(recordOnDisk(path, 3), c.third);
+        for (int n : {1, 2, 4, 5}) EXPECT_EQ(recordOnDisk(path, n), browsetest::numberedRecord(n, false)) << n;
+        // The window's cache holds the record as written.
+        ASSERT_EQ(fetchRecord(session.currentTableWindow().table, session.currentCache(), 3), 0);
+        const TableFile& table = session.currentTableWindow().table;
+        EXPECT_EQ(std::string(table.record.begin(), table.record.end()), c.third);
+    }
 }
 
 TEST_F(Blocks, PrintBlockCommandPrintsTheWindowsBlock) {

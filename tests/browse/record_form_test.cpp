@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -670,6 +672,55 @@ TEST_F(RecordFormTest, FailedWritesAreReported) {
         EXPECT_EQ(console.keysLeft(), 0u) << c.keys;
         // A refused PgDn keeps the form on the record it shows.
         EXPECT_EQ(t.field(1), "Xa") << c.keys;
+        EXPECT_EQ(session.popupCount, 0);
+    }
+}
+
+// Another program changes the record while the form is open on it: F10 or
+// PgDn writes nothing over it, says so, and the form shows the record as the
+// file holds it, to be edited again from there.
+TEST_F(RecordFormTest, RecordChangedByAnotherProgramIsShownNotWrittenOver) {
+    class ChangingConsole : public WatchingConsole {
+    public:
+        using WatchingConsole::WatchingConsole;
+        KeyCode readKey() override {
+            if (reads++ == 1 && changeElsewhere) changeElsewhere();
+            return WatchingConsole::readKey();
+        }
+        std::function<void()> changeElsewhere;
+        int reads = 0;
+    };
+    struct Case {
+        const char* keys;  // the other program writes before the second key
+        KeyCode result;
+        const char* first;  // record 1 in the file afterwards
+        const char* second;
+    } cases[] = {
+        {"X<F10><Enter>Y<F10>", Key::F10, " Yther", " bbbbb"},
+        {"X<F10><Enter><Esc>", Key::Esc, " other", " bbbbb"},
+        {"X<PgDn><Enter><Esc>", Key::Esc, " other", " bbbbb"},
+        {"X<PgDn><Enter>Y<PgDn>Z<F10>", Key::F10, " Yther", " Zbbbb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        FormTable t({{"A", 'C', 5}}, {" aaaaa", " bbbbb"});
+        ASSERT_TRUE(t.opened);
+        ChangingConsole console(c.keys);
+        console.changeElsewhere = [&t] {
+            const int fd = ::open(t.table.path.c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::pwrite(fd, " other", 6, 32 + 32 + 1), 6);
+            ::close(fd);
+        };
+        Session session(console);
+        EXPECT_EQ(runForm(session, t, 1), c.result);
+        EXPECT_EQ(console.keysLeft(), 0u);
+        EXPECT_TRUE(anyScreenShows(console.seen, "The record was changed by another program"));
+        // After the message the form shows the other program's record.
+        ASSERT_GE(console.seen.size(), 4u);
+        EXPECT_EQ(textAt(console.seen[3], 8, 42, 5), "other");
+        EXPECT_EQ(t.fileRecord(1), c.first);
+        EXPECT_EQ(t.fileRecord(2), c.second);
         EXPECT_EQ(session.popupCount, 0);
     }
 }

@@ -30,9 +30,10 @@ TEST(ErrorMessages, TableIsVerbatim) {
         {34, "Cannot find the BGI driver"},
         {37, "Too many record to plot"},
         {38, "Error opening a working file"},
+        {39, "The record was changed by another program"},
     };
     for (const Case& c : cases) EXPECT_STREQ(errorMessageText(c.code), c.text) << c.code;
-    EXPECT_EQ(errorMessageText(39), nullptr);
+    EXPECT_EQ(errorMessageText(40), nullptr);
     // The longest message is 48 characters, the shortest 20.
     std::size_t longest = 0, shortest = 1000;
     for (int code = 0; code < errorMessageCount; ++code) {
@@ -89,7 +90,7 @@ TEST(ShowError, AnyKeyClosesTheBox) {
     }
     HeadlessConsole console("<Enter>");
     Ui ui(console);
-    showError(ui, 39, 0x4A);  // no such message: nothing shown
+    showError(ui, errorMessageCount, 0x4A);  // no such message: nothing shown
     EXPECT_TRUE(console.tones.empty());
     EXPECT_EQ(console.keysLeft(), 1u);
 }
@@ -103,6 +104,7 @@ TEST(ShowTableError, TheStatusMessageInTheErrorColour) {
         {TableStatus::readFailed, true, Error::tableRead},
         {TableStatus::noRecord, true, Error::tableWrite},  // a record that is not there: as the operation went
         {TableStatus::noRecord, false, Error::tableRead},
+        {TableStatus::changedElsewhere, true, Error::recordChangedElsewhere},
     };
     for (const Case& c : cases) {
         WatchingConsole console("<Enter>");
