@@ -472,7 +472,7 @@ bool followRecordCount(Session& session) {
             centreOnRecord(session, static_cast<std::int32_t>(count - 1));
         }
     }
-    drawRows(session, session.working.topRecord, session.working.bottomRecord);
+    drawWindowRows(session);
     showStatus(session);
     return true;
 }
