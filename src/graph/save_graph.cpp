@@ -9,6 +9,7 @@
 #include "browse/table_windows.h"
 #include "graph/gif_writer.h"
 #include "graph/graphics_startup.h"
+#include "screen/screen.h"
 #include "screen/text_util.h"
 #include "table/new_file.h"
 #include "ui/messages.h"
@@ -144,6 +145,7 @@ void saveGraphDialog(Session& session, GraphState& state) {
     screen.outTextXY(promptX, lineY, kNamePrompt);
 
     std::string typed(kNameBuffer, ' ');
+    const KeyWait wait(session, "Enter the filename to save :");
     if (editGraphLine(session, state, typed, promptX + screen.textWidth(kNamePrompt), lineY, colors.background,
                       colors.text, kNameLength) != 0) {
         return;

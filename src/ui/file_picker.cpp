@@ -278,10 +278,3 @@ int selectDrive(Ui& ui, int current, int top, std::uint8_t textAttr, std::uint8_
         }
     }
 }
-
-int fileExists(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "r+b");
-    if (!file) return 0;
-    std::fclose(file);
-    return 1;
-}

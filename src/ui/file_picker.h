@@ -36,10 +36,6 @@ int pickFile(Ui& ui, std::string& result, std::string_view mask, std::string& dr
 int selectDrive(Ui& ui, int current, int top, std::uint8_t textAttr, std::uint8_t frameAttr, std::uint8_t highlightAttr,
                 FrameStyle frameStyle);
 
-// 1 when the file can be opened for reading and writing, 0 otherwise (so a
-// read-only file, or a folder, counts as absent).
-int fileExists(const std::string& path);
-
 // The mask against a name: '*' stands for any run of characters, '?' for any
 // one character; letters match in either case.
 bool maskMatches(std::string_view mask, std::string_view name);

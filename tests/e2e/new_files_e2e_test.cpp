@@ -58,6 +58,12 @@ TEST(NewFilesScripted, GraphSavedOverTheOpenTableIsRefused) {
     run = runKeys(dir, graph + "gs.dbf<Enter>Y", "GS.DBF");
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(readBytes(dir.file("GS.DBF")), table);
+
+    // Keys that run out while the name is typed leave the picture unsaved.
+    run = runKeys(dir, graph + "gs2", "GS.DBF");
+    EXPECT_EQ(run.status, 7) << run.out;
+    EXPECT_NE(run.out.find("the keys ran out at: Enter the filename to save :"), std::string::npos) << run.out;
+    EXPECT_FALSE(fs::exists(dir.file("GS2.GIF")));
 }
 
 // Copy structure and sort next to SALES.DBF, whose SALES.cpg names 1251: the

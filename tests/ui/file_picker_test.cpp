@@ -424,24 +424,6 @@ TEST(SelectDrive, Layout) {
     EXPECT_EQ(screentest::cp437At(console.seen[1], 14, 40), 0xC9);
 }
 
-TEST(FileExists, OpensForReadingAndWriting) {
-    ScratchFolder folder;
-    ASSERT_FALSE(folder.path().empty());
-    folder.file("there.dbf");
-    folder.file("locked.dbf");
-    folder.folder("sub");
-    chmod((folder.path() + "/locked.dbf").c_str(), 0444);
-    EXPECT_EQ(fileExists(folder.path() + "/there.dbf"), 1);
-    EXPECT_EQ(fileExists(folder.path() + "/missing.dbf"), 0);
-    EXPECT_FALSE(fs::exists(folder.path() + "/missing.dbf"));  // the test creates nothing
-    EXPECT_EQ(fileExists(folder.path() + "/sub"), 0);
-    // The superuser may write anything, so a read-only file only counts as
-    // absent for other users.
-    if (geteuid() != 0) {
-        EXPECT_EQ(fileExists(folder.path() + "/locked.dbf"), 0);
-    }
-}
-
 TEST(DriveMapHelpers, NumbersAndFolders) {
     struct NumberCase { const char* drive; int number; } numbers[] = {
         {"A:", 0}, {"c:", 2}, {"F:", 5}, {"G:", -1}, {"", -1}, {"1:", -1},
