@@ -200,15 +200,6 @@ constexpr CommandRow rows[] = {
     {none, nullptr, 0, {Key::PgDn, Key::Keypad3}, ItemKind::command, pageDown},
 };
 
-// Every row runs a command: the loop calls handlers without looking.
-constexpr bool everyRowHasAHandler() {
-    for (const CommandRow& row : rows) {
-        if (row.handler == nullptr) return false;
-    }
-    return true;
-}
-static_assert(everyRowHasAHandler());
-
 // A function key (no character) of a block row is pressed alone as well.
 bool pressedAlone(KeyCode key) { return (key & 0xFF) == 0; }
 

@@ -209,6 +209,10 @@ TEST_F(RecordedCommands, EveryCommandOfTheMenusHasARow) {
     }
     EXPECT_EQ(menuItemRow(table, -1), nullptr);
     EXPECT_EQ(menuItemRow(table, programMenuItemCount), nullptr);
+    // The loop calls a row's handler without looking: every row has one.
+    for (const CommandRow& row : programCommands()) {
+        EXPECT_NE(row.handler, nullptr) << (row.itemText != nullptr ? row.itemText : keyName(row.keys[0]));
+    }
     // No key runs two rows, and every key of the table is a real one.
     for (std::size_t i = 0; i < table.size(); ++i) {
         for (KeyCode k : table[i].keys) {
