@@ -29,11 +29,11 @@ TableWindow& slotAt(Session& session, int slot) { return session.tableWindows[st
 
 // Redraws the window's frame in its text attribute, as a window that is not
 // current, keeping its scroll-bar thumb where it was.
-void drawInactive(Session& session, PopupWindow* window) {
+void drawInactive(Session& session, StackedWindow* window) {
     if (window == nullptr) return;
     drawInactiveFrame(session, window);
-    if (window->hasScrollBar && window->height > 4) {
-        putCell(session, window, kThumb, window->textAttr, window->thumbRow, window->width - 2);
+    if (hasThumb(*window)) {
+        putCell(session, window, kThumb, window->style.textAttr, window->thumbRow, window->rect.width() - 2);
     }
 }
 
@@ -56,7 +56,7 @@ void showColumnTitles(Session& session) {
 // record staying current: the commands rely on it.
 void fitViewToWindow(Session& session) {
     TableWindow& window = session.currentTableWindow();
-    const PopupWindow& frame = *window.window;
+    const Rect& frame = window.window->rect;
     session.working.bottomRow = frame.bottom - frame.top - 2;
     window.textWidth = frame.right - frame.left - 2;
     const FieldFit fit = fitVisibleFields(window.table, window.firstField, window.textWidth);
@@ -81,7 +81,7 @@ void fitViewToWindow(Session& session) {
 
 // What the current window looked like before it made room for a new one.
 struct ViewSnapshot {
-    WindowRect rect;
+    Rect rect;
     std::int32_t topRecord;
     std::int32_t bottomRecord;
     std::int32_t cursorRow;
@@ -93,8 +93,7 @@ struct ViewSnapshot {
 
 ViewSnapshot takeSnapshot(Session& session) {
     const TableWindow& window = session.currentTableWindow();
-    const PopupWindow& frame = *window.window;
-    return {{frame.top, frame.left, frame.bottom, frame.right},
+    return {window.window->rect,
             session.working.topRecord,
             session.working.bottomRecord,
             session.working.cursorRow,
@@ -107,8 +106,7 @@ ViewSnapshot takeSnapshot(Session& session) {
 // Gives the current window back the rectangle and view it had.
 void restoreSnapshot(Session& session, const ViewSnapshot& snapshot) {
     TableWindow& window = session.currentTableWindow();
-    setWindowRect(session, window.window, snapshot.rect.top, snapshot.rect.left, snapshot.rect.bottom,
-                  snapshot.rect.right);
+    setWindowRect(session, window.window, snapshot.rect);
     session.working.topRecord = snapshot.topRecord;
     session.working.bottomRecord = snapshot.bottomRecord;
     session.working.cursorRow = snapshot.cursorRow;
@@ -233,10 +231,11 @@ FieldFit fitVisibleFields(const TableFile& table, int firstField, int textWidth)
     return fit;
 }
 
-PopupWindow* createTableWindowFrame(Session& session) {
-    const WindowRect& rect = session.newWindowRect;
-    return createWindow(session, rect.top, rect.left, rect.bottom, rect.right, attr(session.colors.normalText),
-                        attr(session.colors.promptFrame), attr(session.colors.currentLine), kDoubleFrame, true);
+StackedWindow* createTableWindowFrame(Session& session) {
+    const Rect& rect = session.newWindowRect;
+    return createWindow(session, rect,
+                        {attr(session.colors.normalText), attr(session.colors.promptFrame),
+                         attr(session.colors.currentLine), kDoubleFrame, true});
 }
 
 int setUpWindow(Session& session, int slot) {
@@ -303,7 +302,7 @@ int getFileName(Session& session, std::string& destination) {
     const std::uint8_t entryLine = attr(session.colors.entryLine);
     const std::uint8_t helpLine = attr(session.colors.helpLine);
     const CursorPosition cursor = getCursorPosition(session);
-    PopupHandle popup = openPopup(session, 12, 4, 16, 75, promptStyle(session.colors, kDoubleFrame));
+    PopupHandle popup = openPopup(session, {12, 4, 16, 75}, promptStyle(session.colors, kDoubleFrame));
     if (popup) {
         setPopupTitle(session, *popup, " Get File ");
         putWindowText(session, *popup, "Name of file to READ :                  ", promptLine, 1, 3);
@@ -371,8 +370,8 @@ int openTableWindow(Session& session) {
     const bool madeRoom = session.lastWindow == 0;
     const ViewSnapshot before = takeSnapshot(session);
     if (madeRoom) {
-        const WindowRect& rect = session.newWindowRect;
-        setWindowRect(session, old.window, windowAreaTop, rect.left, rect.top - 1, rect.right);
+        const Rect& rect = session.newWindowRect;
+        setWindowRect(session, old.window, {windowAreaTop, rect.left, rect.top - 1, rect.right});
         fitViewToWindow(session);
     }
     drawInactive(session, old.window);
@@ -424,13 +423,13 @@ int closeTableWindow(Session& session) {
     if (session.currentWindow > session.lastWindow) session.currentWindow = session.lastWindow;
 
     TableWindow& current = session.currentTableWindow();
-    PopupWindow* formerTop = session.topWindow;
+    StackedWindow* formerTop = session.topWindow();
     bringToFront(session, current.window);
     if (formerTop != current.window) drawInactive(session, formerTop);
     loadWorkingCopy(session, session.currentWindow);
     if (session.lastWindow == 0) {
-        const WindowRect& rect = session.newWindowRect;
-        setWindowRect(session, current.window, windowAreaTop, rect.left, rect.bottom, rect.right);
+        const Rect& rect = session.newWindowRect;
+        setWindowRect(session, current.window, {windowAreaTop, rect.left, rect.bottom, rect.right});
         fitViewToWindow(session);
     }
     recolourRows(session, session.working.topRecord, session.working.bottomRecord);
@@ -448,12 +447,12 @@ void closeAllWindows(Session& session) {
     session.working = WorkingCopy{};
     session.currentWindow = 0;
     session.lastWindow = 0;
-    session.newWindowRect = WindowRect{windowAreaTop, 0, windowAreaBottom, 79};
+    session.newWindowRect = Rect{windowAreaTop, 0, windowAreaBottom, 79};
 }
 
 void switchWindow(Session& session, int slot) {
     if (slot < 0 || slot > session.lastWindow) return;
-    PopupWindow* previous = session.currentTableWindow().window;
+    StackedWindow* previous = session.currentTableWindow().window;
     bringToFront(session, slotAt(session, slot).window);
     if (slot != session.currentWindow) drawInactive(session, previous);
     saveWorkingCopy(session, session.currentWindow);
@@ -488,7 +487,7 @@ void gotoWindow(Session& session) {
     }
     items.push_back(nullptr);
     PopupHandle popup =
-        openPopup(session, 10, 10, 15, 69, listStyle(session.colors, kDoubleFrame, true));
+        openPopup(session, {10, 10, 15, 69}, listStyle(session.colors, kDoubleFrame, true));
     if (!popup) return;
     setPopupTitle(session, *popup, " Goto Window ");
     popup->utf8Items = true;

@@ -51,7 +51,7 @@ void showErrorCode(Ui& ui, int code) { showError(ui, static_cast<ErrorCode>(code
 
 // The prompt's popup with its title, its label and an empty name field.
 PopupHandle openNamePrompt(Session& session, const NamePrompt& prompt) {
-    PopupHandle popup = openPopup(session, 12, 4, 16, 75, promptStyle(session.colors, promptFrameStyle));
+    PopupHandle popup = openPopup(session, {12, 4, 16, 75}, promptStyle(session.colors, promptFrameStyle));
     if (!popup) return popup;
     setPopupTitle(session, *popup, prompt.title);
     putWindowText(session, *popup, prompt.label, attr(session.colors.promptLine), 1, 3);
@@ -214,7 +214,7 @@ void viewIndex(Session& session) {
         return;
     }
     const CursorPosition cursor = getCursorPosition(session);
-    PopupHandle popup = openPopup(session, 6, 15, 11, 65, listStyle(session.colors));
+    PopupHandle popup = openPopup(session, {6, 15, 11, 65}, listStyle(session.colors));
     if (!popup) {
         showErrorCode(session, FilesError::noMemory);
         return;
@@ -223,8 +223,8 @@ void viewIndex(Session& session) {
     setPopupTitle(session, *popup, header.title);
     putWindowText(session, *popup, "Expression : ", promptLine, 1, 1);
     // Cut to what the interior holds from its column on.
-    putWindowTextLimited(session, *popup, header.expression, promptLine, 1, expressionColumn,
-                         popup->width - 2 - expressionColumn);
+    putWindowTextLimited(session, *popup, header.expression, promptLine,
+                         {1, expressionColumn, popup->rect.width() - 2 - expressionColumn});
     putWindowText(session, *popup, "Press any key to continue", promptFrame, 3, -1);
     hideCursor(session);
     readKey(session);

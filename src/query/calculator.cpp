@@ -15,7 +15,7 @@
 
 void runCalculator(Ui& ui) {
     constexpr int width = 42;
-    PopupHandle box = openPopup(ui, 12, 4, 18, 75, promptStyle(ui.colors, 2));
+    PopupHandle box = openPopup(ui, {12, 4, 18, 75}, promptStyle(ui.colors, 2));
     if (!box) return;
     char buffer[width];
     const std::uint8_t text = attr(ui.colors.promptLine);

@@ -127,7 +127,7 @@ void showFilterExpression(Session& session) {
                                  : std::string();
     const std::string expression = filterExpressionText(name, filter.comparison, filter.text);
 
-    PopupHandle box = openPopup(session, 6, 5, 11, 74, listStyle(session.colors));
+    PopupHandle box = openPopup(session, {6, 5, 11, 74}, listStyle(session.colors));
     if (!box) return;
     setPopupTitle(session, *box, " Filter Expression ");
     const std::uint8_t text = attr(session.colors.promptLine);

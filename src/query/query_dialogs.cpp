@@ -17,7 +17,7 @@ bool askQueryText(Ui& ui, std::string_view title, std::string_view label, std::s
     constexpr int width = 42;
     char buffer[width];
     fillBlanks(buffer, width);
-    PopupHandle box = openPopup(ui, 8, 4, 12, 75, promptStyle(ui.colors));
+    PopupHandle box = openPopup(ui, {8, 4, 12, 75}, promptStyle(ui.colors));
     if (!box) return false;
     setPopupTitle(ui, *box, title);
     putWindowText(ui, *box, label, attr(ui.colors.promptLine), 1, 3);
@@ -35,7 +35,7 @@ bool askQueryText(Ui& ui, std::string_view title, std::string_view label, std::s
 
 int pickFromList(Ui& ui, int top, int left, int bottom, int right, std::string_view title,
                  const std::vector<std::string>& items) {
-    PopupHandle list = openPopup(ui, top, left, bottom, right, listStyle(ui.colors));
+    PopupHandle list = openPopup(ui, {top, left, bottom, right}, listStyle(ui.colors));
     if (!list) return -1;
     setPopupTitle(ui, *list, title);
     std::vector<const char*> pointers;

@@ -168,7 +168,7 @@ int pickFile(Ui& ui, std::string& result, std::string_view mask, std::string& dr
              std::uint8_t pathAttr) {
     try {
         std::string working = asDirectory(directory);
-        PopupHandle window = openPopup(ui, 5, 35, 21, 50, {textAttr, frameAttr, highlightAttr, 0, true});
+        PopupHandle window = openPopup(ui, {5, 35, 21, 50}, {textAttr, frameAttr, highlightAttr, 0, true});
         if (!window) return 1;
         setPopupTitle(ui, *window, " Files ");
         window->utf8Items = true;
@@ -221,7 +221,7 @@ int selectDrive(Ui& ui, int current, int top, std::uint8_t textAttr, std::uint8_
                 std::uint8_t highlightAttr, FrameStyle frameStyle) {
     const CursorPosition cursor = getCursorPosition(ui);
     hideCursor(ui);
-    PopupHandle window = openPopup(ui, top, 20, top + 8, 60, {textAttr, frameAttr, highlightAttr, frameStyle});
+    PopupHandle window = openPopup(ui, {top, 20, top + 8, 60}, {textAttr, frameAttr, highlightAttr, frameStyle});
     if (!window) {
         setCursorPosition(ui, cursor.row, cursor.column);
         return -1;
