@@ -73,7 +73,7 @@ int chooseField(Ui& ui, const TableFile& table, std::string_view title) {
     blankEntry();
     for (;;) {
         putString(ui, "Press <Up Arrow> or <Down Arrow> to choose the field", help, kHintRow, 14);
-        const int exit = inputLine(ui, number, entry, 14, 46, 5);
+        const int exit = inputLine(ui, number, entry, {14, 46, 5});
         if (exit == -1) return leave(-1);
         if (exit == 0) {
             const long n = std::strtol(number, nullptr, 10);

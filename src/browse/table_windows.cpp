@@ -314,7 +314,7 @@ int getFileName(Session& session, std::string& destination) {
     std::string name;
     for (;;) {
         putString(session, "Press <Up Arrow> or <Down Arrow> to choose the file", helpLine, 23, 14);
-        const int result = inputLine(session, field, entryLine, 14, 32, 42, LineText::utf8);
+        const int result = inputLine(session, field, entryLine, {14, 32, 42}, LineText::utf8);
         if (result == 0) {
             const std::string formed = formTableName(field);
             name = findTableFile(field, formed);
@@ -324,8 +324,8 @@ int getFileName(Session& session, std::string& destination) {
         if (result == 3 || result == 4) {
             putString(session, std::string(46, ' '), helpLine, 23, 14);
             std::string picked;
-            if (pickFile(session, picked, "*.dbf", session.startDrive, session.startDirectory, 23, promptLine,
-                         promptFrame, attr(session.colors.menuSelect), helpLine) == 0) {
+            if (pickFile(session, picked, "*.dbf", session.startDrive, session.startDirectory, 23,
+                         {promptLine, promptFrame, attr(session.colors.menuSelect), 0, true}, helpLine) == 0) {
                 name = picked;
                 break;
             }

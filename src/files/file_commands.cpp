@@ -66,7 +66,7 @@ int readNewFileName(Session& session, const NamePrompt& prompt, std::string& nam
     std::string field(newNameWidth, ' ');
     field.back() = '\0';
     for (;;) {
-        const int exit = inputLine(session, field.data(), entryLine, newNameRow, prompt.column, newNameWidth);
+        const int exit = inputLine(session, field.data(), entryLine, {newNameRow, prompt.column, newNameWidth});
         if (exit == -1) return 1;
         if (exit != 0) continue;  // keys other than Enter and Esc are ignored
         const std::string_view typed(field.data(), newNameWidth - 1);
@@ -202,7 +202,7 @@ void viewIndex(Session& session) {
     const std::uint8_t promptFrame = attr(session.colors.promptFrame);
     std::string chosen;
     const int picked = pickFile(session, chosen, "*.n?x", session.startDrive, session.startDirectory, hintRow,
-                                promptLine, promptFrame, attr(session.colors.menuSelect),
+                                {promptLine, promptFrame, attr(session.colors.menuSelect), 0, true},
                                 attr(session.colors.helpLine));
     // The picker leaves its folder on the hint row.
     blankHintRow(session);

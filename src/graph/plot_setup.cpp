@@ -388,8 +388,9 @@ void changeGraphTitles(Session& session) {
         values[i].resize(kTitleLength, ' ');
     }
     const ColorScheme& colors = session.colors;
-    if (editForm(session, labels, values, 12, " Change Graph Title ", attr(colors.promptLine), attr(colors.promptFrame),
-                 attr(colors.promptFrame), attr(colors.entryLine), 1) != 0) {
+    if (editForm(session, {labels, values}, 12, " Change Graph Title ",
+                 {attr(colors.promptLine), attr(colors.promptFrame), attr(colors.promptFrame), 1},
+                 attr(colors.entryLine)) != 0) {
         return;
     }
     for (int i = 0; i < 3; ++i) {

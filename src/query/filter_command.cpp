@@ -68,7 +68,7 @@ int filterRecords(Session& session, Interrupt::Duration checkInterval) {
             return 1;
         }
         const std::vector<std::string> entries(std::begin(comparisonEntries), std::end(comparisonEntries));
-        const int comparison = pickFromList(session, 8, 40, 14, 61, " Comparison ", entries);
+        const int comparison = pickFromList(session, {8, 40, 14, 61}, " Comparison ", entries);
         if (comparison < 0) return 1;
         filter.comparison = comparison;
         filter.text = std::string(41, ' ');

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "screen/console.h"
+#include "screen/rect.h"
 #include "screen/text_screen.h"
 
 // Frame characters: 0 single, 1 double, 2 double horizontal, 3 double
@@ -99,12 +100,12 @@ void restoreUserScreen(Screen& screen);
 // character, the buffer then holding UTF-8 text (names of files).
 enum class LineText { ascii, utf8 };
 
-// Edits buffer[0 .. width-2] in place on the screen at (row, column); the
-// editor types over what is there and never writes the terminator.
+// Edits buffer[0 .. width-2] in place on the screen in the field (row,
+// column, width); the editor types over what is there and never writes the
+// terminator.
 // Returns -1 Esc, 0 Enter, 1 F10, 3 Up, 4 Down.
 // With LineText::utf8 the buffer holds UTF-8 text and each character takes
 // one cell: width - 1 cells are edited, and a character is taken while the
 // line's UTF-8 bytes (trailing blanks aside) fit in width - 1 bytes; the
 // buffer gets them padded with blanks.
-int inputLine(Screen& screen, char* buffer, std::uint8_t attribute, int row, int column, int width,
-              LineText text = LineText::ascii);
+int inputLine(Screen& screen, char* buffer, std::uint8_t attribute, RowSpan field, LineText text = LineText::ascii);

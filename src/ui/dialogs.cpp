@@ -116,9 +116,10 @@ void showMessage(Ui& ui, std::string_view text, std::uint8_t attribute) {
     closePopup(window);
 }
 
-int editForm(Ui& ui, std::span<const std::string> labels, std::span<std::string> values, int top,
-             std::string_view title, std::uint8_t textAttr, std::uint8_t frameAttr, std::uint8_t highlightAttr,
-             std::uint8_t valueAttr, FrameStyle frameStyle) {
+int editForm(Ui& ui, FormFields fields, int top, std::string_view title, const PopupStyle& style,
+             std::uint8_t valueAttr) {
+    const auto [labels, values] = fields;
+    const std::uint8_t textAttr = style.textAttr;
     const int count = static_cast<int>(std::min(labels.size(), values.size()));
     if (count == 0) return 1;
     const CursorPosition saved = getCursorPosition(ui, 0);
@@ -131,7 +132,7 @@ int editForm(Ui& ui, std::span<const std::string> labels, std::span<std::string>
     const int labelWidth = static_cast<int>(longestLabel);
     const int half = (labelWidth + static_cast<int>(longestValue) + 7) / 2;
     PopupHandle window =
-        openPopup(ui, {top, 40 - half, top + count + 3, 42 + half}, {textAttr, frameAttr, highlightAttr, frameStyle});
+        openPopup(ui, {top, 40 - half, top + count + 3, 42 + half}, style);
     if (!window) return 1;
 
     setPopupTitle(ui, *window, title);
@@ -146,9 +147,8 @@ int editForm(Ui& ui, std::span<const std::string> labels, std::span<std::string>
     int k = 0;
     for (;;) {
         std::string& value = values[static_cast<std::size_t>(k)];
-        const int exit =
-            inputLineInWindow(ui, *window, value.data(), valueAttr,
-                              {k + 2, valueColumn, static_cast<int>(value.size())});
+        const int exit = inputLineInWindow(ui, *window, value.data(), valueAttr,
+                                           {k + 2, valueColumn, static_cast<int>(value.size())});
         switch (exit) {
             case 0:
             case 4: k = (k + 1) % count; break;

@@ -263,8 +263,8 @@ void fillWindowAttributes(Screen& screen, const WindowBox& window, std::uint8_t 
 }
 
 int inputLineInWindow(Screen& screen, const WindowBox& window, char* buffer, std::uint8_t attribute, RowSpan field) {
-    return inputLine(screen, buffer, attribute, window.rect.top + field.row + 1, window.rect.left + field.column + 1,
-                     field.width);
+    return inputLine(screen, buffer, attribute,
+                     {window.rect.top + field.row + 1, window.rect.left + field.column + 1, field.width});
 }
 
 void fillList(Screen& screen, PopupWindow& window, const char* const* items, int first) {
