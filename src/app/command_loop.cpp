@@ -49,7 +49,7 @@ void runNewSearch(Session& session, const CommandRow& row) {
 }
 
 void openMenuBar(Session& session, CommandTable table) {
-    PopupHandle box = openPopup(session, 4, 0, 6, 79, menuStyle(session.colors));
+    PopupHandle box = openPopup(session, {4, 0, 6, 79}, menuStyle(session.colors));
     if (!box) return;
     const int item = runMenu(session, session.menuState);
     closePopup(box);

@@ -82,10 +82,10 @@ void recolourTableWindows(Session& session) {
     const std::uint8_t frame = attr(session.colors.promptFrame);
     const std::uint8_t highlight = attr(session.colors.currentLine);
     for (int slot = 0; slot <= session.lastWindow; ++slot) {
-        if (PopupWindow* window = session.tableWindows[static_cast<std::size_t>(slot)].window) {
-            window->textAttr = text;
-            window->frameAttr = frame;
-            window->highlightAttr = highlight;
+        if (StackedWindow* window = session.tableWindows[static_cast<std::size_t>(slot)].window) {
+            window->style.textAttr = text;
+            window->style.frameAttr = frame;
+            window->style.highlightAttr = highlight;
         }
     }
     // The others show their new colours when they become current.

@@ -104,7 +104,7 @@ void writeRow(Session& session, std::int64_t i) {
 
 // Sets the attribute of the first shownWidth cells of a window row.
 void paintRow(Session& session, int row, std::uint8_t attribute) {
-    PopupWindow* window = session.currentTableWindow().window;
+    StackedWindow* window = session.currentTableWindow().window;
     for (int column = 0; column < view(session).shownWidth; ++column) {
         putCell(session, window, getCell(session, window, row, column).character, attribute, row, column);
     }
@@ -243,11 +243,11 @@ void showFileName(Session& session) {
 }
 
 void updatePositionMarker(Session& session) {
-    PopupWindow* window = session.currentTableWindow().window;
-    if (window == nullptr || !window->hasScrollBar || window->height <= 4) return;
+    StackedWindow* window = session.currentTableWindow().window;
+    if (window == nullptr || !hasThumb(*window)) return;
     // The thumb's place computed here in 64 bits, so that millions of records
     // cannot overflow the scroll bar's own arithmetic: t = p * (h - 5) / last + 1.
-    const std::int64_t span = window->height - 5;
+    const std::int64_t span = window->rect.height() - 5;
     const std::int64_t last = lastRecordIndex(session);
     if (last <= 0 || span <= 0) {
         updateScrollBar(session, *window, 0, 0);
@@ -431,7 +431,7 @@ void gotoRecord(Session& session) {
     // Four digits, or as many as the record count has: the prompt grows to
     // the right for tables of 10,000 records and more.
     const int digits = std::max<int>(4, static_cast<int>(std::to_string(recordTotal(session)).size()));
-    PopupHandle popup = openPopup(session, 12, 27, 16, 48 + digits, promptStyle(session.colors, 1));
+    PopupHandle popup = openPopup(session, {12, 27, 16, 48 + digits}, promptStyle(session.colors, 1));
     if (!popup) return;
     setPopupTitle(session, *popup, " Goto Record ");
     putWindowText(session, *popup, "Enter record no. : ", promptLine, 1, 1);
@@ -440,7 +440,7 @@ void gotoRecord(Session& session) {
     putWindowText(session, *popup, std::string_view(field.data(), static_cast<std::size_t>(digits)), entryLine, 1, 18);
     std::int64_t n = 0;
     for (;;) {
-        const int result = inputLine(session, field.data(), entryLine, 14, 46, digits + 1);
+        const int result = inputLine(session, field.data(), entryLine, {14, 46, digits + 1});
         if (result == -1) return;
         if (result != 0) continue;
         n = static_cast<std::int64_t>(std::atol(field.c_str())) - 1;

@@ -30,7 +30,7 @@ std::vector<const char*> itemPointers(const std::vector<std::string>& lines) {
 // The field list of the field selection: every name in table order. Returns
 // the chosen index, or -1 when the user leaves it with Esc.
 int pickFieldFromList(Ui& ui, const TableFile& table) {
-    PopupHandle list = openPopup(ui, 6, 33, 20, 46, listStyle(ui.colors));
+    PopupHandle list = openPopup(ui, {6, 33, 20, 46}, listStyle(ui.colors));
     if (!list) return -1;
     setPopupTitle(ui, *list, " Fields ");
     std::vector<std::string> names;
@@ -53,7 +53,7 @@ int chooseField(Ui& ui, const TableFile& table, std::string_view title) {
     const CursorPosition saved = getCursorPosition(ui);
     const std::uint8_t help = attr(ui.colors.helpLine);
     const std::uint8_t entry = attr(ui.colors.entryLine);
-    PopupHandle window = openPopup(ui, 12, 27, 16, 52, formStyle(ui.colors));
+    PopupHandle window = openPopup(ui, {12, 27, 16, 52}, formStyle(ui.colors));
     if (!window) return -1;
     setPopupTitle(ui, *window, title);
     putWindowText(ui, *window, "Enter Field no. : ", attr(ui.colors.promptLine), 1, 1);
@@ -74,7 +74,7 @@ int chooseField(Ui& ui, const TableFile& table, std::string_view title) {
     blankEntry();
     for (;;) {
         putString(ui, "Press <Up Arrow> or <Down Arrow> to choose the field", help, kHintRow, 14);
-        const int exit = inputLine(ui, number, entry, 14, 46, 5);
+        const int exit = inputLine(ui, number, entry, {14, 46, 5});
         if (exit == -1) return leave(-1);
         if (exit == 0) {
             const long n = std::strtol(number, nullptr, 10);
@@ -121,7 +121,7 @@ int chooseFieldOrder(Ui& ui, const TableFile& table, bool required, std::vector<
     putString(ui, "Press <F10> to confirm or press <ESC> to abort", help, kHintRow, -1);
 
     const int bottom = fieldCount + 7 <= 23 ? fieldCount + 7 : 20;
-    PopupHandle window = openPopup(ui, 6, 31, bottom, 49, listStyle(ui.colors));
+    PopupHandle window = openPopup(ui, {6, 31, bottom, 49}, listStyle(ui.colors));
     if (!window) {
         blankHint();
         return 1;
@@ -140,7 +140,7 @@ int chooseFieldOrder(Ui& ui, const TableFile& table, bool required, std::vector<
     };
     rebuild(0);
 
-    const int visible = window->height - 2;
+    const int visible = window->rect.height() - 2;
     const KeyWait wait(ui, listWait(" Fields "));
     int selection = 0;
     for (;;) {

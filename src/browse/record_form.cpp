@@ -129,7 +129,7 @@ bool holdsAllFields(const RecordForm& form) { return form.startLastVisibleEntry 
 // The inner area of the window: the rows the fields stand on and the blank
 // row below them.
 void scrollInner(Screen& screen, const RecordForm& form, int lines) {
-    scrollRect(screen, form.top + 2, form.left + 1, form.bottom - 2, form.right - 1, lines, form.colours.text);
+    scrollRect(screen, {form.top + 2, form.left + 1, form.bottom - 2, form.right - 1}, lines, form.colours.text);
 }
 
 void clearInner(Screen& screen, const RecordForm& form) {
@@ -750,7 +750,7 @@ KeyCode runRecordForm(Session& session, TableFile& table, RecordCache& cache, in
     form.fields = listed;
     form.recordNumber = recordNumber;
     layOutForm(form, top, longest);
-    PopupHandle window = openPopup(session, top, form.left, form.bottom, form.right,
+    PopupHandle window = openPopup(session, {top, form.left, form.bottom, form.right},
                                    PopupStyle{colours.text, colours.frame, colours.text, 0, false});
     if (!window) return 0;
     setPopupTitle(session, *window, " TABULON ");

@@ -15,6 +15,7 @@
 #include "browse/graph_settings.h"
 #include "browse/table_window.h"
 #include "print/printing.h"
+#include "screen/rect.h"
 #include "table/clock.h"
 
 // Exit statuses of the program.
@@ -28,14 +29,6 @@ inline constexpr int notTextMode = 5;
 inline constexpr int closeFailed = 6;   // a changed table's header could not be brought up to date
 inline constexpr int keysRanOut = 7;    // a key script ended while a question or a prompt waited
 }  // namespace ExitStatus
-
-// A rectangle of the screen, frame included.
-struct WindowRect {
-    int top = 0;
-    int left = 0;
-    int bottom = 0;
-    int right = 0;
-};
 
 struct Session;
 
@@ -71,7 +64,7 @@ struct Session : Printing {
     int currentWindow = 0;
     int lastWindow = 0;
     // Where the next table window is created.
-    WindowRect newWindowRect{5, 0, 22, 79};
+    Rect newWindowRect{5, 0, 22, 79};
     // "Del" is shown beside the current record number.
     bool deletedMarkOn = false;
 

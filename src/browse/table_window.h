@@ -12,13 +12,13 @@
 #include "table/record_cache.h"
 #include "table/table_file.h"
 
-struct PopupWindow;
+struct StackedWindow;
 
 // The per-table state every browse, edit and analysis command works on.
 // Record indexes count from 0; the table operations count from 1.
 struct TableWindow {
     TableFile table;
-    PopupWindow* window = nullptr;  // the stacked window on the screen
+    StackedWindow* window = nullptr;  // the stacked window on the screen
     // Every field's name at the start of its column, the rest 0xCD:
     // lineWidth - 1 characters.
     std::string columnTitles;

@@ -30,11 +30,11 @@ TableWindow& slotAt(Session& session, int slot) { return session.tableWindows[st
 
 // Redraws the window's frame in its text attribute, as a window that is not
 // current, keeping its scroll-bar thumb where it was.
-void drawInactive(Session& session, PopupWindow* window) {
+void drawInactive(Session& session, StackedWindow* window) {
     if (window == nullptr) return;
     drawInactiveFrame(session, window);
-    if (window->hasScrollBar && window->height > 4) {
-        putCell(session, window, kThumb, window->textAttr, window->thumbRow, window->width - 2);
+    if (hasThumb(*window)) {
+        putCell(session, window, kThumb, window->style.textAttr, window->thumbRow, window->rect.width() - 2);
     }
 }
 
@@ -56,7 +56,7 @@ void showColumnTitles(Session& session) {
 // record staying current: the commands rely on it.
 void fitViewToWindow(Session& session) {
     TableWindow& window = session.currentTableWindow();
-    const PopupWindow& frame = *window.window;
+    const Rect& frame = window.window->rect;
     window.bottomRow = frame.bottom - frame.top - 2;
     window.textWidth = frame.right - frame.left - 2;
     const FieldFit fit = fitVisibleFields(window.table, window.firstField, window.textWidth);
@@ -79,7 +79,7 @@ void fitViewToWindow(Session& session) {
 
 // What the current window looked like before it made room for a new one.
 struct ViewSnapshot {
-    WindowRect rect;
+    Rect rect;
     std::int32_t topRecord;
     std::int32_t bottomRecord;
     std::int32_t cursorRow;
@@ -91,8 +91,7 @@ struct ViewSnapshot {
 
 ViewSnapshot takeSnapshot(Session& session) {
     const TableWindow& window = session.currentTableWindow();
-    const PopupWindow& frame = *window.window;
-    return {{frame.top, frame.left, frame.bottom, frame.right},
+    return {window.window->rect,
             window.topRecord,
             window.bottomRecord,
             window.cursorRow,
@@ -105,8 +104,7 @@ ViewSnapshot takeSnapshot(Session& session) {
 // Gives the current window back the rectangle and view it had.
 void restoreSnapshot(Session& session, const ViewSnapshot& snapshot) {
     TableWindow& window = session.currentTableWindow();
-    setWindowRect(session, window.window, snapshot.rect.top, snapshot.rect.left, snapshot.rect.bottom,
-                  snapshot.rect.right);
+    setWindowRect(session, window.window, snapshot.rect);
     window.topRecord = snapshot.topRecord;
     window.bottomRecord = snapshot.bottomRecord;
     window.cursorRow = snapshot.cursorRow;
@@ -229,10 +227,11 @@ FieldFit fitVisibleFields(const TableFile& table, int firstField, int textWidth)
     return fit;
 }
 
-PopupWindow* createTableWindowFrame(Session& session) {
-    const WindowRect& rect = session.newWindowRect;
-    return createWindow(session, rect.top, rect.left, rect.bottom, rect.right, attr(session.colors.normalText),
-                        attr(session.colors.promptFrame), attr(session.colors.currentLine), kDoubleFrame, true);
+StackedWindow* createTableWindowFrame(Session& session) {
+    const Rect& rect = session.newWindowRect;
+    return createWindow(session, rect,
+                        {attr(session.colors.normalText), attr(session.colors.promptFrame),
+                         attr(session.colors.currentLine), kDoubleFrame, true});
 }
 
 int setUpWindow(Session& session, int slot) {
@@ -297,7 +296,7 @@ int getFileName(Session& session, std::string& destination) {
     const std::uint8_t entryLine = attr(session.colors.entryLine);
     const std::uint8_t helpLine = attr(session.colors.helpLine);
     const CursorPosition cursor = getCursorPosition(session);
-    PopupHandle popup = openPopup(session, 12, 4, 16, 75, promptStyle(session.colors, kDoubleFrame));
+    PopupHandle popup = openPopup(session, {12, 4, 16, 75}, promptStyle(session.colors, kDoubleFrame));
     if (popup) {
         setPopupTitle(session, *popup, " Get File ");
         putWindowText(session, *popup, "Name of file to READ :                  ", promptLine, 1, 3);
@@ -309,7 +308,7 @@ int getFileName(Session& session, std::string& destination) {
     std::string name;
     for (;;) {
         putString(session, "Press <Up Arrow> or <Down Arrow> to choose the file", helpLine, 23, 14);
-        const int result = inputLine(session, field, entryLine, 14, 32, 42, LineText::utf8);
+        const int result = inputLine(session, field, entryLine, {14, 32, 42}, LineText::utf8);
         if (result == 0) {
             const std::string formed = formTableName(field);
             name = findTableFile(field, formed);
@@ -319,8 +318,8 @@ int getFileName(Session& session, std::string& destination) {
         if (result == 3 || result == 4) {
             putString(session, std::string(46, ' '), helpLine, 23, 14);
             std::string picked;
-            if (pickFile(session, picked, "*.dbf", session.startDrive, session.startDirectory, 23, promptLine,
-                         promptFrame, attr(session.colors.menuSelect), helpLine) == 0) {
+            if (pickFile(session, picked, "*.dbf", session.startDrive, session.startDirectory, 23,
+                         {promptLine, promptFrame, attr(session.colors.menuSelect), 0, true}, helpLine) == 0) {
                 name = picked;
                 break;
             }
@@ -365,8 +364,8 @@ int openTableWindow(Session& session) {
     const bool madeRoom = session.lastWindow == 0;
     const ViewSnapshot before = takeSnapshot(session);
     if (madeRoom) {
-        const WindowRect& rect = session.newWindowRect;
-        setWindowRect(session, old.window, windowAreaTop, rect.left, rect.top - 1, rect.right);
+        const Rect& rect = session.newWindowRect;
+        setWindowRect(session, old.window, {windowAreaTop, rect.left, rect.top - 1, rect.right});
         fitViewToWindow(session);
     }
     drawInactive(session, old.window);
@@ -415,12 +414,12 @@ int closeTableWindow(Session& session) {
     if (session.currentWindow > session.lastWindow) session.currentWindow = session.lastWindow;
 
     TableWindow& current = session.currentTableWindow();
-    PopupWindow* formerTop = session.topWindow;
+    StackedWindow* formerTop = session.topWindow();
     bringToFront(session, current.window);
     if (formerTop != current.window) drawInactive(session, formerTop);
     if (session.lastWindow == 0) {
-        const WindowRect& rect = session.newWindowRect;
-        setWindowRect(session, current.window, windowAreaTop, rect.left, rect.bottom, rect.right);
+        const Rect& rect = session.newWindowRect;
+        setWindowRect(session, current.window, {windowAreaTop, rect.left, rect.bottom, rect.right});
         fitViewToWindow(session);
     }
     recolourWindowRows(session);
@@ -437,12 +436,12 @@ void closeAllWindows(Session& session) {
     }
     session.currentWindow = 0;
     session.lastWindow = 0;
-    session.newWindowRect = WindowRect{windowAreaTop, 0, windowAreaBottom, 79};
+    session.newWindowRect = Rect{windowAreaTop, 0, windowAreaBottom, 79};
 }
 
 void switchWindow(Session& session, int slot) {
     if (slot < 0 || slot > session.lastWindow) return;
-    PopupWindow* previous = session.currentTableWindow().window;
+    StackedWindow* previous = session.currentTableWindow().window;
     bringToFront(session, slotAt(session, slot).window);
     if (slot != session.currentWindow) drawInactive(session, previous);
     session.currentWindow = slot;
@@ -492,7 +491,7 @@ void gotoWindow(Session& session) {
     }
     items.push_back(nullptr);
     PopupHandle popup =
-        openPopup(session, 10, 10, 15, 69, listStyle(session.colors, kDoubleFrame, true));
+        openPopup(session, {10, 10, 15, 69}, listStyle(session.colors, kDoubleFrame, true));
     if (!popup) return;
     setPopupTitle(session, *popup, " Goto Window ");
     popup->utf8Items = true;

@@ -11,7 +11,7 @@
 #include "table/field_value.h"
 #include "table/table_file.h"
 
-struct PopupWindow;
+struct StackedWindow;
 struct Session;
 
 // Rows 5-22 hold the table windows.
@@ -41,7 +41,7 @@ FieldFit fitVisibleFields(const TableFile& table, int firstField, int textWidth)
 
 // A hidden stacked window over newWindowRect in the table windows' colours
 // (double frame, scroll bar). Null when it cannot be created.
-PopupWindow* createTableWindowFrame(Session& session);
+StackedWindow* createTableWindowFrame(Session& session);
 
 // Prepares the slot whose table has just been opened and whose window has just
 // been created over newWindowRect: view values, visible fields, record cache,

@@ -53,7 +53,7 @@ void showErrorCode(Ui& ui, int code) { showError(ui, static_cast<ErrorCode>(code
 
 // The prompt's popup with its title, its label and an empty name field.
 PopupHandle openNamePrompt(Session& session, const NamePrompt& prompt) {
-    PopupHandle popup = openPopup(session, 12, 4, 16, 75, promptStyle(session.colors, promptFrameStyle));
+    PopupHandle popup = openPopup(session, {12, 4, 16, 75}, promptStyle(session.colors, promptFrameStyle));
     if (!popup) return popup;
     setPopupTitle(session, *popup, prompt.title);
     putWindowText(session, *popup, prompt.label, attr(session.colors.promptLine), 1, 3);
@@ -77,7 +77,7 @@ int readNewFileName(Session& session, const NamePrompt& prompt, std::string& nam
     std::string field(newNameWidth, ' ');
     field.back() = '\0';
     for (;;) {
-        const int exit = inputLine(session, field.data(), entryLine, newNameRow, prompt.column, newNameWidth);
+        const int exit = inputLine(session, field.data(), entryLine, {newNameRow, prompt.column, newNameWidth});
         if (exit == -1) return 1;
         if (exit != 0) continue;  // keys other than Enter and Esc are ignored
         const std::string_view typed(field.data(), newNameWidth - 1);
@@ -220,7 +220,7 @@ void viewIndex(Session& session) {
     const std::uint8_t promptFrame = attr(session.colors.promptFrame);
     std::string chosen;
     const int picked = pickFile(session, chosen, "*.n?x", session.startDrive, session.startDirectory, hintRow,
-                                promptLine, promptFrame, attr(session.colors.menuSelect),
+                                {promptLine, promptFrame, attr(session.colors.menuSelect), 0, true},
                                 attr(session.colors.helpLine));
     // The picker leaves its folder on the hint row.
     blankHintRow(session);
@@ -232,7 +232,7 @@ void viewIndex(Session& session) {
         return;
     }
     const CursorPosition cursor = getCursorPosition(session);
-    PopupHandle popup = openPopup(session, 6, 15, 11, 65, listStyle(session.colors));
+    PopupHandle popup = openPopup(session, {6, 15, 11, 65}, listStyle(session.colors));
     if (!popup) {
         showErrorCode(session, FilesError::noMemory);
         return;
@@ -241,8 +241,8 @@ void viewIndex(Session& session) {
     setPopupTitle(session, *popup, header.title);
     putWindowText(session, *popup, "Expression : ", promptLine, 1, 1);
     // Cut to what the interior holds from its column on.
-    putWindowTextLimited(session, *popup, header.expression, promptLine, 1, expressionColumn,
-                         popup->width - 2 - expressionColumn);
+    putWindowTextLimited(session, *popup, header.expression, promptLine,
+                         {1, expressionColumn, popup->rect.width() - 2 - expressionColumn});
     putWindowText(session, *popup, "Press any key to continue", promptFrame, 3, -1);
     hideCursor(session);
     readKey(session);

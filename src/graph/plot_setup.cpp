@@ -275,7 +275,7 @@ int selectPlotFields(Session& session, PlotData& plot, int maximum) {
 
     const int count = static_cast<int>(numeric.size());
     const int bottom = count + 8 > 23 ? 20 : count + 8;
-    PopupHandle window = openPopup(session, 6, 31, bottom, 46, listStyle(session.colors, 0, true));
+    PopupHandle window = openPopup(session, {6, 31, bottom, 46}, listStyle(session.colors, 0, true));
     if (!window) return 1;
     setPopupTitle(session, *window, " Fields ");
     fillList(session, *window, items.data(), 0);
@@ -388,8 +388,9 @@ void changeGraphTitles(Session& session) {
         values[i].resize(kTitleLength, ' ');
     }
     const ColorScheme& colors = session.colors;
-    if (editForm(session, labels, values, 12, " Change Graph Title ", attr(colors.promptLine), attr(colors.promptFrame),
-                 attr(colors.promptFrame), attr(colors.entryLine), 1) != 0) {
+    if (editForm(session, {labels, values}, 12, " Change Graph Title ",
+                 {attr(colors.promptLine), attr(colors.promptFrame), attr(colors.promptFrame), 1},
+                 attr(colors.entryLine)) != 0) {
         return;
     }
     for (int i = 0; i < 3; ++i) {

@@ -86,7 +86,7 @@ int printString(Printing& printing, std::string_view text, std::uint8_t attribut
 
 int askPrinterError(Ui& ui, std::uint8_t attribute) {
     const CursorPosition saved = getCursorPosition(ui, 0);
-    PopupHandle window = openPopup(ui, 16, 40, 21, 75, messageStyle(attribute, 3));
+    PopupHandle window = openPopup(ui, {16, 40, 21, 75}, messageStyle(attribute, 3));
     if (!window) return 1;
     setPopupTitle(ui, *window, " Error ");
     tone(ui, 250, 100);

@@ -45,7 +45,7 @@ constexpr int kPageFields = 5;
 template <typename Text>
 void putInside(Screen& screen, const PopupWindow& window, const Text& text, std::uint8_t attribute, int row,
                int column) {
-    putWindowTextLimited(screen, window, text, attribute, row - kTop - 1, column - kLeft - 1, kRight - column);
+    putWindowTextLimited(screen, window, text, attribute, {row - kTop - 1, column - kLeft - 1, kRight - column});
 }
 
 // Where the code page stands: on the row of the field count, to the right.

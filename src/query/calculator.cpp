@@ -15,7 +15,7 @@
 
 void runCalculator(Ui& ui) {
     constexpr int width = 42;
-    PopupHandle box = openPopup(ui, 12, 4, 18, 75, promptStyle(ui.colors, 2));
+    PopupHandle box = openPopup(ui, {12, 4, 18, 75}, promptStyle(ui.colors, 2));
     if (!box) return;
     char buffer[width];
     const std::uint8_t text = attr(ui.colors.promptLine);
@@ -27,7 +27,7 @@ void runCalculator(Ui& ui) {
     for (;;) {
         fillBlanks(buffer, width);
         putWindowText(ui, *box, buffer, entry, 1, 22);
-        if (inputLine(ui, buffer, entry, 14, 27, width) == -1) break;
+        if (inputLine(ui, buffer, entry, {14, 27, width}) == -1) break;
         float value = 0;
         const int result = evaluateExpression(std::string_view(buffer, std::strlen(buffer)), value);
         if (result != ExpressionResult::ok) {

@@ -36,7 +36,7 @@ int filterRecords(Session& session, Interrupt::Duration checkInterval) {
             return 1;
         }
         const std::vector<std::string> entries(std::begin(comparisonEntries), std::end(comparisonEntries));
-        const int comparison = pickFromList(session, 8, 40, 14, 61, " Comparison ", entries);
+        const int comparison = pickFromList(session, {8, 40, 14, 61}, " Comparison ", entries);
         if (comparison < 0) return 1;
         filter.comparison = comparison;
         filter.text = std::string(41, ' ');
@@ -93,7 +93,7 @@ void showFilterExpression(Session& session) {
                                  : std::string();
     const std::string expression = filterExpressionText(name, filter.comparison, filter.text);
 
-    PopupHandle box = openPopup(session, 6, 5, 11, 74, listStyle(session.colors));
+    PopupHandle box = openPopup(session, {6, 5, 11, 74}, listStyle(session.colors));
     if (!box) return;
     setPopupTitle(session, *box, " Filter Expression ");
     const std::uint8_t text = attr(session.colors.promptLine);

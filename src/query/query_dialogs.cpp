@@ -17,13 +17,13 @@ bool askQueryText(Ui& ui, std::string_view title, std::string_view label, std::s
     constexpr int width = 42;
     char buffer[width];
     fillBlanks(buffer, width);
-    PopupHandle box = openPopup(ui, 8, 4, 12, 75, promptStyle(ui.colors));
+    PopupHandle box = openPopup(ui, {8, 4, 12, 75}, promptStyle(ui.colors));
     if (!box) return false;
     setPopupTitle(ui, *box, title);
     putWindowText(ui, *box, label, attr(ui.colors.promptLine), 1, 3);
     int exit;
     do {
-        exit = inputLine(ui, buffer, attr(ui.colors.entryLine), 10, 33, width);
+        exit = inputLine(ui, buffer, attr(ui.colors.entryLine), {10, 33, width});
     } while (exit != 0 && exit != -1);
     closePopup(box);
     hideCursor(ui);
@@ -33,9 +33,8 @@ bool askQueryText(Ui& ui, std::string_view title, std::string_view label, std::s
     return exit == 0 && !typed.empty();
 }
 
-int pickFromList(Ui& ui, int top, int left, int bottom, int right, std::string_view title,
-                 const std::vector<std::string>& items) {
-    PopupHandle list = openPopup(ui, top, left, bottom, right, listStyle(ui.colors));
+int pickFromList(Ui& ui, const Rect& rect, std::string_view title, const std::vector<std::string>& items) {
+    PopupHandle list = openPopup(ui, rect, listStyle(ui.colors));
     if (!list) return -1;
     setPopupTitle(ui, *list, title);
     std::vector<const char*> pointers;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "screen/rect.h"
 #include "table/record_walk.h"
 
 struct Session;
@@ -31,5 +32,4 @@ bool askQueryText(Ui& ui, std::string_view title, std::string_view label, std::s
 // A list of items in a popup (Prompt Line text, Prompt Frame frame, Menu
 // Select bar) with the bar on the first item. Returns the chosen item's
 // position, or -1 when the user leaves with Esc or the popup cannot be opened.
-int pickFromList(Ui& ui, int top, int left, int bottom, int right, std::string_view title,
-                 const std::vector<std::string>& items);
+int pickFromList(Ui& ui, const Rect& rect, std::string_view title, const std::vector<std::string>& items);

@@ -23,7 +23,7 @@ int searchRecords(Session& session, Interrupt::Duration checkInterval) {
         if (!askQueryText(session, " Find ", "Enter string to SEARCH :                 ", typed)) return 1;
         window.searchText = searchKey(typed);
         window.searchPosition = session.currentRecordIndex() + 1;
-        const int field = pickFromList(session, 6, 33, 20, 46, " Fields ", searchFieldItems(table));
+        const int field = pickFromList(session, {6, 33, 20, 46}, " Fields ", searchFieldItems(table));
         if (field < 0) return 1;
         session.searchField = static_cast<std::int16_t>(field);
     }

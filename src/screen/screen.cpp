@@ -225,7 +225,8 @@ std::size_t usedBytes(const std::u32string& line) {
 
 }  // namespace
 
-int inputLine(Screen& screen, char* buffer, std::uint8_t attribute, int row, int column, int width, LineText text) {
+int inputLine(Screen& screen, char* buffer, std::uint8_t attribute, RowSpan field, LineText text) {
+    const auto [row, column, width] = field;
     const CursorPosition saved = getCursorPosition(screen, 0);
     std::string prompt = screen.console.keyWait();
     if (prompt.empty()) prompt = fieldLabel(screen, row, column);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "screen/console.h"
+#include "screen/rect.h"
 #include "screen/text_screen.h"
 
 // Frame characters: 0 single, 1 double, 2 double horizontal, 3 double
@@ -116,8 +117,9 @@ private:
 // character, the buffer then holding UTF-8 text (names of files).
 enum class LineText { ascii, utf8 };
 
-// Edits buffer[0 .. width-2] in place on the screen at (row, column); the
-// editor types over what is there and never writes the terminator.
+// Edits buffer[0 .. width-2] in place on the screen in the field (row,
+// column, width); the editor types over what is there and never writes the
+// terminator.
 // Returns -1 Esc, 0 Enter, 1 F10, 3 Up, 4 Down.
 // With LineText::utf8 the buffer holds UTF-8 text and each character takes
 // one cell: width - 1 cells are edited, and a character is taken while the
@@ -126,5 +128,4 @@ enum class LineText { ascii, utf8 };
 // While it waits for keys it announces the prompt (KeyWait): the one its
 // caller announced, else the label on its row left of the field, up to a
 // frame ("Name of file to SAVE").
-int inputLine(Screen& screen, char* buffer, std::uint8_t attribute, int row, int column, int width,
-              LineText text = LineText::ascii);
+int inputLine(Screen& screen, char* buffer, std::uint8_t attribute, RowSpan field, LineText text = LineText::ascii);

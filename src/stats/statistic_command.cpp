@@ -19,7 +19,7 @@ namespace {
 // labels and numbers are ASCII, the same in every code page.
 void showResult(Ui& ui, const TableFile& table, const StatisticResult& result) {
     const StatisticWindow shown = statisticWindow(result);
-    PopupHandle box = openPopup(ui, 6, 15, shown.bottom, 65, listStyle(ui.colors));
+    PopupHandle box = openPopup(ui, {6, 15, shown.bottom, 65}, listStyle(ui.colors));
     if (!box) return;
     setPopupTitle(ui, *box, shown.title);
     for (const StatisticLine& line : shown.lines) {

@@ -70,7 +70,7 @@ void preview(Ui& ui, int item, std::uint8_t dialogTextAttr) {
 }  // namespace
 
 int pickColour(Ui& ui, std::uint16_t& attribute, int top, int left, std::uint8_t dialogAttr) {
-    PopupHandle window = openPopup(ui, top, left, top + 9, left + 17, messageStyle(dialogAttr));
+    PopupHandle window = openPopup(ui, {top, left, top + 9, left + 17}, messageStyle(dialogAttr));
     if (!window) return 1;
     setPopupTitle(ui, *window, "Colors");
 
@@ -125,7 +125,7 @@ int pickColour(Ui& ui, std::uint16_t& attribute, int top, int left, std::uint8_t
 
 void runColourDialog(Ui& ui, const std::function<void()>& repaint) {
     const std::uint8_t dialogTextAttr = attr(ui.colors.promptLine);
-    PopupHandle window = openPopup(ui, 5, 15, 21, 31, listStyle(ui.colors));
+    PopupHandle window = openPopup(ui, {5, 15, 21, 31}, listStyle(ui.colors));
     if (!window) return;
     setPopupTitle(ui, *window, " Colors ");
     fillList(ui, *window, roleLabels, 0);

@@ -61,7 +61,7 @@ int askYesNo(Ui& ui, std::string_view line1, std::string_view line2, std::uint8_
     if (w < 28) return leave(0);
 
     beep(ui);
-    PopupHandle window = openPopup(ui, 14, 38 - w / 2, 21, 44 + w / 2, messageStyle(attribute));
+    PopupHandle window = openPopup(ui, {14, 38 - w / 2, 21, 44 + w / 2}, messageStyle(attribute));
     if (!window) return leave(0);
     putWindowText(ui, *window, line1, attribute, 0, -1);
     putWindowText(ui, *window, line2, attribute, 1, -1);
@@ -113,7 +113,7 @@ void showMessage(Ui& ui, std::string_view text, std::uint8_t attribute) {
     hideCursor(ui);
     const int n = static_cast<int>(text.size());
     beep(ui);
-    PopupHandle window = openPopup(ui, 16, 38 - n / 2, 21, 42 + n / 2, messageStyle(attribute));
+    PopupHandle window = openPopup(ui, {16, 38 - n / 2, 21, 42 + n / 2}, messageStyle(attribute));
     if (!window) {
         setCursorPosition(ui, saved.row, saved.column, 0);
         return;
@@ -130,9 +130,10 @@ void showMessage(Ui& ui, std::string_view text, std::uint8_t attribute) {
     closePopup(window);
 }
 
-int editForm(Ui& ui, std::span<const std::string> labels, std::span<std::string> values, int top,
-             std::string_view title, std::uint8_t textAttr, std::uint8_t frameAttr, std::uint8_t highlightAttr,
-             std::uint8_t valueAttr, FrameStyle frameStyle) {
+int editForm(Ui& ui, FormFields fields, int top, std::string_view title, const PopupStyle& style,
+             std::uint8_t valueAttr) {
+    const auto [labels, values] = fields;
+    const std::uint8_t textAttr = style.textAttr;
     const int count = static_cast<int>(std::min(labels.size(), values.size()));
     if (count == 0) return 1;
     const CursorPosition saved = getCursorPosition(ui, 0);
@@ -145,7 +146,7 @@ int editForm(Ui& ui, std::span<const std::string> labels, std::span<std::string>
     const int labelWidth = static_cast<int>(longestLabel);
     const int half = (labelWidth + static_cast<int>(longestValue) + 7) / 2;
     PopupHandle window =
-        openPopup(ui, top, 40 - half, top + count + 3, 42 + half, {textAttr, frameAttr, highlightAttr, frameStyle});
+        openPopup(ui, {top, 40 - half, top + count + 3, 42 + half}, style);
     if (!window) return 1;
 
     setPopupTitle(ui, *window, title);
@@ -162,8 +163,8 @@ int editForm(Ui& ui, std::span<const std::string> labels, std::span<std::string>
     int k = 0;
     for (;;) {
         std::string& value = values[static_cast<std::size_t>(k)];
-        const int exit =
-            inputLineInWindow(ui, *window, value.data(), valueAttr, k + 2, valueColumn, static_cast<int>(value.size()));
+        const int exit = inputLineInWindow(ui, *window, value.data(), valueAttr,
+                                           {k + 2, valueColumn, static_cast<int>(value.size())});
         switch (exit) {
             case 0:
             case 4: k = (k + 1) % count; break;

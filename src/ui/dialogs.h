@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "screen/screen.h"
+#include "ui/popup_window.h"
 
 struct Ui;
 
@@ -23,15 +24,21 @@ int askYesNo(Ui& ui, std::string_view line1, std::string_view line2, std::uint8_
 // opened it returns at once, having shown nothing.
 void showMessage(Ui& ui, std::string_view text, std::uint8_t attribute);
 
-// Edits values in place in a form of labelled fields whose top frame line is
-// on screen row top; each value's field is as wide as the value's current
-// length, so its first length - 1 characters can be changed. Returns 0 when
-// the user accepts with F10, 1 when the user leaves with Esc (changed
-// characters stay in the values). Returns 1, with the values unchanged, when
-// the form cannot be opened or has no fields.
-int editForm(Ui& ui, std::span<const std::string> labels, std::span<std::string> values, int top,
-             std::string_view title, std::uint8_t textAttr, std::uint8_t frameAttr, std::uint8_t highlightAttr,
-             std::uint8_t valueAttr, FrameStyle frameStyle);
+// The labelled values a form edits: label i goes with value i, as many as the
+// shorter of the two holds.
+struct FormFields {
+    std::span<const std::string> labels;
+    std::span<std::string> values;
+};
+
+// Edits the values in place in a form in style whose top frame line is on
+// screen row top, the values in valueAttr; each value's field is as wide as
+// the value's current length, so its first length - 1 characters can be
+// changed. Returns 0 when the user accepts with F10, 1 when the user leaves
+// with Esc (changed characters stay in the values). Returns 1, with the
+// values unchanged, when the form cannot be opened or has no fields.
+int editForm(Ui& ui, FormFields fields, int top, std::string_view title, const PopupStyle& style,
+             std::uint8_t valueAttr);
 
 // Asked while a long walk runs: when a key waits, takes it (the key itself
 // means nothing) and asks "Any key is pressed" / "Do you want to abort the

@@ -164,11 +164,10 @@ std::vector<PickerEntry> readPickerEntries(const std::string& folder, std::strin
 }
 
 int pickFile(Ui& ui, std::string& result, std::string_view mask, std::string& drive, std::string& directory,
-             int pathRow, std::uint8_t textAttr, std::uint8_t frameAttr, std::uint8_t highlightAttr,
-             std::uint8_t pathAttr) {
+             int pathRow, const PopupStyle& style, std::uint8_t pathAttr) {
     try {
         std::string working = asDirectory(directory);
-        PopupHandle window = openPopup(ui, 5, 35, 21, 50, {textAttr, frameAttr, highlightAttr, 0, true});
+        PopupHandle window = openPopup(ui, {5, 35, 21, 50}, style);
         if (!window) return 1;
         setPopupTitle(ui, *window, " Files ");
         window->utf8Items = true;
@@ -193,7 +192,8 @@ int pickFile(Ui& ui, std::string& result, std::string_view mask, std::string& dr
             const PickerEntry& chosen = entries[static_cast<std::size_t>(selection)];
             switch (chosen.kind) {
                 case PickerEntry::Kind::drive: {
-                    const int picked = selectDrive(ui, number, 10, textAttr, frameAttr, highlightAttr, 0);
+                    const int picked =
+                        selectDrive(ui, number, 10, {style.textAttr, style.frameAttr, style.highlightAttr, 0});
                     if (picked >= 0) {
                         drive = std::string(1, static_cast<char>('A' + picked)) + ":";
                         working = "/";
@@ -218,11 +218,11 @@ int pickFile(Ui& ui, std::string& result, std::string_view mask, std::string& dr
     }
 }
 
-int selectDrive(Ui& ui, int current, int top, std::uint8_t textAttr, std::uint8_t frameAttr,
-                std::uint8_t highlightAttr, FrameStyle frameStyle) {
+int selectDrive(Ui& ui, int current, int top, const PopupStyle& style) {
+    const std::uint8_t textAttr = style.textAttr;
     const CursorPosition cursor = getCursorPosition(ui);
     hideCursor(ui);
-    PopupHandle window = openPopup(ui, top, 20, top + 8, 60, {textAttr, frameAttr, highlightAttr, frameStyle});
+    PopupHandle window = openPopup(ui, {top, 20, top + 8, 60}, style);
     if (!window) {
         setCursorPosition(ui, cursor.row, cursor.column);
         return -1;
@@ -269,7 +269,7 @@ int selectDrive(Ui& ui, int current, int top, std::uint8_t textAttr, std::uint8_
                 if (selected <= 1 && !ui.driveMap().isReady(selected)) {
                     std::string message = "Drive A is not ready. Choose another drive please.";
                     message[6] = static_cast<char>('A' + selected);
-                    showMessage(ui, message, frameAttr);
+                    showMessage(ui, message, style.frameAttr);
                     break;
                 }
                 return leave(selected);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "screen/screen.h"
+#include "ui/popup_window.h"
 
 struct Ui;
 
@@ -25,16 +26,16 @@ struct Ui;
 // left with Esc, when memory was lacking or when the popup could not be
 // opened. A drive chosen in the drive selector changes drive at once, whether
 // a file is then chosen or not. The path row is left as written.
+// The file list is drawn in style (frame style and scroll bar included), the
+// drive selector in its attributes and frame style 0, the path in pathAttr.
 int pickFile(Ui& ui, std::string& result, std::string_view mask, std::string& drive, std::string& directory,
-             int pathRow, std::uint8_t textAttr, std::uint8_t frameAttr, std::uint8_t highlightAttr,
-             std::uint8_t pathAttr);
+             int pathRow, const PopupStyle& style, std::uint8_t pathAttr);
 
 // The drive selector: six boxes A to F in a popup whose top frame line is on
 // row top, current (0-5) selected first. Returns the chosen drive number, or
 // -1 when the user left with Esc, chose the current drive again, or the popup
 // could not be opened. A or B that is not ready is reported and not chosen.
-int selectDrive(Ui& ui, int current, int top, std::uint8_t textAttr, std::uint8_t frameAttr, std::uint8_t highlightAttr,
-                FrameStyle frameStyle);
+int selectDrive(Ui& ui, int current, int top, const PopupStyle& style);
 
 // The mask against a name: '*' stands for any run of characters, '?' for any
 // one character; letters match in either case.

@@ -77,7 +77,7 @@ int pullDownLoop(Ui& ui) {
         int x = 5 + titleOffset(bar, bar.currentMenu);
         while (x + menu.menuWidth + 1 > 78) --x;
         PopupHandle popup =
-            openPopup(ui, bar.barRow + 1, x - 1, bar.barRow + menu.menuItemCount() + 2, x + menu.menuWidth + 1,
+            openPopup(ui, {bar.barRow + 1, x - 1, bar.barRow + menu.menuItemCount() + 2, x + menu.menuWidth + 1},
                       {bar.pullDownAttr, bar.pullDownAttr, bar.barHighlightAttr, -1, false});
         if (!popup) {
             drawBar(ui, false);

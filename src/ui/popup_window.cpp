@@ -14,16 +14,17 @@ namespace {
 
 // The columns a popup's save area covers: the window and, where the screen
 // has room, the two shadow columns to its right.
-int saveRight(const PopupWindow& window) { return std::min(window.right + 2, TextScreen::columns - 1); }
-int saveStride(const PopupWindow& window) { return window.width + 2; }
+int saveRight(const PopupWindow& window) { return std::min(window.rect.right + 2, TextScreen::columns - 1); }
+int saveStride(const PopupWindow& window) { return window.rect.width() + 2; }
 
 void copySaveArea(Screen& session, PopupWindow& window, bool toScreen) {
     TextScreen& screen = session.video();
+    const Rect& rect = window.rect;
     const int lastColumn = saveRight(window);
-    for (int row = window.top; row <= window.bottom + 1; ++row) {
-        for (int column = window.left; column <= lastColumn; ++column) {
+    for (int row = rect.top; row <= rect.bottom + 1; ++row) {
+        for (int column = rect.left; column <= lastColumn; ++column) {
             const std::size_t at =
-                static_cast<std::size_t>((row - window.top) * saveStride(window) + (column - window.left));
+                static_cast<std::size_t>((row - rect.top) * saveStride(window) + (column - rect.left));
             if (toScreen) {
                 screen.cell(row, column) = window.cells[at];
             } else {
@@ -33,16 +34,16 @@ void copySaveArea(Screen& session, PopupWindow& window, bool toScreen) {
     }
 }
 
-void drawShadow(Screen& screen, const PopupWindow& window) {
-    if (window.right <= TextScreen::columns - 3) {
-        fillAttributes(screen, 0x07, window.bottom + 1, window.left + 2, window.bottom + 1, window.right + 2);
-        fillAttributes(screen, 0x07, window.top + 1, window.right + 1, window.bottom, window.right + 2);
+void drawShadow(Screen& screen, const Rect& rect) {
+    if (rect.right <= TextScreen::columns - 3) {
+        fillAttributes(screen, 0x07, rect.bottom + 1, rect.left + 2, rect.bottom + 1, rect.right + 2);
+        fillAttributes(screen, 0x07, rect.top + 1, rect.right + 1, rect.bottom, rect.right + 2);
     } else {
-        fillAttributes(screen, 0x07, window.bottom + 1, window.left + 2, window.bottom + 1, window.right);
+        fillAttributes(screen, 0x07, rect.bottom + 1, rect.left + 2, rect.bottom + 1, rect.right);
     }
 }
 
-int visibleRows(const PopupWindow& window) { return window.height - 2; }
+int visibleRows(const PopupWindow& window) { return window.rect.height() - 2; }
 
 const char* itemAt(const PopupWindow& window, int index) {
     if (window.items == nullptr || index < 0 || index >= window.itemCount) return nullptr;
@@ -53,9 +54,9 @@ void writeItem(Screen& screen, const PopupWindow& window, int index) {
     const char* item = itemAt(window, index);
     if (item == nullptr) return;
     if (window.utf8Items) {
-        putWindowText(screen, window, decodeUtf8(item), window.textAttr, index - window.firstVisible, 1);
+        putWindowText(screen, window, decodeUtf8(item), window.style.textAttr, index - window.firstVisible, 1);
     } else {
-        putWindowText(screen, window, item, window.textAttr, index - window.firstVisible, 1);
+        putWindowText(screen, window, item, window.style.textAttr, index - window.firstVisible, 1);
     }
 }
 
@@ -71,53 +72,36 @@ int countItems(const char* const* items) {
     return count;
 }
 
-// Blanks the interior in textAttr: on the screen while a popup is open,
-// through the stacked window's own scroll otherwise.
-void blankInterior(Ui& ui, PopupWindow& window) {
-    if (ui.popupCount == 0 && ui.stackedCells.scrollWindow != nullptr) {
-        ui.stackedCells.scrollWindow(ui, &window, 0);
-        return;
-    }
-    clearRect(ui, window.top + 1, window.left + 1, window.bottom - 1, window.right - 1, 0x07);
-    fillAttributes(ui, window.textAttr, window.top + 1, window.left + 1, window.bottom - 1, window.right - 1);
+// Blanks the interior in textAttr.
+void blankInterior(Screen& screen, const PopupWindow& window) {
+    const Rect inside = window.rect.interior();
+    clearRect(screen, inside.top, inside.left, inside.bottom, inside.right, 0x07);
+    fillAttributes(screen, window.style.textAttr, inside.top, inside.left, inside.bottom, inside.right);
 }
 
-void scrollInterior(Ui& ui, PopupWindow& window, int lines) {
-    if (ui.popupCount == 0 && ui.stackedCells.scrollWindow != nullptr) {
-        ui.stackedCells.scrollWindow(ui, &window, lines);
-        return;
-    }
-    scrollRect(ui, window.top + 1, window.left + 1, window.bottom - 1, window.right - 1, lines, window.textAttr);
-}
-
-// Redraws the list from firstVisible, the way the window's kind requires.
-void redrawList(Ui& ui, PopupWindow& window) {
-    blankInterior(ui, window);
-    writeVisibleItems(ui, window);
+// Redraws the list from firstVisible.
+void redrawList(Screen& screen, const PopupWindow& window) {
+    blankInterior(screen, window);
+    writeVisibleItems(screen, window);
 }
 
 void highlightRow(Screen& screen, const PopupWindow& window, int index, std::uint8_t attribute) {
-    const int row = window.top + 1 + index - window.firstVisible;
-    fillAttributes(screen, attribute, row, window.left + 1, row, window.right - 1);
+    const int row = window.rect.top + 1 + index - window.firstVisible;
+    fillAttributes(screen, attribute, row, window.rect.left + 1, row, window.rect.right - 1);
 }
 
-void putScrollBarCell(Ui& ui, PopupWindow& window, int row, std::uint8_t character) {
-    if (ui.popupCount > 0) {
-        fillCharacters(ui, character, window.top + 1 + row, window.right, window.top + 1 + row, window.right);
-    } else if (ui.stackedCells.putCell != nullptr) {
-        ui.stackedCells.putCell(ui, &window, cp437ToUnicode(character), window.frameAttr, row, window.width - 2);
-    } else {
-        ui.video().cell(window.top + 1 + row, window.right) = Cell{cp437ToUnicode(character), window.frameAttr};
-    }
+void putScrollBarCharacter(Screen& screen, const PopupWindow& window, int row, std::uint8_t character) {
+    const int screenRow = window.rect.top + 1 + row;
+    fillCharacters(screen, character, screenRow, window.rect.right, screenRow, window.rect.right);
 }
 
 }  // namespace
 
-void scrollRect(Screen& session, int top, int left, int bottom, int right, int lines, std::uint8_t attribute) {
-    top = std::max(top, 0);
-    left = std::max(left, 0);
-    bottom = std::min(bottom, TextScreen::rows - 1);
-    right = std::min(right, TextScreen::columns - 1);
+void scrollRect(Screen& session, Rect rect, int lines, std::uint8_t attribute) {
+    const int top = std::max(rect.top, 0);
+    const int left = std::max(rect.left, 0);
+    const int bottom = std::min(rect.bottom, TextScreen::rows - 1);
+    const int right = std::min(rect.right, TextScreen::columns - 1);
     if (top > bottom || left > right) return;
     const int height = bottom - top + 1;
     if (lines == 0 || lines >= height || -lines >= height) {
@@ -138,37 +122,28 @@ void scrollRect(Screen& session, int top, int left, int bottom, int right, int l
     }
 }
 
-void setWindowRecord(PopupWindow& window, int top, int left, int bottom, int right, std::uint8_t textAttr,
-                     std::uint8_t frameAttr, std::uint8_t highlightAttr, FrameStyle frameStyle, bool hasScrollBar) {
-    window.top = top;
-    window.left = left;
-    window.bottom = bottom;
-    window.right = right;
-    window.height = bottom - top + 1;
-    window.width = right - left + 1;
-    window.textAttr = textAttr;
-    window.frameAttr = frameAttr;
-    window.highlightAttr = highlightAttr;
-    window.previousTextAttr = textAttr;
-    window.frameStyle = frameStyle;
-    window.hasScrollBar = hasScrollBar;
-    window.thumbRow = 1;
+int thumbRowFor(const WindowBox& window, int position, int last) {
+    return last == 0 ? 1
+                     : static_cast<int>(static_cast<std::int32_t>(position) * (window.rect.height() - 5) / last + 1);
 }
 
-void explodeWindow(Screen& screen, const PopupWindow& window) {
+bool hasThumb(const WindowBox& window) { return window.style.scrollBar && window.rect.height() > 4; }
+
+void explodeWindow(Screen& screen, const WindowBox& window) {
     // Every bound of the animation is positive, so truncating the bounds
     // computed in floating point takes their floor.
-    const int h = window.height / 2;
-    const int w = window.width / 2;
+    const Rect& rect = window.rect;
+    const int h = rect.height() / 2;
+    const int w = rect.width() / 2;
     for (int n = 19; n >= 0; --n) {
         const double rowStep = n * h / 20.0;
         const double columnStep = n * w / 20.0;
-        const int top = static_cast<int>(window.top + rowStep);
-        const int bottom = static_cast<int>(window.bottom - rowStep);
-        const int left = static_cast<int>(window.left + columnStep);
-        const int right = static_cast<int>(window.right - columnStep);
+        const int top = static_cast<int>(rect.top + rowStep);
+        const int bottom = static_cast<int>(rect.bottom - rowStep);
+        const int left = static_cast<int>(rect.left + columnStep);
+        const int right = static_cast<int>(rect.right - columnStep);
         clearRect(screen, top, left, bottom, right, 0x07);
-        drawFrame(screen, top, left, bottom, right, window.frameStyle);
+        drawFrame(screen, top, left, bottom, right, window.style.frameStyle);
         delay(screen, 4);
     }
 }
@@ -207,12 +182,8 @@ void PopupCloser::operator()(PopupWindow* window) const {
     delete window;
 }
 
-PopupHandle openPopup(Ui& ui, int top, int left, int bottom, int right, const PopupStyle& style) {
-    const std::uint8_t textAttr = style.textAttr;
-    const std::uint8_t frameAttr = style.frameAttr;
-    const std::uint8_t highlightAttr = style.highlightAttr;
-    const FrameStyle frameStyle = style.frameStyle;
-    const bool hasScrollBar = style.scrollBar;
+PopupHandle openPopup(Ui& ui, const Rect& rect, const PopupStyle& style) {
+    const auto [top, left, bottom, right] = rect;
     // The save area (window, shadow row and shadow columns) must lie on the
     // screen, which keeps a popup's bottom at row 23 at most.
     if (top < 0 || left < 0 || bottom < top || right < left || bottom + 1 > TextScreen::rows - 1 ||
@@ -221,25 +192,26 @@ PopupHandle openPopup(Ui& ui, int top, int left, int bottom, int right, const Po
     }
     std::unique_ptr<PopupWindow> window(new (std::nothrow) PopupWindow);
     if (!window) return nullptr;
-    setWindowRecord(*window, top, left, bottom, right, textAttr, frameAttr, highlightAttr, frameStyle, hasScrollBar);
+    window->rect = rect;
+    window->style = style;
     try {
-        window->cells.resize(static_cast<std::size_t>((window->height + 1) * (window->width + 2)));
+        window->cells.resize(static_cast<std::size_t>((rect.height() + 1) * (rect.width() + 2)));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
     copySaveArea(ui, *window, false);
 
-    if (frameStyle < 0) {
+    if (style.frameStyle < 0) {
         clearRect(ui, top, left, bottom, right, 0x07);
         drawFrame(ui, top, left, bottom, right, 0);
     } else {
         explodeWindow(ui, *window);
     }
-    fillAttributes(ui, frameAttr, top, left, bottom, right);
-    fillAttributes(ui, textAttr, top + 1, left + 1, bottom - 1, right - 1);
-    drawShadow(ui, *window);
+    fillAttributes(ui, style.frameAttr, top, left, bottom, right);
+    fillAttributes(ui, style.textAttr, top + 1, left + 1, bottom - 1, right - 1);
+    drawShadow(ui, rect);
     ++ui.popupCount;
-    if (hasScrollBar) {
+    if (style.scrollBar) {
         fillCharacters(ui, scrollBarTrack, top + 2, right, bottom - 2, right);
         fillCharacters(ui, scrollBarUpArrow, top + 1, right, top + 1, right);
         fillCharacters(ui, scrollBarDownArrow, bottom - 1, right, bottom - 1, right);
@@ -251,73 +223,72 @@ void closePopup(PopupHandle& window) { window.reset(); }
 
 void setPopupTitle(Screen& screen, const PopupWindow& window, std::string_view title, bool skip) {
     const int length = static_cast<int>(title.size());
-    if (skip || length >= window.width) return;
-    putString(screen, title, window.frameAttr, window.top, window.left + (window.width - length) / 2);
+    const int width = window.rect.width();
+    if (skip || length >= width) return;
+    putString(screen, title, window.style.frameAttr, window.rect.top, window.rect.left + (width - length) / 2);
 }
 
-void putWindowText(Screen& screen, const PopupWindow& window, std::string_view text, std::uint8_t attribute, int row,
+void putWindowText(Screen& screen, const WindowBox& window, std::string_view text, std::uint8_t attribute, int row,
                    int column) {
-    const std::size_t limit = static_cast<std::size_t>(std::max(window.width - 2, 0));
+    const int width = window.rect.width();
+    const std::size_t limit = static_cast<std::size_t>(std::max(width - 2, 0));
     text = text.substr(0, std::min(text.size(), limit));
     // Centred on what is written, so that a text wider than the interior is
     // cut at its end and stays inside the frame (and inside the saved area).
-    const int start = column < 0 ? window.left + (window.width - static_cast<int>(text.size())) / 2
-                                 : window.left + column + 1;
-    putString(screen, text, attribute, window.top + row + 1, start);
+    const int start = column < 0 ? window.rect.left + (width - static_cast<int>(text.size())) / 2
+                                 : window.rect.left + column + 1;
+    putString(screen, text, attribute, window.rect.top + row + 1, start);
 }
 
-void putWindowText(Screen& screen, const PopupWindow& window, std::u32string_view text, std::uint8_t attribute,
+void putWindowText(Screen& screen, const WindowBox& window, std::u32string_view text, std::uint8_t attribute,
                    int row, int column) {
-    const std::size_t limit = static_cast<std::size_t>(std::max(window.width - 2, 0));
+    const int width = window.rect.width();
+    const std::size_t limit = static_cast<std::size_t>(std::max(width - 2, 0));
     text = text.substr(0, std::min(text.size(), limit));
-    const int start = column < 0 ? window.left + (window.width - static_cast<int>(text.size())) / 2
-                                 : window.left + column + 1;
-    putText(screen, text, attribute, window.top + row + 1, start);
+    const int start = column < 0 ? window.rect.left + (width - static_cast<int>(text.size())) / 2
+                                 : window.rect.left + column + 1;
+    putText(screen, text, attribute, window.rect.top + row + 1, start);
 }
 
-void putWindowTextLimited(Screen& screen, const PopupWindow& window, std::string_view text, std::uint8_t attribute,
-                          int row, int column, int n) {
-    const std::size_t limit = static_cast<std::size_t>(std::max(std::min(n, window.width - 1), 0));
-    putString(screen, text.substr(0, std::min(text.size(), limit)), attribute, window.top + row + 1,
-              window.left + column + 1);
+void putWindowTextLimited(Screen& screen, const WindowBox& window, std::string_view text, std::uint8_t attribute,
+                          RowSpan field) {
+    const std::size_t limit = static_cast<std::size_t>(std::max(std::min(field.width, window.rect.width() - 1), 0));
+    putString(screen, text.substr(0, std::min(text.size(), limit)), attribute, window.rect.top + field.row + 1,
+              window.rect.left + field.column + 1);
 }
 
-void putWindowTextLimited(Screen& screen, const PopupWindow& window, std::u32string_view text,
-                          std::uint8_t attribute, int row, int column, int n) {
-    const std::size_t limit = static_cast<std::size_t>(std::max(std::min(n, window.width - 1), 0));
-    putText(screen, text.substr(0, std::min(text.size(), limit)), attribute, window.top + row + 1,
-            window.left + column + 1);
+void putWindowTextLimited(Screen& screen, const WindowBox& window, std::u32string_view text,
+                          std::uint8_t attribute, RowSpan field) {
+    const std::size_t limit = static_cast<std::size_t>(std::max(std::min(field.width, window.rect.width() - 1), 0));
+    putText(screen, text.substr(0, std::min(text.size(), limit)), attribute, window.rect.top + field.row + 1,
+            window.rect.left + field.column + 1);
 }
 
-void fillWindowAttributes(Screen& screen, const PopupWindow& window, std::uint8_t attribute, int row1, int column1,
-                          int row2, int column2) {
-    fillAttributes(screen, attribute, window.top + row1 + 1, window.left + column1 + 1, window.top + row2 + 1,
-                   window.left + column2 + 1);
+void fillWindowAttributes(Screen& screen, const WindowBox& window, std::uint8_t attribute, const Rect& area) {
+    const int top = window.rect.top + 1;
+    const int left = window.rect.left + 1;
+    fillAttributes(screen, attribute, top + area.top, left + area.left, top + area.bottom, left + area.right);
 }
 
-int inputLineInWindow(Screen& screen, const PopupWindow& window, char* buffer, std::uint8_t attribute, int row,
-                      int column, int width) {
-    return inputLine(screen, buffer, attribute, window.top + row + 1, window.left + column + 1, width);
+int inputLineInWindow(Screen& screen, const WindowBox& window, char* buffer, std::uint8_t attribute, RowSpan field) {
+    return inputLine(screen, buffer, attribute,
+                     {window.rect.top + field.row + 1, window.rect.left + field.column + 1, field.width});
 }
 
 void fillList(Screen& screen, PopupWindow& window, const char* const* items, int first) {
     window.items = items;
     window.firstVisible = first;
     window.itemCount = countItems(items);
-    clearRect(screen, window.top + 1, window.left + 1, window.bottom - 1, window.right - 1, 0x07);
-    fillAttributes(screen, window.textAttr, window.top + 1, window.left + 1, window.bottom - 1, window.right - 1);
-    writeVisibleItems(screen, window);
+    redrawList(screen, window);
 }
 
-void updateScrollBar(Ui& ui, PopupWindow& window, int position, int last) {
-    const int thumb =
-        last == 0 ? 1 : static_cast<int>(static_cast<std::int32_t>(position) * (window.height - 5) / last + 1);
-    if (!window.hasScrollBar || window.height <= 4) return;
-    putScrollBarCell(ui, window, window.thumbRow, scrollBarTrack);
-    putScrollBarCell(ui, window, thumb, scrollBarThumb);
+void updateScrollBar(Screen& screen, PopupWindow& window, int position, int last) {
+    const int thumb = thumbRowFor(window, position, last);
+    if (!hasThumb(window)) return;
+    putScrollBarCharacter(screen, window, window.thumbRow, scrollBarTrack);
+    putScrollBarCharacter(screen, window, thumb, scrollBarThumb);
     window.thumbRow = thumb;
 }
-
 
 ListMove listMoveOf(KeyCode key) {
     switch (key) {
@@ -386,31 +357,24 @@ void ListCursor::move(ListMove move) {
     }
 }
 
-int runList(Ui& ui, PopupWindow& window, int& selection, const ListKeyHandler& keyHandler) {
-    const CursorPosition saved = getCursorPosition(ui, 0);
-    hideCursor(ui);
+int runList(Screen& screen, PopupWindow& window, int& selection, const ListKeyHandler& keyHandler) {
+    const CursorPosition saved = getCursorPosition(screen, 0);
+    hideCursor(screen);
     ListCursor cursor{window.itemCount, visibleRows(window), selection, window.firstVisible};
-    if (cursor.bringIntoView()) {
-        window.firstVisible = cursor.firstVisible;
-        if (ui.popupCount > 0) {
-            fillList(ui, window, window.items, cursor.firstVisible);
-        } else {
-            redrawList(ui, window);
-        }
-    }
-    writeItem(ui, window, cursor.selection);
+    if (cursor.bringIntoView()) fillList(screen, window, window.items, cursor.firstVisible);
+    writeItem(screen, window, cursor.selection);
 
     auto leave = [&](int result) {
         selection = cursor.selection;
-        setCursorPosition(ui, saved.row, saved.column, 0);
+        setCursorPosition(screen, saved.row, saved.column, 0);
         return result;
     };
 
     for (;;) {
-        highlightRow(ui, window, cursor.selection, window.highlightAttr);
-        updateScrollBar(ui, window, cursor.selection, window.itemCount - 1);
+        highlightRow(screen, window, cursor.selection, window.style.highlightAttr);
+        updateScrollBar(screen, window, cursor.selection, window.itemCount - 1);
 
-        const KeyCode key = readKey(ui);
+        const KeyCode key = readKey(screen);
         switch (key) {
             case Key::Enter: return leave(cursor.selection);
             case Key::Esc: return leave(ListExit::escape);
@@ -436,19 +400,19 @@ int runList(Ui& ui, PopupWindow& window, int& selection, const ListKeyHandler& k
         cursor.firstVisible = oldFirst;
         cursor.move(move);
         // The old row loses its highlight before anything scrolls.
-        highlightRow(ui, window, oldSelection, window.textAttr);
+        highlightRow(screen, window, oldSelection, window.style.textAttr);
         window.firstVisible = cursor.firstVisible;
 
         if (window.firstVisible != oldFirst) {
             // A line move that did not wrap round shifts the rows by one.
             if (move == ListMove::lineUp && cursor.selection == oldSelection - 1) {
-                scrollInterior(ui, window, -1);
-                writeItem(ui, window, cursor.selection);
+                scrollRect(screen, window.rect.interior(), -1, window.style.textAttr);
+                writeItem(screen, window, cursor.selection);
             } else if (move == ListMove::lineDown && cursor.selection == oldSelection + 1) {
-                scrollInterior(ui, window, 1);
-                writeItem(ui, window, cursor.selection);
+                scrollRect(screen, window.rect.interior(), 1, window.style.textAttr);
+                writeItem(screen, window, cursor.selection);
             } else {
-                redrawList(ui, window);
+                redrawList(screen, window);
             }
         }
     }
@@ -456,7 +420,7 @@ int runList(Ui& ui, PopupWindow& window, int& selection, const ListKeyHandler& k
 
 void runPagedPopup(Ui& ui, const PagedPopup& popup, const PopupDrawer& drawFixed, const PageDrawer& drawPage) {
     const CursorPosition saved = getCursorPosition(ui, 0);
-    PopupHandle window = openPopup(ui, popup.top, popup.left, popup.bottom, popup.right, popup.style);
+    PopupHandle window = openPopup(ui, {popup.top, popup.left, popup.bottom, popup.right}, popup.style);
     if (!window) return;
     if (popup.hidesCursor) hideCursor(ui);
     setPopupTitle(ui, *window, popup.title);

@@ -4,8 +4,9 @@
 // vertical list with highlight bar, scroll bar and the standard list keys that
 // menus, pickers and list dialogs are built on.
 //
-// The same PopupWindow record is the stacked (overlapping) window of the table
-// browsers; the fields marked "stacked windows" belong to that window manager.
+// A popup and a stacked window (stacked_window.h) are both a WindowBox: the
+// rectangle, the look and the scroll-bar thumb. The text operations here take
+// any WindowBox and write straight to the screen; the list is a popup's.
 // Coordinates inside a window are interior-relative: row 0 / column 0 is the
 // first cell inside the frame, row -1 the top frame line.
 #pragma once
@@ -19,45 +20,41 @@
 
 #include "screen/color_scheme.h"
 #include "screen/key_codes.h"
+#include "screen/rect.h"
 #include "screen/screen.h"
 
 struct Ui;
 
-struct PopupWindow {
-    int top = 0;     // screen row of the top frame line
-    int left = 0;    // screen column of the left frame line
-    int bottom = 0;  // screen row of the bottom frame line
-    int right = 0;   // screen column of the right frame line
+// The look of a window: interior, frame and highlight-bar attributes, frame
+// style (negative: no opening animation, and frame style 0) and whether the
+// right frame line carries a scroll bar.
+struct PopupStyle {
     std::uint8_t textAttr = 0x07;       // interior and list items
     std::uint8_t frameAttr = 0x07;      // frame and title
     std::uint8_t highlightAttr = 0x07;  // the highlight bar of a list
-    // Stacked windows: the textAttr the window's cells were last painted with.
-    std::uint8_t previousTextAttr = 0x07;
-    // FrameStyle 0-5; negative: no opening animation, and frame style 0.
-    int frameStyle = 0;
-    bool hasScrollBar = false;  // the right frame line carries a scroll bar
-    int thumbRow = 1;           // interior row of the scroll-bar thumb
-    int height = 0;             // bottom - top + 1
-    int width = 0;              // right - left + 1
-    // Stacked windows: a cursor position kept with the window.
-    int windowCursorColumn = 0;
-    int windowCursorRow = 0;
-    bool shown = false;       // stacked windows: the image is on the screen
-    bool hiddenOnce = false;  // stacked windows: set when hidden
-    int firstVisible = 0;     // list: item shown on interior row 0
-    int itemCount = 0;        // list: number of items
-    // List: null-terminated array of item strings, owned by the caller.
+    FrameStyle frameStyle = 0;
+    bool scrollBar = false;
+};
+
+// What every window of the kit is: a framed rectangle on the screen (the
+// frame lines on its edges), its look, and the interior row of the scroll-bar
+// thumb.
+struct WindowBox {
+    Rect rect;
+    PopupStyle style;
+    int thumbRow = 1;
+};
+
+// A modal popup. Its list is a null-terminated array of item strings, owned
+// by the caller.
+struct PopupWindow : WindowBox {
+    int firstVisible = 0;  // the item shown on interior row 0
+    int itemCount = 0;
     const char* const* items = nullptr;
-    // List: the items are UTF-8 text (names of files), not CP437 bytes.
-    bool utf8Items = false;
-    std::string title;   // stacked windows: the title on the top frame line
-    int titleLimit = 0;  // stacked windows: title length limit, 0 centres it
-    // Popup: the screen area beneath it and its shadow, (height + 1) rows of
-    // (width + 2) cells. Stacked window: height x width cells, its image or
-    // what lies beneath it.
+    bool utf8Items = false;  // the items are UTF-8 text (names of files), not CP437 bytes
+    // The screen area beneath the popup and its shadow: (height + 1) rows of
+    // (width + 2) cells.
     std::vector<Cell> cells;
-    PopupWindow* below = nullptr;  // stacked windows: next one down
-    PopupWindow* above = nullptr;  // stacked windows: next one up
 };
 
 // The scroll bar on a window's right frame line: track, thumb and arrows.
@@ -66,26 +63,15 @@ inline constexpr std::uint8_t scrollBarThumb = 0xB0;
 inline constexpr std::uint8_t scrollBarUpArrow = 0x18;
 inline constexpr std::uint8_t scrollBarDownArrow = 0x19;
 
-// Fills in a window record's rectangle (with its height and width), its
-// attributes (previousTextAttr too), frame style and scroll bar, the thumb
-// on interior row 1. The cells and the links are left to the caller.
-void setWindowRecord(PopupWindow& window, int top, int left, int bottom, int right, std::uint8_t textAttr,
-                     std::uint8_t frameAttr, std::uint8_t highlightAttr, FrameStyle frameStyle, bool hasScrollBar);
+// The interior row of the thumb that stands for position out of 0..last:
+// position * (height - 5) / last + 1, or 1 when last is 0.
+int thumbRowFor(const WindowBox& window, int position, int last);
+// Whether the window has a thumb to move: a scroll bar, and more than 4 rows.
+bool hasThumb(const WindowBox& window);
 
 // The opening animation of a box: 20 rectangles in its frame style growing
 // out of its centre, 4 ms apart, drawn straight on the screen.
-void explodeWindow(Screen& screen, const PopupWindow& window);
-
-// The look of a popup: interior, frame and highlight-bar attributes, frame
-// style (negative: no opening animation, and frame style 0) and whether the
-// right frame line carries a scroll bar.
-struct PopupStyle {
-    std::uint8_t textAttr = 0x07;
-    std::uint8_t frameAttr = 0x07;
-    std::uint8_t highlightAttr = 0x07;
-    FrameStyle frameStyle = 0;
-    bool scrollBar = false;
-};
+void explodeWindow(Screen& screen, const WindowBox& window);
 
 // The popup looks the program uses, from the colour roles.
 // A prompt or information box: "Prompt Line" text, "Prompt Frame" frame and
@@ -113,12 +99,12 @@ struct PopupCloser {
 };
 using PopupHandle = std::unique_ptr<PopupWindow, PopupCloser>;
 
-// Opens a popup over rows top..bottom and columns left..right: saves the area
-// beneath (with the shadow's row and two columns), draws the box (growing in
-// 20 steps of 4 ms unless frameStyle is negative), the shadow and the scroll
-// bar's track. Returns a null handle, having drawn nothing, when memory is
-// lacking or the area is not on the screen (bottom must be 23 or less).
-PopupHandle openPopup(Ui& ui, int top, int left, int bottom, int right, const PopupStyle& style);
+// Opens a popup over the rectangle: saves the area beneath (with the shadow's
+// row and two columns), draws the box (growing in 20 steps of 4 ms unless the
+// frame style is negative), the shadow and the scroll bar's track. Returns a
+// null handle, having drawn nothing, when memory is lacking or the area is
+// not on the screen (bottom must be 23 or less).
+PopupHandle openPopup(Ui& ui, const Rect& rect, const PopupStyle& style);
 
 // Puts back what lay beneath the popup and frees it; the handle becomes null.
 // Does nothing for a null handle.
@@ -130,24 +116,22 @@ void setPopupTitle(Screen& screen, const PopupWindow& window, std::string_view t
 
 // Writes text at an interior position, at most width - 2 characters; column -1
 // centres what is written over the window's whole width. Cannot fail.
-void putWindowText(Screen& screen, const PopupWindow& window, std::string_view text, std::uint8_t attribute, int row,
+void putWindowText(Screen& screen, const WindowBox& window, std::string_view text, std::uint8_t attribute, int row,
                    int column);
 // As putWindowText for Unicode text.
-void putWindowText(Screen& screen, const PopupWindow& window, std::u32string_view text, std::uint8_t attribute,
+void putWindowText(Screen& screen, const WindowBox& window, std::u32string_view text, std::uint8_t attribute,
                    int row, int column);
-// Writes at most n characters and at most width - 1, without centring.
-// Cannot fail.
-void putWindowTextLimited(Screen& screen, const PopupWindow& window, std::string_view text, std::uint8_t attribute,
-                          int row, int column, int n);
-void putWindowTextLimited(Screen& screen, const PopupWindow& window, std::u32string_view text,
-                          std::uint8_t attribute, int row, int column, int n);
-// Sets the attribute of an interior-relative rectangle (inclusive). Cannot fail.
-void fillWindowAttributes(Screen& screen, const PopupWindow& window, std::uint8_t attribute, int row1, int column1,
-                          int row2, int column2);
-// The line editor at an interior position; returns its exit code (-1 Esc,
-// 0 Enter, 1 F10, 3 Up, 4 Down). Cannot fail.
-int inputLineInWindow(Screen& screen, const PopupWindow& window, char* buffer, std::uint8_t attribute, int row,
-                      int column, int width);
+// Writes at most field.width characters and at most width - 1 from the
+// field's interior position, without centring. Cannot fail.
+void putWindowTextLimited(Screen& screen, const WindowBox& window, std::string_view text, std::uint8_t attribute,
+                          RowSpan field);
+void putWindowTextLimited(Screen& screen, const WindowBox& window, std::u32string_view text,
+                          std::uint8_t attribute, RowSpan field);
+// Sets the attribute of an interior-relative rectangle. Cannot fail.
+void fillWindowAttributes(Screen& screen, const WindowBox& window, std::uint8_t attribute, const Rect& area);
+// The line editor on an interior-relative field; returns its exit code (-1
+// Esc, 0 Enter, 1 F10, 3 Up, 4 Down). Cannot fail.
+int inputLineInWindow(Screen& screen, const WindowBox& window, char* buffer, std::uint8_t attribute, RowSpan field);
 
 // A popup's title without the blanks around it (" Fields " is "Fields"),
 // for what a KeyWait says.
@@ -208,11 +192,12 @@ void fillList(Screen& screen, PopupWindow& window, const char* const* items, int
 // selected index on Enter, ListExit::escape / left / right / f10 for those
 // keys, or the key handler's result when it takes a key; selection then holds
 // the item the bar was on. Cannot fail otherwise.
-int runList(Ui& ui, PopupWindow& window, int& selection, const ListKeyHandler& keyHandler = nullptr);
+int runList(Screen& screen, PopupWindow& window, int& selection, const ListKeyHandler& keyHandler = nullptr);
 
-// Moves the scroll-bar thumb to stand for position out of 0..last. Nothing
-// when the window has no scroll bar or is 4 rows high or less. Cannot fail.
-void updateScrollBar(Ui& ui, PopupWindow& window, int position, int last);
+// Moves the scroll-bar thumb to stand for position out of 0..last, writing
+// only the characters on the screen. Nothing when the window has no thumb.
+// Cannot fail.
+void updateScrollBar(Screen& screen, PopupWindow& window, int position, int last);
 
 // A popup whose contents come in pages that the user turns with PgUp / Up
 // and PgDn / Down, leaving with Esc.
@@ -256,7 +241,7 @@ using PageDrawer = std::function<void(PopupWindow& window, int page)>;
 // popup cannot be opened.
 void runPagedPopup(Ui& ui, const PagedPopup& popup, const PopupDrawer& drawFixed, const PageDrawer& drawPage);
 
-// Scrolls the screen rectangle (inclusive) by lines: up for lines > 0, down
-// for lines < 0, blanking it for 0 or for a count of its height or more; new
+// Scrolls the screen rectangle by lines: up for lines > 0, down for
+// lines < 0, blanking it for 0 or for a count of its height or more; new
 // lines are blanks in attribute. Cannot fail.
-void scrollRect(Screen& screen, int top, int left, int bottom, int right, int lines, std::uint8_t attribute);
+void scrollRect(Screen& screen, Rect rect, int lines, std::uint8_t attribute);

@@ -476,7 +476,7 @@ protected:
         }
     }
     void expectEverythingClosed() {
-        EXPECT_EQ(session->bottomWindow, nullptr);
+        EXPECT_EQ(session->bottomWindow(), nullptr);
         EXPECT_EQ(session->lastWindow, 0);
         EXPECT_EQ(session->tableWindows[0].window, nullptr);
         EXPECT_FALSE(session->tableWindows[0].table.isOpen());
@@ -912,9 +912,9 @@ TEST_F(CommandLoopTest, WindowZeroThatCannotBeSetUpEndsWithStatus4) {
 TEST_F(CommandLoopTest, WindowZeroThatCannotBeCreatedEndsWithStatus1) {
     HeadlessConsole console;
     openFirst(console, 3);
-    session->newWindowRect = WindowRect{5, 0, 6, 79};  // too low for a window
+    session->newWindowRect = Rect{5, 0, 6, 79};  // too low for a window
     ASSERT_EQ(run(console), 1);
-    EXPECT_EQ(session->bottomWindow, nullptr);
+    EXPECT_EQ(session->bottomWindow(), nullptr);
     EXPECT_FALSE(session->tableWindows[0].table.isOpen());
     EXPECT_EQ(session->finalMessage, "Error : Not enough memory\n");
 }

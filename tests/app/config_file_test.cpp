@@ -217,19 +217,19 @@ TEST_F(LoadIntoWindowsTest, CurrentWindowTakesTheNewColours) {
     loaded.currentLine = 0x61;
     apptest::writeBytes(session.configurationPath, apptest::schemeBytes(loaded));
     loadConfiguration(session);
-    PopupWindow* second = session.tableWindows[1].window;
-    PopupWindow* first = session.tableWindows[0].window;
+    StackedWindow* second = session.tableWindows[1].window;
+    StackedWindow* first = session.tableWindows[0].window;
     EXPECT_EQ(rowAttribute(second, 0), 0x61);  // the cursor row
     EXPECT_EQ(rowAttribute(second, 1), 0x2E);
     EXPECT_EQ(rowAttribute(second, 5), 0x2E);
-    EXPECT_EQ(console.attribute(second->top, second->left), 0x5B);
-    EXPECT_EQ(console.attribute(second->bottom, second->right - 3), 0x5B);
+    EXPECT_EQ(console.attribute(second->rect.top, second->rect.left), 0x5B);
+    EXPECT_EQ(console.attribute(second->rect.bottom, second->rect.right - 3), 0x5B);
     // The window behind keeps its look until it is current again.
     EXPECT_EQ(rowAttribute(first, 1), 0x1F);
-    for (PopupWindow* window : {first, second}) {
-        EXPECT_EQ(window->textAttr, 0x2E);
-        EXPECT_EQ(window->frameAttr, 0x5B);
-        EXPECT_EQ(window->highlightAttr, 0x61);
+    for (StackedWindow* window : {first, second}) {
+        EXPECT_EQ(window->style.textAttr, 0x2E);
+        EXPECT_EQ(window->style.frameAttr, 0x5B);
+        EXPECT_EQ(window->style.highlightAttr, 0x61);
     }
     EXPECT_EQ(console.attribute(4, 40), attr(loaded.headerLine));
 }

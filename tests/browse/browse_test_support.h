@@ -95,13 +95,13 @@ protected:
     }
 
     // The text of interior row r of a window, n characters from column 0.
-    std::string rowText(const PopupWindow* window, int r, int n = 18) const {
-        return console.text(window->top + 1 + r, window->left + 1, n);
+    std::string rowText(const StackedWindow* window, int r, int n = 18) const {
+        return console.text(window->rect.top + 1 + r, window->rect.left + 1, n);
     }
     // The record number shown on row r of the current window (0 when blank).
     int shownNumber(int r) { return std::atoi(rowText(session.currentTableWindow().window, r, 6).c_str()); }
-    std::uint8_t rowAttribute(const PopupWindow* window, int r) const {
-        return console.attribute(window->top + 1 + r, window->left + 1);
+    std::uint8_t rowAttribute(const StackedWindow* window, int r) const {
+        return console.attribute(window->rect.top + 1 + r, window->rect.left + 1);
     }
     // The current record number on the status row.
     int statusNumber() const { return std::atoi(console.text(4, 14, 5).c_str()); }

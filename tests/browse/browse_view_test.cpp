@@ -35,7 +35,7 @@ protected:
     // table goes), the cursor on cursorRow, and the status row agreeing.
     void expectView(int first, int cursorRow, int records, const std::string& label) {
         SCOPED_TRACE(label);
-        const PopupWindow* window = session.currentTableWindow().window;
+        const StackedWindow* window = session.currentTableWindow().window;
         EXPECT_EQ(session.currentTableWindow().topRecord, first - 1);
         EXPECT_EQ(session.currentTableWindow().cursorRow, cursorRow);
         EXPECT_EQ(session.currentTableWindow().bottomRecord, session.currentTableWindow().topRecord + session.currentTableWindow().bottomRow);
@@ -157,7 +157,7 @@ TEST_F(BrowseView, TableShorterThanTheWindow) {
 
 TEST_F(BrowseView, UpAndDownRecolourOnlyTheRowsTheyLeaveAndEnter) {
     openFirst(table("H.DBF", 100));
-    const PopupWindow* window = session.currentTableWindow().window;
+    const StackedWindow* window = session.currentTableWindow().window;
     cursorDown(session);
     // The rows' text was not written again: overwrite one row's characters
     // and see them stay through a cursor move elsewhere.
@@ -165,7 +165,7 @@ TEST_F(BrowseView, UpAndDownRecolourOnlyTheRowsTheyLeaveAndEnter) {
     putCell(session, session.currentTableWindow().window, 'Z', rowAttribute(window, 10), 10, 0);
     cursorDown(session);
     cursorUp(session);
-    EXPECT_EQ(console.character(window->top + 1 + 10, window->left + 1), 'Z');
+    EXPECT_EQ(console.character(window->rect.top + 1 + 10, window->rect.left + 1), 'Z');
     EXPECT_EQ(rowAttribute(window, 1), attr(session.colors.currentLine));
     EXPECT_EQ(rowAttribute(window, 2), attr(session.colors.normalText));
 }
@@ -178,7 +178,7 @@ TEST_F(BrowseView, MarkedBlockRowsHaveTheirOwnColour) {
     slot.blockValid = 1;
     slot.blockShown = 1;
     drawWindowRows(session);
-    const PopupWindow* window = slot.window;
+    const StackedWindow* window = slot.window;
     const std::uint8_t block = attr(session.colors.markedBlock);
     const std::uint8_t normal = attr(session.colors.normalText);
     const std::uint8_t current = attr(session.colors.currentLine);
@@ -211,7 +211,7 @@ TEST_F(BrowseView, LeftAndRightScrollByWholeFields) {
     tabletest::writeBytes(path, tabletest::tableBytes(fields, {record, record}));
     openFirst(path);
     TableWindow& slot = session.currentTableWindow();
-    const PopupWindow* window = slot.window;
+    const StackedWindow* window = slot.window;
     struct Step {
         Command command;
         int firstField;
@@ -237,9 +237,9 @@ TEST_F(BrowseView, LeftAndRightScrollByWholeFields) {
         EXPECT_EQ(session.currentTableWindow().shownWidth, 70);
         EXPECT_EQ(rowText(window, 0, 14), step.rowStart);
         EXPECT_EQ(rowText(window, 1, 14), step.rowStart);
-        EXPECT_EQ(console.text(window->top, window->left + 1, 4), step.titleStart);
+        EXPECT_EQ(console.text(window->rect.top, window->rect.left + 1, 4), step.titleStart);
         // The title stops after shownWidth characters; the frame line goes on.
-        EXPECT_EQ(console.character(window->top, window->left + 1 + 70), 0xCD);
+        EXPECT_EQ(console.character(window->rect.top, window->rect.left + 1 + 70), 0xCD);
         EXPECT_EQ(rowText(window, 0, 77).substr(70), std::string(7, ' '));
         EXPECT_EQ(rowAttribute(window, 0), attr(session.colors.currentLine));
     }
@@ -417,10 +417,10 @@ TEST_F(BrowseView, CentreOnRecord) {
 
 TEST_F(BrowseView, PositionMarkerFollowsTheCurrentRecord) {
     openFirst(table("K.DBF", 1000));
-    const PopupWindow* window = session.currentTableWindow().window;
+    const StackedWindow* window = session.currentTableWindow().window;
     auto thumbRow = [&] {
-        for (int r = 0; r < window->height - 2; ++r) {
-            if (console.character(window->top + 1 + r, window->right) == 0xB0) return r;
+        for (int r = 0; r < window->rect.height() - 2; ++r) {
+            if (console.character(window->rect.top + 1 + r, window->rect.right) == 0xB0) return r;
         }
         return -1;
     };
@@ -428,17 +428,17 @@ TEST_F(BrowseView, PositionMarkerFollowsTheCurrentRecord) {
     EXPECT_EQ(thumbRow(), 1);
     fileBottom(session);
     showStatus(session);
-    EXPECT_EQ(thumbRow(), window->height - 4);
+    EXPECT_EQ(thumbRow(), window->rect.height() - 4);
     centreOnRecord(session, 499);
     showStatus(session);
-    EXPECT_EQ(thumbRow(), 499 * (window->height - 5) / 999 + 1);
+    EXPECT_EQ(thumbRow(), 499 * (window->rect.height() - 5) / 999 + 1);
 
     // A count whose product with the track length passes 32 bits.
     session.currentTableWindow().table.header.recordCount = 300000000;
     session.currentTableWindow().topRecord = 300000000 - 18;
     session.currentTableWindow().cursorRow = 17;
     updatePositionMarker(session);
-    EXPECT_EQ(thumbRow(), window->height - 4);
+    EXPECT_EQ(thumbRow(), window->rect.height() - 4);
     session.currentTableWindow().table.header.recordCount = 1000;
     session.currentTableWindow().topRecord = 0;
     session.currentTableWindow().cursorRow = 0;

@@ -46,8 +46,8 @@ protected:
 
     // Interior row r of the current window, n cells as UTF-8.
     std::string shownRow(int r, int n) {
-        const PopupWindow* window = session.currentTableWindow().window;
-        return console.utf8Text(window->top + 1 + r, window->left + 1, n);
+        const StackedWindow* window = session.currentTableWindow().window;
+        return console.utf8Text(window->rect.top + 1 + r, window->rect.left + 1, n);
     }
 
     // Edits the current record with the keys (the form's first field first).

@@ -84,7 +84,7 @@ protected:
     // Table A in window 0, table B in window 1 (current).
     void start() {
         closeAllWindows(session);
-        session.newWindowRect = WindowRect{5, 0, 22, 79};
+        session.newWindowRect = Rect{5, 0, 22, 79};
         pathA = dir.file("A.DBF");
         pathB = dir.file("B.DBF");
         tabletest::writeBytes(pathA, tabletest::tableBytes({{"NAME", 'C', 10}, {"AMOUNT", 'N', 8, 2},

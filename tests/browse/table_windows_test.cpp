@@ -73,17 +73,17 @@ class TableWindows : public BrowseFixture {
 protected:
     void SetUp() override { session.drives = &drives; }
 
-    static void expectRect(const PopupWindow* window, int top, int bottom, const char* label) {
+    static void expectRect(const StackedWindow* window, int top, int bottom, const char* label) {
         ASSERT_NE(window, nullptr) << label;
-        EXPECT_EQ(window->top, top) << label;
-        EXPECT_EQ(window->bottom, bottom) << label;
-        EXPECT_EQ(window->left, 0) << label;
-        EXPECT_EQ(window->right, 79) << label;
+        EXPECT_EQ(window->rect.top, top) << label;
+        EXPECT_EQ(window->rect.bottom, bottom) << label;
+        EXPECT_EQ(window->rect.left, 0) << label;
+        EXPECT_EQ(window->rect.right, 79) << label;
     }
 
     // Records first.. on the rows of slot's window, as far as the table goes.
     void expectRows(int slot, int first, int rows, int records) {
-        const PopupWindow* window = session.tableWindows[static_cast<std::size_t>(slot)].window;
+        const StackedWindow* window = session.tableWindows[static_cast<std::size_t>(slot)].window;
         for (int r = 0; r < rows; ++r) {
             const int number = first + r;
             const std::string expected = number <= records ? std::to_string(number) : std::string();
@@ -212,7 +212,7 @@ TEST_F(TableWindows, SecondAndThirdWindows) {
     expectRows(2, 1, 7, 5);
     ASSERT_EQ(openAnother(table("D.DBF", 5)), 0);
     expectRect(session.tableWindows[3].window, 14, 22, "fourth");
-    EXPECT_EQ(session.topWindow, session.tableWindows[3].window);
+    EXPECT_EQ(session.topWindow(), session.tableWindows[3].window);
 }
 
 TEST_F(TableWindows, ClosingTheSecondOfTwoGivesTheFirstTheWholeArea) {
@@ -229,8 +229,8 @@ TEST_F(TableWindows, ClosingTheSecondOfTwoGivesTheFirstTheWholeArea) {
     EXPECT_EQ(console.attribute(6, 1), attr(session.colors.currentLine));
     EXPECT_FALSE(session.tableWindows[1].table.isOpen());
     EXPECT_EQ(session.tableWindows[1].window, nullptr);
-    EXPECT_EQ(session.topWindow, session.tableWindows[0].window);
-    EXPECT_EQ(session.bottomWindow, session.tableWindows[0].window);
+    EXPECT_EQ(session.topWindow(), session.tableWindows[0].window);
+    EXPECT_EQ(session.bottomWindow(), session.tableWindows[0].window);
 }
 
 TEST_F(TableWindows, ClosingTheFirstOfThreeMakesTheSecondCurrentInSlotZero) {
@@ -245,7 +245,7 @@ TEST_F(TableWindows, ClosingTheFirstOfThreeMakesTheSecondCurrentInSlotZero) {
     EXPECT_EQ(session.tableWindows[0].table.fileName, dir.file("B.DBF"));
     EXPECT_EQ(session.tableWindows[1].table.fileName, dir.file("C.DBF"));
     EXPECT_FALSE(session.tableWindows[2].table.isOpen());
-    EXPECT_EQ(session.topWindow, session.tableWindows[0].window);
+    EXPECT_EQ(session.topWindow(), session.tableWindows[0].window);
     // B's view came back with it.
     EXPECT_EQ(session.currentTableWindow().cursorRow, 3);
     expectRect(session.tableWindows[0].window, 14, 22, "B");
@@ -262,7 +262,7 @@ TEST_F(TableWindows, ClosingTheLastSlotMakesThePreviousCurrent) {
     closeTableWindow(session);
     EXPECT_EQ(session.lastWindow, 1);
     EXPECT_EQ(session.currentWindow, 1);
-    EXPECT_EQ(session.topWindow, session.tableWindows[1].window);
+    EXPECT_EQ(session.topWindow(), session.tableWindows[1].window);
     expectRect(session.tableWindows[1].window, 14, 22, "B");
     // The first window keeps its inactive frame (and its thumb).
     EXPECT_EQ(console.attribute(5, 0), attr(session.colors.normalText));
@@ -285,14 +285,14 @@ TEST_F(TableWindows, SwitchingKeepsEachWindowsView) {
     EXPECT_EQ(session.tableWindows[1].topRecord, 6);
     EXPECT_EQ(session.tableWindows[1].cursorRow, 1);
     EXPECT_EQ(session.tableWindows[1].cache.blockReads, readsBefore);  // switching read nothing from the file
-    EXPECT_EQ(session.topWindow, session.tableWindows[0].window);
+    EXPECT_EQ(session.topWindow(), session.tableWindows[0].window);
     EXPECT_EQ(console.attribute(5, 0), attr(session.colors.promptFrame));
     EXPECT_EQ(console.attribute(14, 0), attr(session.colors.normalText));
     EXPECT_EQ(console.attribute(6 + 5, 1), attr(session.colors.currentLine));
     // The inactive window keeps its thumb, in its text colour.
-    const PopupWindow* second = session.tableWindows[1].window;
-    EXPECT_EQ(console.character(second->top + 1 + second->thumbRow, 79), 0xB0);
-    EXPECT_EQ(console.attribute(second->top + 1 + second->thumbRow, 79), attr(session.colors.normalText));
+    const StackedWindow* second = session.tableWindows[1].window;
+    EXPECT_EQ(console.character(second->rect.top + 1 + second->thumbRow, 79), 0xB0);
+    EXPECT_EQ(console.attribute(second->rect.top + 1 + second->thumbRow, 79), attr(session.colors.normalText));
 
     previousWindow(session);  // F7 in slot 0
     EXPECT_EQ(session.currentWindow, 0);
@@ -325,7 +325,7 @@ TEST_F(TableWindows, SwitchingShowsWhatAnotherWindowOnTheSameTableChanged) {
     updateCachedRecord(second.table, session.currentCache(), 4);
 
     previousWindow(session);
-    const PopupWindow* first = session.tableWindows[0].window;
+    const StackedWindow* first = session.tableWindows[0].window;
     EXPECT_EQ(rowText(first, 1, 19), "2           Changed");
     EXPECT_EQ(rowText(first, 3, 20), "4           Appended");
     showStatus(session);
@@ -350,7 +350,7 @@ TEST_F(TableWindows, GotoWindowList) {
         console.addKeys(c.keys);
         gotoWindow(session);
         EXPECT_EQ(session.currentWindow, c.current) << c.keys;
-        EXPECT_EQ(session.topWindow, session.currentTableWindow().window) << c.keys;
+        EXPECT_EQ(session.topWindow(), session.currentTableWindow().window) << c.keys;
         EXPECT_EQ(session.popupCount, 0) << c.keys;
         EXPECT_EQ(console.keysLeft(), 0u) << c.keys;
     }
@@ -392,8 +392,8 @@ TEST_F(TableWindows, EmptyTableInASecondWindowLeavesTheFirstAsItWas) {
     EXPECT_EQ(session.currentWindow, 0);
     EXPECT_FALSE(session.tableWindows[1].table.isOpen());
     EXPECT_EQ(session.tableWindows[1].window, nullptr);
-    EXPECT_EQ(session.topWindow, first.window);
-    EXPECT_EQ(session.bottomWindow, first.window);
+    EXPECT_EQ(session.topWindow(), first.window);
+    EXPECT_EQ(session.bottomWindow(), first.window);
     expectRect(first.window, 5, 22, "first");
     EXPECT_EQ(session.currentTableWindow().cursorRow, 10);
     EXPECT_EQ(session.currentTableWindow().bottomRow, 15);
@@ -507,8 +507,8 @@ TEST_F(TableWindows, ClosingTheOnlyWindowAsksForTheNextTable) {
     EXPECT_EQ(session.currentWindow, 0);
     EXPECT_EQ(session.tableWindows[0].table.fileName, c);
     expectRect(session.tableWindows[0].window, 5, 22, "new first");
-    EXPECT_EQ(session.topWindow, session.tableWindows[0].window);
-    EXPECT_EQ(session.bottomWindow, session.tableWindows[0].window);
+    EXPECT_EQ(session.topWindow(), session.tableWindows[0].window);
+    EXPECT_EQ(session.bottomWindow(), session.tableWindows[0].window);
     EXPECT_EQ(session.currentTableWindow().bottomRow, 15);
     EXPECT_EQ(session.newWindowRect.top, 14);
     expectRows(0, 1, 16, 20);
@@ -521,7 +521,7 @@ TEST_F(TableWindows, EscapeAndYesAtTheNextTableEndsWithStatusTwo) {
     EXPECT_TRUE(session.quitRequested);
     EXPECT_EQ(session.exitStatus, 2);
     EXPECT_FALSE(session.tableWindows[0].table.isOpen());
-    EXPECT_EQ(session.topWindow, nullptr);
+    EXPECT_EQ(session.topWindow(), nullptr);
 }
 
 TEST_F(TableWindows, NextTableIsAskedThroughTheSessionsPrompt) {
@@ -564,7 +564,7 @@ TEST_F(TableWindows, ClosingRewritesTheHeaderOfAChangedTable) {
     EXPECT_NE(dateOf(a), stamped);
     closeAllWindows(session);
     EXPECT_EQ(dateOf(a), stamped);
-    EXPECT_EQ(session.topWindow, nullptr);
+    EXPECT_EQ(session.topWindow(), nullptr);
     EXPECT_EQ(session.lastWindow, 0);
     EXPECT_FALSE(session.tableWindows[0].table.isOpen());
 }

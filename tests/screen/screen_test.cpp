@@ -142,7 +142,7 @@ TEST(InputLine, ExitKeysAndLimits) {
         char buffer[16];
         fillBlanks(buffer, c.width);
         putString(screen, buffer, 0x4F, 10, 5);
-        EXPECT_EQ(inputLine(screen, buffer, 0x4F, 10, 5, c.width), c.result) << c.keys;
+        EXPECT_EQ(inputLine(screen, buffer, 0x4F, {10, 5, c.width}), c.result) << c.keys;
         EXPECT_STREQ(buffer, c.buffer) << c.keys;
         EXPECT_EQ(console.text(10, 5, c.width - 1), c.buffer) << c.keys;
         EXPECT_EQ(getCursorPosition(screen).row, 20) << c.keys;  // put back on leaving
@@ -158,7 +158,7 @@ TEST(InputLine, CharacterRangeIsPrintableAscii) {
     console.addKeys("<Enter>");
     char buffer[6];
     fillBlanks(buffer, 6);
-    EXPECT_EQ(inputLine(screen, buffer, 0x07, 0, 0, 6), 0);
+    EXPECT_EQ(inputLine(screen, buffer, 0x07, {0, 0, 6}), 0);
     EXPECT_STREQ(buffer, "~    ");
 }
 

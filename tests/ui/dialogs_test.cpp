@@ -207,7 +207,7 @@ TEST(EditForm, FieldMovementAndResults) {
         const auto before = ui.video().cells;
         const std::vector<std::string> labels = graphLabels();
         std::vector<std::string> values = paddedValues();
-        EXPECT_EQ(editForm(ui, labels, values, 8, " Titles ", 0x1F, 0x1A, 0x70, 0x4F, 0), c.result) << c.keys;
+        EXPECT_EQ(editForm(ui, {labels, values}, 8, " Titles ", {0x1F, 0x1A, 0x70, 0}, 0x4F), c.result) << c.keys;
         const char* expected[] = {c.first, c.second, c.third};
         for (int i = 0; i < 3; ++i) {
             std::string padded = expected[i];
@@ -229,7 +229,7 @@ TEST(EditForm, LayoutAndFieldWidth) {
     paintPattern(ui);
     const std::vector<std::string> labels = {"Main title", "Y axis title"};
     std::vector<std::string> values = {"123456789012345", "vw"};
-    EXPECT_EQ(editForm(ui, labels, values, 3, " Titles ", 0x1F, 0x1A, 0x70, 0x4F, 1), 0);
+    EXPECT_EQ(editForm(ui, {labels, values}, 3, " Titles ", {0x1F, 0x1A, 0x70, 1}, 0x4F), 0);
     EXPECT_EQ(values[0], "abcdefghijklmn5");  // the field is as wide as the value: 14 characters edited
     EXPECT_EQ(values[1], "vw");
     ASSERT_EQ(console.seen.size(), 18u);
@@ -264,10 +264,10 @@ TEST(EditForm, CannotOpen) {
     Ui ui(console);
     const std::vector<std::string> labels = graphLabels();
     std::vector<std::string> values = paddedValues();
-    EXPECT_EQ(editForm(ui, labels, values, 21, " Titles ", 0x1F, 0x1A, 0x70, 0x4F, 0), 1);  // bottom row 24
+    EXPECT_EQ(editForm(ui, {labels, values}, 21, " Titles ", {0x1F, 0x1A, 0x70, 0}, 0x4F), 1);  // bottom row 24
     EXPECT_EQ(values, paddedValues());
     EXPECT_EQ(console.keysLeft(), 2u);
     std::vector<std::string> none;
-    EXPECT_EQ(editForm(ui, std::vector<std::string>{}, none, 3, " Titles ", 0x1F, 0x1A, 0x70, 0x4F, 0), 1);
+    EXPECT_EQ(editForm(ui, {{}, none}, 3, " Titles ", {0x1F, 0x1A, 0x70, 0}, 0x4F), 1);
     EXPECT_EQ(console.keysLeft(), 2u);
 }

@@ -100,7 +100,7 @@ protected:
     int pick(Ui& ui, std::string keys) {
         static_cast<HeadlessConsole&>(ui.console).addKeys(keys);
         ui.drives = &drives;
-        return pickFile(ui, result, "*.dbf", drive, directory, kPathRow, kText, kFrame, kHighlight, kPath);
+        return pickFile(ui, result, "*.dbf", drive, directory, kPathRow, {kText, kFrame, kHighlight, 0, true}, kPath);
     }
 
     ScratchFolder tree;
@@ -388,7 +388,7 @@ TEST(SelectDrive, KeysAndResults) {
         ui.drives = &drives;
         setCursorPosition(ui, 3, 4);
         const TextScreen before = ui.video();
-        EXPECT_EQ(selectDrive(ui, c.current, 10, kText, kFrame, kHighlight, 0), c.result) << c.current << c.keys;
+        EXPECT_EQ(selectDrive(ui, c.current, 10, {kText, kFrame, kHighlight, 0}), c.result) << c.current << c.keys;
         EXPECT_EQ(console.keysLeft(), 0u) << c.keys;
         EXPECT_EQ(ui.video().cells, before.cells) << c.keys;
         EXPECT_EQ(getCursorPosition(ui).row, 3);
@@ -400,7 +400,7 @@ TEST(SelectDrive, KeysAndResults) {
 TEST(SelectDrive, Layout) {
     WatchingConsole console("<Right><Esc>");
     Ui ui(console);
-    selectDrive(ui, 2, 10, kText, kFrame, kHighlight, 0);
+    selectDrive(ui, 2, 10, {kText, kFrame, kHighlight, 0});
     ASSERT_EQ(console.seen.size(), 2u);
     const TextScreen& first = console.seen[0];
     // The box over rows 10-18, columns 20-60 with the three texts centred.

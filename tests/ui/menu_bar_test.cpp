@@ -60,7 +60,7 @@ protected:
     }
 
     int runInBox(std::int16_t& menuState) {
-        PopupHandle box = openPopup(ui, 4, 0, 6, 79, {kBar, 0x5F, 0x5F, -1, false});
+        PopupHandle box = openPopup(ui, {4, 0, 6, 79}, {kBar, 0x5F, 0x5F, -1, false});
         EXPECT_TRUE(box);
         const int result = runMenu(ui, menuState);
         closePopup(box);

@@ -2,10 +2,8 @@
 
 #include <cstdio>
 #include <string>
-#include <tuple>
 #include <vector>
 
-#include "screen/cp437.h"
 #include "screen/headless_console.h"
 #include "screen/screen.h"
 #include "screen/text_screen.h"
@@ -42,15 +40,15 @@ constexpr std::uint8_t kHighlight = 0x70;
 // selection only.
 void expectListShown(const HeadlessConsole& console, const PopupWindow& window, const Items& items, int count,
                      int selection, const std::string& label) {
-    const int innerWidth = window.width - 2;
-    for (int row = 0; row < window.height - 2; ++row) {
+    const int innerWidth = window.rect.width() - 2;
+    for (int row = 0; row < window.rect.height() - 2; ++row) {
         const int index = window.firstVisible + row;
-        const int screenRow = window.top + 1 + row;
+        const int screenRow = window.rect.top + 1 + row;
         std::string expected(static_cast<std::size_t>(innerWidth), ' ');
         if (index < count) expected.replace(1, items[index].size(), items[index]);
-        EXPECT_EQ(console.text(screenRow, window.left + 1, innerWidth), expected) << label << " row " << row;
+        EXPECT_EQ(console.text(screenRow, window.rect.left + 1, innerWidth), expected) << label << " row " << row;
         const std::uint8_t attribute = index == selection ? kHighlight : kText;
-        for (int column = window.left + 1; column < window.right; ++column) {
+        for (int column = window.rect.left + 1; column < window.rect.right; ++column) {
             ASSERT_EQ(console.attribute(screenRow, column), attribute) << label << " row " << row << " col " << column;
         }
     }
@@ -96,7 +94,7 @@ TEST(RunList, MovingScrollingPagingAndWrapping) {
         HeadlessConsole console(c.keys);
         Ui ui(console);
         setCursorPosition(ui, 3, 4);
-        PopupHandle window = openPopup(ui, 2, 20, 13, 50, {kText, 0x1A, kHighlight, 0, false});
+        PopupHandle window = openPopup(ui, {2, 20, 13, 50}, {kText, 0x1A, kHighlight, 0, false});
         ASSERT_TRUE(window);
         fillList(ui, *window, items.get(), c.first);
         EXPECT_EQ(window->itemCount, 25);
@@ -116,7 +114,7 @@ TEST(RunList, ShortListAndEmptyList) {
     {
         HeadlessConsole console("<PgDn><Enter>");
         Ui ui(console);
-        PopupHandle window = openPopup(ui, 2, 20, 13, 50, {kText, 0x1A, kHighlight, 0, false});
+        PopupHandle window = openPopup(ui, {2, 20, 13, 50}, {kText, 0x1A, kHighlight, 0, false});
         ASSERT_TRUE(window);
         fillList(ui, *window, items.get(), 0);
         int selection = 1;
@@ -127,7 +125,7 @@ TEST(RunList, ShortListAndEmptyList) {
     {
         HeadlessConsole console("<C-PgDn><Up><PgUp><PgDn><Down><Enter>");
         Ui ui(console);
-        PopupHandle window = openPopup(ui, 2, 20, 13, 50, {kText, 0x1A, kHighlight, 0, false});
+        PopupHandle window = openPopup(ui, {2, 20, 13, 50}, {kText, 0x1A, kHighlight, 0, false});
         ASSERT_TRUE(window);
         const char* const none[] = {nullptr};
         fillList(ui, *window, none, 0);
@@ -149,7 +147,7 @@ TEST(RunList, KeyHandler) {
         HeadlessConsole console(c.keys);
         Ui ui(console);
         setCursorPosition(ui, 3, 4);
-        PopupHandle window = openPopup(ui, 2, 20, 13, 50, {kText, 0x1A, kHighlight, 0, false});
+        PopupHandle window = openPopup(ui, {2, 20, 13, 50}, {kText, 0x1A, kHighlight, 0, false});
         ASSERT_TRUE(window);
         fillList(ui, *window, items.get(), 0);
         std::vector<std::pair<KeyCode, int>> seen;
@@ -173,7 +171,7 @@ TEST(RunList, ScrollBarFollowsTheSelection) {
     for (const Case& c : cases) {
         HeadlessConsole console(c.keys);
         Ui ui(console);
-        PopupHandle window = openPopup(ui, 3, 10, 17, 40, {kText, 0x1A, kHighlight, 0, true});  // height 15
+        PopupHandle window = openPopup(ui, {3, 10, 17, 40}, {kText, 0x1A, kHighlight, 0, true});  // height 15
         ASSERT_TRUE(window);
         fillList(ui, *window, items.get(), 0);
         int selection = 0;
@@ -189,7 +187,7 @@ TEST(FillList, DrawsFromFirstAndCountsAll) {
     HeadlessConsole console;
     Ui ui(console);
     const Items items(25);
-    PopupHandle window = openPopup(ui, 2, 20, 13, 50, {kText, 0x1A, kHighlight, 0, false});
+    PopupHandle window = openPopup(ui, {2, 20, 13, 50}, {kText, 0x1A, kHighlight, 0, false});
     ASSERT_TRUE(window);
     putWindowText(ui, *window, "leftover text", 0x4E, 9, 0);
     fillList(ui, *window, items.get(), 18);
@@ -203,92 +201,6 @@ TEST(FillList, DrawsFromFirstAndCountsAll) {
     fillList(ui, *window, longItems, 0);
     EXPECT_EQ(console.text(3, 22, 29), "01234567890123456789012345678");
     EXPECT_EQ(console.character(4, 50), 0xB3);
-}
-
-namespace {
-
-struct StackedCalls {
-    std::vector<int> scrolls;
-    std::vector<std::tuple<int, int, int, int>> cells;  // character, attribute, row, column
-};
-StackedCalls* stackedCalls = nullptr;
-
-void recordPutCell(Ui&, PopupWindow*, char32_t character, std::uint8_t attribute, int row, int column) {
-    stackedCalls->cells.emplace_back(unicodeToCp437(character), attribute, row, column);
-}
-
-// Scrolls as the window manager does for the topmost window, and records it.
-void recordScroll(Ui& ui, PopupWindow* window, int lines) {
-    stackedCalls->scrolls.push_back(lines);
-    scrollRect(ui, window->top + 1, window->left + 1, window->bottom - 1, window->right - 1, lines, window->textAttr);
-}
-
-// A window drawn by hand where the stacked window manager would have put it.
-PopupWindow stackedWindow(Ui& ui) {
-    PopupWindow window;
-    window.top = 5;
-    window.left = 0;
-    window.bottom = 16;
-    window.right = 40;
-    window.height = 12;
-    window.width = 41;
-    window.textAttr = kText;
-    window.frameAttr = 0x1A;
-    window.highlightAttr = kHighlight;
-    window.hasScrollBar = true;
-    window.shown = true;
-    clearRect(ui, 5, 0, 16, 40, kText);
-    drawFrame(ui, 5, 0, 16, 40, 0);
-    return window;
-}
-
-}  // namespace
-
-TEST(RunList, InAStackedWindowGoesThroughItsCells) {
-    const Items items(25);
-    StackedCalls calls;
-    stackedCalls = &calls;
-    {
-        std::string keys = "<Down>";
-        for (int i = 0; i < 10; ++i) keys += "<Up>";
-        HeadlessConsole console(keys + "<C-PgDn><Enter>");
-        Ui ui(console);
-        ui.stackedCells = {recordPutCell, recordScroll};
-        ASSERT_EQ(ui.popupCount, 0);
-        PopupWindow window = stackedWindow(ui);
-        fillList(ui, window, items.get(), 5);
-        int selection = 14;
-        EXPECT_EQ(runList(ui, window, selection), 24);
-        // Down past the last row scrolls up by one; Up from the top row down by
-        // one; a page blanks through the window's scroll.
-        EXPECT_EQ(calls.scrolls, (std::vector<int>{1, -1, 0}));
-        expectListShown(console, window, items, 25, 24, "stacked");
-        // Scroll-bar cells go through the window's cells in its frame colour,
-        // on its right frame column.
-        ASSERT_FALSE(calls.cells.empty());
-        for (const auto& [character, attribute, row, column] : calls.cells) {
-            EXPECT_EQ(attribute, 0x1A);
-            EXPECT_EQ(column, 39);
-            EXPECT_TRUE(character == 0xB0 || character == 0xB1);
-            EXPECT_GE(row, 1);
-            EXPECT_LE(row, 8);
-        }
-        EXPECT_EQ(std::get<0>(calls.cells.back()), 0xB0);
-        EXPECT_EQ(std::get<2>(calls.cells.back()), 8);  // 24 * 7 / 24 + 1
-    }
-    stackedCalls = nullptr;
-
-    // Without the window manager's cell access the topmost window's screen
-    // cells are written directly.
-    HeadlessConsole console("<C-PgDn><Enter>");
-    Ui ui(console);
-    PopupWindow window = stackedWindow(ui);
-    fillList(ui, window, items.get(), 0);
-    int selection = 0;
-    EXPECT_EQ(runList(ui, window, selection), 24);
-    expectListShown(console, window, items, 25, 24, "direct");
-    EXPECT_EQ(console.character(6 + 8, 40), 0xB0);
-    EXPECT_EQ(console.attribute(6 + 8, 40), 0x1A);
 }
 
 TEST(ListCursor, MovesWithoutAScreen) {

@@ -37,14 +37,12 @@ TEST(OpenPopup, BoxFrameInteriorAndCount) {
     Ui ui(console);
     paintPattern(ui);
     ASSERT_EQ(ui.popupCount, 0);
-    PopupHandle window = openPopup(ui, 5, 10, 15, 49, PopupStyle{0x1F, 0x1A, 0x70, 2, false});
+    PopupHandle window = openPopup(ui, {5, 10, 15, 49}, PopupStyle{0x1F, 0x1A, 0x70, 2, false});
     ASSERT_TRUE(window);
     EXPECT_EQ(ui.popupCount, 1);
-    EXPECT_EQ(window->height, 11);
-    EXPECT_EQ(window->width, 40);
+    EXPECT_EQ(window->rect.height(), 11);
+    EXPECT_EQ(window->rect.width(), 40);
     EXPECT_EQ(window->thumbRow, 1);
-    EXPECT_EQ(window->title, "");
-    EXPECT_EQ(window->titleLimit, 0);
     EXPECT_EQ(console.text(5, 10, 3), "\xD5\xCD\xCD");
     EXPECT_EQ(console.character(5, 49), 0xB8);
     EXPECT_EQ(console.character(10, 10), 0xB3);
@@ -67,7 +65,7 @@ TEST(OpenPopup, BoxFrameInteriorAndCount) {
 TEST(OpenPopup, AnimationStepsGrowFromTheCentre) {
     SnapshotConsole console;
     Ui ui(console);
-    PopupHandle window = openPopup(ui, 5, 10, 15, 49, {0x1F, 0x1A, 0x70, 0, false});
+    PopupHandle window = openPopup(ui, {5, 10, 15, 49}, {0x1F, 0x1A, 0x70, 0, false});
     ASSERT_TRUE(window);
     ASSERT_EQ(console.frames.size(), 20u);
     // h = 11 / 2 = 5, w = 40 / 2 = 20; step n is rows 5 + n*5/20 .. 15 - n*5/20
@@ -90,7 +88,7 @@ TEST(OpenPopup, AnimationStepsGrowFromTheCentre) {
 TEST(OpenPopup, NegativeStyleSkipsTheAnimation) {
     HeadlessConsole console;
     Ui ui(console);
-    PopupHandle window = openPopup(ui, 2, 2, 6, 20, {0x1F, 0x1A, 0x70, -1, false});
+    PopupHandle window = openPopup(ui, {2, 2, 6, 20}, {0x1F, 0x1A, 0x70, -1, false});
     ASSERT_TRUE(window);
     EXPECT_TRUE(console.delays.empty());
     EXPECT_EQ(console.character(2, 2), 0xDA);  // single line
@@ -110,7 +108,7 @@ TEST(OpenPopup, ShadowNearTheRightEdge) {
         Ui ui(console);
         fillAttributes(ui, 0x5E, 0, 0, 24, 79);
         putString(ui, "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZAB", 0x5E, 11, 0);
-        PopupHandle window = openPopup(ui, 3, c.left, 10, c.right, {0x1F, 0x1A, 0x70, 0, false});
+        PopupHandle window = openPopup(ui, {3, c.left, 10, c.right}, {0x1F, 0x1A, 0x70, 0, false});
         ASSERT_TRUE(window) << c.right;
         // The row below: from left + 2; the two cells left of it keep their colour.
         EXPECT_EQ(console.attribute(11, c.left + 1), 0x5E) << c.right;
@@ -149,7 +147,7 @@ TEST(OpenPopup, AreasOffTheScreenFail) {
         Ui ui(console);
         paintPattern(ui);
         const auto before = ui.video().cells;
-        PopupHandle window = openPopup(ui, c.top, c.left, c.bottom, c.right, {0x1F, 0x1A, 0x70, 0, false});
+        PopupHandle window = openPopup(ui, {c.top, c.left, c.bottom, c.right}, {0x1F, 0x1A, 0x70, 0, false});
         EXPECT_EQ(static_cast<bool>(window), c.opens) << c.top << "," << c.left << "," << c.bottom << "," << c.right;
         if (!window) {
             EXPECT_EQ(ui.video().cells, before);  // nothing drawn
@@ -166,11 +164,11 @@ TEST(ClosePopup, NestedPopupsRestoreByteForByte) {
     setCursorPosition(ui, 3, 4);
     const auto before = ui.video().cells;
     {
-        PopupHandle a = openPopup(ui, 2, 5, 20, 60, {0x1F, 0x1A, 0x70, 0, true});
+        PopupHandle a = openPopup(ui, {2, 5, 20, 60}, {0x1F, 0x1A, 0x70, 0, true});
         const auto afterA = ui.video().cells;
-        PopupHandle b = openPopup(ui, 8, 40, 23, 79, {0x4A, 0x4A, 0x4A, 1, false});
+        PopupHandle b = openPopup(ui, {8, 40, 23, 79}, {0x4A, 0x4A, 0x4A, 1, false});
         const auto afterB = ui.video().cells;
-        PopupHandle c = openPopup(ui, 0, 0, 5, 77, {0x70, 0x07, 0x0F, -1, false});
+        PopupHandle c = openPopup(ui, {0, 0, 5, 77}, {0x70, 0x07, 0x0F, -1, false});
         ASSERT_TRUE(a && b && c);
         EXPECT_EQ(ui.popupCount, 3);
         putWindowText(ui, *c, "scribble", 0x0F, 1, 1);
@@ -186,8 +184,8 @@ TEST(ClosePopup, NestedPopupsRestoreByteForByte) {
 
     // A handle that goes out of scope closes its popup too.
     {
-        PopupHandle a = openPopup(ui, 4, 4, 10, 30, {0x1F, 0x1A, 0x70, 0, false});
-        PopupHandle b = openPopup(ui, 6, 6, 12, 34, {0x1F, 0x1A, 0x70, 0, false});
+        PopupHandle a = openPopup(ui, {4, 4, 10, 30}, {0x1F, 0x1A, 0x70, 0, false});
+        PopupHandle b = openPopup(ui, {6, 6, 12, 34}, {0x1F, 0x1A, 0x70, 0, false});
         ASSERT_TRUE(a && b);
     }
     EXPECT_EQ(ui.video().cells, before);
@@ -197,7 +195,7 @@ TEST(ClosePopup, NestedPopupsRestoreByteForByte) {
 TEST(PopupTitle, CentredOnTheFrameUnlessTooLongOrSkipped) {
     HeadlessConsole console;
     Ui ui(console);
-    PopupHandle window = openPopup(ui, 4, 10, 12, 29, {0x1F, 0x1A, 0x70, 0, false});  // width 20
+    PopupHandle window = openPopup(ui, {4, 10, 12, 29}, {0x1F, 0x1A, 0x70, 0, false});  // width 20
     ASSERT_TRUE(window);
     setPopupTitle(ui, *window, " Files ");  // 7 characters: column 10 + 13 / 2
     EXPECT_EQ(console.text(4, 16, 7), " Files ");
@@ -215,7 +213,7 @@ TEST(PopupTitle, CentredOnTheFrameUnlessTooLongOrSkipped) {
 TEST(WindowText, PositionsCentringAndLimits) {
     HeadlessConsole console;
     Ui ui(console);
-    PopupHandle window = openPopup(ui, 4, 10, 12, 29, {0x1F, 0x1A, 0x70, 0, false});  // width 20, interior 18
+    PopupHandle window = openPopup(ui, {4, 10, 12, 29}, {0x1F, 0x1A, 0x70, 0, false});  // width 20, interior 18
     ASSERT_TRUE(window);
     putWindowText(ui, *window, "abc", 0x4E, 0, 0);
     EXPECT_EQ(console.text(5, 11, 3), "abc");
@@ -230,13 +228,13 @@ TEST(WindowText, PositionsCentringAndLimits) {
     putWindowText(ui, *window, "end", 0x4E, -1, 2);  // row -1 is the top frame line
     EXPECT_EQ(console.text(4, 13, 3), "end");
 
-    putWindowTextLimited(ui, *window, "123456789", 0x4F, 4, 1, 5);
+    putWindowTextLimited(ui, *window, "123456789", 0x4F, {4, 1, 5});
     EXPECT_EQ(console.text(9, 12, 6), "12345 ");
-    putWindowTextLimited(ui, *window, std::string(30, 'y'), 0x4F, 5, 0, 40);  // width - 1 = 19
+    putWindowTextLimited(ui, *window, std::string(30, 'y'), 0x4F, {5, 0, 40});  // width - 1 = 19
     EXPECT_EQ(console.text(10, 11, 19), std::string(19, 'y'));
     EXPECT_EQ(console.character(10, 30), ' ');
 
-    fillWindowAttributes(ui, *window, 0x70, 1, 2, 2, 4);
+    fillWindowAttributes(ui, *window, 0x70, {1, 2, 2, 4});
     EXPECT_EQ(console.attribute(6, 13), 0x70);
     EXPECT_EQ(console.attribute(7, 15), 0x70);
     EXPECT_EQ(console.attribute(6, 12), 0x1F);
@@ -246,10 +244,10 @@ TEST(WindowText, PositionsCentringAndLimits) {
 TEST(WindowText, LineEditorAtAnInteriorPosition) {
     HeadlessConsole console("hi<Enter>");
     Ui ui(console);
-    PopupHandle window = openPopup(ui, 4, 10, 12, 29, {0x1F, 0x1A, 0x70, 0, false});
+    PopupHandle window = openPopup(ui, {4, 10, 12, 29}, {0x1F, 0x1A, 0x70, 0, false});
     ASSERT_TRUE(window);
     char buffer[6] = "     ";
-    EXPECT_EQ(inputLineInWindow(ui, *window, buffer, 0x4F, 2, 3, 6), 0);
+    EXPECT_EQ(inputLineInWindow(ui, *window, buffer, 0x4F, {2, 3, 6}), 0);
     EXPECT_STREQ(buffer, "hi   ");
     EXPECT_EQ(console.text(7, 14, 2), "hi");
     EXPECT_EQ(console.attribute(7, 14), 0x4F);
@@ -258,7 +256,7 @@ TEST(WindowText, LineEditorAtAnInteriorPosition) {
 TEST(ScrollBar, TrackArrowsAndThumb) {
     HeadlessConsole console;
     Ui ui(console);
-    PopupHandle window = openPopup(ui, 3, 10, 17, 40, {0x1F, 0x1A, 0x70, 0, true});  // height 15
+    PopupHandle window = openPopup(ui, {3, 10, 17, 40}, {0x1F, 0x1A, 0x70, 0, true});  // height 15
     ASSERT_TRUE(window);
     EXPECT_EQ(console.character(4, 40), 0x18);
     EXPECT_EQ(console.character(16, 40), 0x19);
@@ -279,12 +277,12 @@ TEST(ScrollBar, TrackArrowsAndThumb) {
     }
 
     // No scroll bar, or a window of 4 rows: nothing drawn, thumbRow kept.
-    PopupHandle plain = openPopup(ui, 3, 50, 17, 70, {0x1F, 0x1A, 0x70, 0, false});
+    PopupHandle plain = openPopup(ui, {3, 50, 17, 70}, {0x1F, 0x1A, 0x70, 0, false});
     ASSERT_TRUE(plain);
     updateScrollBar(ui, *plain, 10, 20);
     EXPECT_EQ(plain->thumbRow, 1);
     EXPECT_EQ(console.character(10, 70), 0xB3);
-    PopupHandle flat = openPopup(ui, 19, 50, 22, 70, {0x1F, 0x1A, 0x70, 0, true});
+    PopupHandle flat = openPopup(ui, {19, 50, 22, 70}, {0x1F, 0x1A, 0x70, 0, true});
     ASSERT_TRUE(flat);
     updateScrollBar(ui, *flat, 1, 1);
     EXPECT_EQ(flat->thumbRow, 1);
@@ -294,17 +292,17 @@ TEST(ScrollRect, UpDownAndBlank) {
     HeadlessConsole console;
     Ui ui(console);
     for (int row = 0; row < 5; ++row) putString(ui, std::string(5, static_cast<char>('a' + row)), 0x1F, row, 0);
-    scrollRect(ui, 0, 1, 4, 3, 1, 0x4E);
+    scrollRect(ui, {0, 1, 4, 3}, 1, 0x4E);
     EXPECT_EQ(console.text(0, 0, 5), "abbba");
     EXPECT_EQ(console.text(3, 0, 5), "deeed");
     EXPECT_EQ(console.text(4, 0, 5), "e   e");
     EXPECT_EQ(console.attribute(4, 1), 0x4E);
-    scrollRect(ui, 0, 1, 4, 3, -2, 0x30);
+    scrollRect(ui, {0, 1, 4, 3}, -2, 0x30);
     EXPECT_EQ(console.text(0, 0, 5), "a   a");
     EXPECT_EQ(console.text(1, 0, 5), "b   b");
     EXPECT_EQ(console.text(2, 0, 5), "cbbbc");
     EXPECT_EQ(console.attribute(1, 2), 0x30);
-    scrollRect(ui, 0, 1, 4, 3, 0, 0x12);
+    scrollRect(ui, {0, 1, 4, 3}, 0, 0x12);
     EXPECT_EQ(console.text(2, 0, 5), "c   c");
     EXPECT_EQ(console.attribute(2, 3), 0x12);
 }

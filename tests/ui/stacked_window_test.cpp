@@ -38,19 +38,21 @@ Cells screenCells(Ui& ui) { return ui.video().cells; }
 
 // The window's whole image (frame included) as getCell reads it, wherever it
 // is kept.
-std::vector<Cell> imageOf(Ui& ui, PopupWindow* window) {
+std::vector<Cell> imageOf(Ui& ui, StackedWindow* window) {
     std::vector<Cell> image;
-    for (int row = -1; row <= window->height - 2; ++row) {
-        for (int column = -1; column <= window->width - 2; ++column) image.push_back(getCell(ui, window, row, column));
+    for (int row = -1; row <= window->rect.height() - 2; ++row) {
+        for (int column = -1; column <= window->rect.width() - 2; ++column) {
+            image.push_back(getCell(ui, window, row, column));
+        }
     }
     return image;
 }
 
 // Interior row r filled with the letter 'A' + r in the text attribute.
-void fillRows(Ui& ui, PopupWindow* window) {
-    for (int row = 0; row < window->height - 2; ++row) {
-        for (int column = 0; column < window->width - 2; ++column) {
-            putCell(ui, window, static_cast<std::uint8_t>('A' + row), window->textAttr, row, column);
+void fillRows(Ui& ui, StackedWindow* window) {
+    for (int row = 0; row < window->rect.height() - 2; ++row) {
+        for (int column = 0; column < window->rect.width() - 2; ++column) {
+            putCell(ui, window, static_cast<std::uint8_t>('A' + row), window->style.textAttr, row, column);
         }
     }
 }
@@ -63,12 +65,21 @@ std::string repeat(const char* key, int n) {
 
 Cell cell(std::uint8_t character, std::uint8_t attribute) { return Cell{cp437ToUnicode(character), attribute}; }
 
+// The windows in stacking order, lowest first.
+std::vector<StackedWindow*> stackingOrder(Ui& ui) {
+    std::vector<StackedWindow*> order;
+    for (StackedWindow& window : ui.stackedWindows) order.push_back(&window);
+    return order;
+}
+using Order = std::vector<StackedWindow*>;
+
 // Each test starts with an empty screen and no windows; the windows a test
 // leaves go with its session.
 class StackedWindows : public ::testing::Test {
 protected:
-    PopupWindow* make(Ui& ui, int top, int left, int bottom, int right, bool scrollBar = false) {
-        PopupWindow* window = createWindow(ui, top, left, bottom, right, kText, kFrame, kHighlight, kDouble, scrollBar);
+    StackedWindow* make(Ui& ui, int top, int left, int bottom, int right, bool scrollBar = false) {
+        StackedWindow* window =
+            createWindow(ui, {top, left, bottom, right}, {kText, kFrame, kHighlight, kDouble, scrollBar});
         EXPECT_NE(window, nullptr);
         return window;
     }
@@ -93,17 +104,16 @@ TEST_F(StackedWindows, CreateGivesAHiddenFramedWindowOnTop) {
     Ui ui(console);
     paintPattern(ui);
     const Cells before = screenCells(ui);
-    PopupWindow* a = make(ui, 5, 0, 12, 39, true);
-    PopupWindow* b = make(ui, 8, 20, 15, 60);
+    StackedWindow* a = make(ui, 5, 0, 12, 39, true);
+    StackedWindow* b = make(ui, 8, 20, 15, 60);
     ASSERT_TRUE(a && b);
     EXPECT_EQ(screenCells(ui), before) << "a hidden window draws nothing";
-    EXPECT_EQ(ui.bottomWindow, a);
-    EXPECT_EQ(ui.topWindow, b);
-    EXPECT_EQ(a->above, b);
-    EXPECT_EQ(b->below, a);
+    EXPECT_EQ(ui.bottomWindow(), a);
+    EXPECT_EQ(ui.topWindow(), b);
+    EXPECT_EQ(stackingOrder(ui), (Order{a, b}));
     EXPECT_FALSE(a->shown);
-    EXPECT_EQ(a->height, 8);
-    EXPECT_EQ(a->width, 40);
+    EXPECT_EQ(a->rect.height(), 8);
+    EXPECT_EQ(a->rect.width(), 40);
     EXPECT_EQ(a->previousTextAttr, kText);
     EXPECT_EQ(a->thumbRow, 1);
     EXPECT_EQ(a->title, "");
@@ -126,10 +136,10 @@ TEST_F(StackedWindows, CreateGivesAHiddenFramedWindowOnTop) {
     // Rectangles that are no window on the screen.
     const int bad[][4] = {{-1, 0, 10, 10}, {5, 0, 25, 10}, {5, 0, 10, 80}, {5, 5, 6, 10}, {5, 5, 10, 6}};
     for (const auto& r : bad) {
-        EXPECT_EQ(createWindow(ui, r[0], r[1], r[2], r[3], kText, kFrame, kHighlight, 0, false), nullptr)
+        EXPECT_EQ(createWindow(ui, {r[0], r[1], r[2], r[3]}, {kText, kFrame, kHighlight, 0, false}), nullptr)
             << r[0] << "," << r[1] << "," << r[2] << "," << r[3];
     }
-    EXPECT_EQ(ui.topWindow, b);
+    EXPECT_EQ(ui.topWindow(), b);
 }
 
 TEST_F(StackedWindows, HideAndShowLeaveTheScreenAsBefore) {
@@ -137,8 +147,8 @@ TEST_F(StackedWindows, HideAndShowLeaveTheScreenAsBefore) {
     Ui ui(console);
     paintPattern(ui);
     const Cells before = screenCells(ui);
-    PopupWindow* a = make(ui, 5, 0, 14, 39);
-    PopupWindow* b = make(ui, 9, 20, 18, 70);
+    StackedWindow* a = make(ui, 5, 0, 14, 39);
+    StackedWindow* b = make(ui, 9, 20, 18, 70);
     showWindow(ui, a, false);
     EXPECT_EQ(console.character(5, 0), 0xC9);
     EXPECT_EQ(console.attribute(6, 5), kText);
@@ -171,7 +181,7 @@ TEST_F(StackedWindows, AnimatedShowEndsAsAPlainShow) {
         HeadlessConsole console;
         Ui ui(console);
         paintPattern(ui);
-        PopupWindow* a = make(ui, 5, 0, 14, 39);
+        StackedWindow* a = make(ui, 5, 0, 14, 39);
         putCell(ui, a, 'x', 0x4E, 2, 3);
         showWindow(ui, a, false);
         plain = screenCells(ui);
@@ -181,7 +191,7 @@ TEST_F(StackedWindows, AnimatedShowEndsAsAPlainShow) {
     Ui ui(console);
     paintPattern(ui);
     const Cells before = screenCells(ui);
-    PopupWindow* a = make(ui, 5, 0, 14, 39);
+    StackedWindow* a = make(ui, 5, 0, 14, 39);
     putCell(ui, a, 'x', 0x4E, 2, 3);
     showWindow(ui, a, true);
     EXPECT_EQ(screenCells(ui), plain);
@@ -194,8 +204,8 @@ TEST_F(StackedWindows, AnimatedShowUnderAnotherWindowLeavesThatWindowIntact) {
     HeadlessConsole console;
     Ui ui(console);
     paintPattern(ui);
-    PopupWindow* a = make(ui, 5, 0, 14, 39);
-    PopupWindow* b = make(ui, 8, 10, 12, 30);
+    StackedWindow* a = make(ui, 5, 0, 14, 39);
+    StackedWindow* b = make(ui, 8, 10, 12, 30);
     putCell(ui, b, 'b', 0x2F, 1, 1);
     showWindow(ui, b, false);
     const Cells onlyB = screenCells(ui);
@@ -217,8 +227,8 @@ TEST_F(StackedWindows, AnimatedShowUnderAnotherWindowLeavesThatWindowIntact) {
 TEST_F(StackedWindows, CoveredCellsGoToTheUpperWindowAndBringToFrontShowsThem) {
     HeadlessConsole console;
     Ui ui(console);
-    PopupWindow* a = make(ui, 5, 0, 14, 39, true);
-    PopupWindow* b = make(ui, 9, 20, 18, 70);
+    StackedWindow* a = make(ui, 5, 0, 14, 39, true);
+    StackedWindow* b = make(ui, 9, 20, 18, 70);
     showWindow(ui, a, false);
     showWindow(ui, b, false);
     const Cells bothShown = screenCells(ui);
@@ -231,21 +241,18 @@ TEST_F(StackedWindows, CoveredCellsGoToTheUpperWindowAndBringToFrontShowsThem) {
     putCell(ui, a, 'U', 0x4E, 0, 0);
     EXPECT_EQ(console.character(6, 1), 'U');
 
-    fillWindowAttributes(ui, *b, kHighlight, 1, 0, 1, 48);  // a highlight bar in B
+    fillWindowAttributes(ui, *b, kHighlight, {1, 0, 1, 48});  // a highlight bar in B
     hideWindow(ui, b);
     EXPECT_EQ(console.character(13, 26), 'Q');
     EXPECT_EQ(console.attribute(13, 26), 0x4E);
     showWindow(ui, b, false);
 
     // A highlight bar in A, then A to the front.
-    fillWindowAttributes(ui, *a, kHighlight, 2, 0, 2, 37);
+    fillWindowAttributes(ui, *a, kHighlight, {2, 0, 2, 37});
     bringToFront(ui, a);
-    EXPECT_EQ(ui.topWindow, a);
-    EXPECT_EQ(ui.bottomWindow, b);
-    EXPECT_EQ(b->above, a);
-    EXPECT_EQ(a->below, b);
-    EXPECT_EQ(a->above, nullptr);
-    EXPECT_EQ(b->below, nullptr);
+    EXPECT_EQ(ui.topWindow(), a);
+    EXPECT_EQ(ui.bottomWindow(), b);
+    EXPECT_EQ(stackingOrder(ui), (Order{b, a}));
     EXPECT_EQ(console.character(13, 26), 'Q') << "A's whole image, the covered write included";
     EXPECT_EQ(console.attribute(13, 26), kText) << "the interior gets the text attribute";
     EXPECT_EQ(console.attribute(8, 5), kText) << "the highlight bar is gone";
@@ -267,12 +274,12 @@ TEST_F(StackedWindows, CoveredCellsGoToTheUpperWindowAndBringToFrontShowsThem) {
 TEST_F(StackedWindows, BringToFrontOfAHiddenWindowKeepsItOffTheScreen) {
     HeadlessConsole console;
     Ui ui(console);
-    PopupWindow* a = make(ui, 5, 0, 14, 39);
-    PopupWindow* b = make(ui, 9, 20, 18, 70);
+    StackedWindow* a = make(ui, 5, 0, 14, 39);
+    StackedWindow* b = make(ui, 9, 20, 18, 70);
     showWindow(ui, b, false);
     const Cells onlyB = screenCells(ui);
     bringToFront(ui, a);
-    EXPECT_EQ(ui.topWindow, a);
+    EXPECT_EQ(ui.topWindow(), a);
     Cells expected = onlyB;
     for (int column = 20; column <= 70; ++column) attributeIn(expected, 9, column) = kText;
     for (int row = 9; row <= 18; ++row) {
@@ -290,23 +297,22 @@ TEST_F(StackedWindows, CloseUnlinksAndGivesBackTheScreen) {
     Ui ui(console);
     paintPattern(ui);
     const Cells before = screenCells(ui);
-    PopupWindow* a = make(ui, 5, 0, 14, 39);
-    PopupWindow* b = make(ui, 7, 10, 16, 50);
-    PopupWindow* c = make(ui, 9, 20, 18, 70);
+    StackedWindow* a = make(ui, 5, 0, 14, 39);
+    StackedWindow* b = make(ui, 7, 10, 16, 50);
+    StackedWindow* c = make(ui, 9, 20, 18, 70);
     showWindow(ui, a, false);
     showWindow(ui, b, false);
     showWindow(ui, c, false);
     closeWindow(ui, b);
-    EXPECT_EQ(a->above, c);
-    EXPECT_EQ(c->below, a);
+    EXPECT_EQ(stackingOrder(ui), (Order{a, c}));
     hideWindow(ui, c);
     showWindow(ui, c, false);
     closeWindow(ui, nullptr);  // c, the top
-    EXPECT_EQ(ui.topWindow, a);
-    EXPECT_EQ(ui.bottomWindow, a);
+    EXPECT_EQ(ui.topWindow(), a);
+    EXPECT_EQ(ui.bottomWindow(), a);
     EXPECT_EQ(console.character(8, 15), ' ') << "only A is left";
     closeWindow(ui, a);
-    EXPECT_EQ(ui.topWindow, nullptr);
+    EXPECT_EQ(ui.topWindow(), nullptr);
     EXPECT_EQ(screenCells(ui), before);
 }
 
@@ -328,7 +334,7 @@ TEST_F(StackedWindows, TitlesCentredLimitedAndCut) {
     for (const Case& c : cases) {
         HeadlessConsole console;
         Ui ui(console);
-        PopupWindow* window = make(ui, 5, 10, 9, 21);
+        StackedWindow* window = make(ui, 5, 10, 9, 21);
         showWindow(ui, window, false);
         setWindowTitle(ui, window, c.title, c.limit);
         EXPECT_EQ(console.text(5, 10, 12), c.topLine) << c.title << " limit " << c.limit;
@@ -347,16 +353,16 @@ TEST_F(StackedWindows, TitlesCentredLimitedAndCut) {
 TEST_F(StackedWindows, SetWindowColoursKeepsOtherAttributes) {
     HeadlessConsole console;
     Ui ui(console);
-    PopupWindow* window = make(ui, 5, 0, 14, 39);
+    StackedWindow* window = make(ui, 5, 0, 14, 39);
     showWindow(ui, window, false);
     setWindowTitle(ui, window, "Title", 0);
-    fillWindowAttributes(ui, *window, 0x1D, 2, 0, 3, 37);  // a marked block
+    fillWindowAttributes(ui, *window, 0x1D, {2, 0, 3, 37});  // a marked block
     putCell(ui, window, 'k', 0x1D, 2, 4);
     putCell(ui, window, 't', kText, 5, 4);
     setWindowColours(ui, window, 0x2E, 0x2B, 0x70);
-    EXPECT_EQ(window->textAttr, 0x2E);
-    EXPECT_EQ(window->frameAttr, 0x2B);
-    EXPECT_EQ(window->highlightAttr, 0x70);
+    EXPECT_EQ(window->style.textAttr, 0x2E);
+    EXPECT_EQ(window->style.frameAttr, 0x2B);
+    EXPECT_EQ(window->style.highlightAttr, 0x70);
     EXPECT_EQ(window->previousTextAttr, 0x2E);
     EXPECT_EQ(console.attribute(6, 1), 0x2E);
     EXPECT_EQ(console.attribute(11, 5), 0x2E);
@@ -376,7 +382,7 @@ TEST_F(StackedWindows, SetWindowColoursKeepsOtherAttributes) {
     drawInactiveFrame(ui, window);
     EXPECT_EQ(console.attribute(5, 0), 0x3F);
     EXPECT_EQ(console.attribute(14, 39), 0x3F);
-    EXPECT_EQ(window->frameAttr, 0x3A);
+    EXPECT_EQ(window->style.frameAttr, 0x3A);
 }
 
 TEST_F(StackedWindows, ScrollingGivesTheSameImageOnScreenHiddenOrCovered) {
@@ -385,17 +391,17 @@ TEST_F(StackedWindows, ScrollingGivesTheSameImageOnScreenHiddenOrCovered) {
     for (int lines : {1, 2, -1, -3, 0, 8, 9, -20}) {
         HeadlessConsole console;
         Ui ui(console);
-        PopupWindow* hidden = make(ui, 1, 0, 10, 20);  // 8 interior rows
-        PopupWindow* covered = make(ui, 5, 25, 14, 45);
-        PopupWindow* cover = make(ui, 12, 40, 20, 60);
-        PopupWindow* top = make(ui, 14, 0, 23, 20);
+        StackedWindow* hidden = make(ui, 1, 0, 10, 20);  // 8 interior rows
+        StackedWindow* covered = make(ui, 5, 25, 14, 45);
+        StackedWindow* cover = make(ui, 12, 40, 20, 60);
+        StackedWindow* top = make(ui, 14, 0, 23, 20);
         showWindow(ui, covered, false);
         showWindow(ui, cover, false);
         showWindow(ui, top, false);
-        for (PopupWindow* w : {hidden, covered, top}) fillRows(ui, w);
+        for (StackedWindow* w : {hidden, covered, top}) fillRows(ui, w);
         const std::vector<Cell> coverImage = imageOf(ui, cover);
 
-        for (PopupWindow* w : {hidden, covered, top}) scrollWindow(ui, w, lines);
+        for (StackedWindow* w : {hidden, covered, top}) scrollWindow(ui, w, lines);
 
         std::vector<Cell> expected = imageOf(ui, hidden);
         for (int row = 0; row < 8; ++row) {
@@ -417,7 +423,7 @@ TEST_F(StackedWindows, ScrollingGivesTheSameImageOnScreenHiddenOrCovered) {
 TEST_F(StackedWindows, ScrollWithNullHandleScrollsTheTopWindow) {
     HeadlessConsole console;
     Ui ui(console);
-    PopupWindow* window = make(ui, 5, 0, 14, 39);
+    StackedWindow* window = make(ui, 5, 0, 14, 39);
     showWindow(ui, window, false);
     fillRows(ui, window);
     scrollWindow(ui, nullptr, 1);
@@ -431,8 +437,8 @@ TEST_F(StackedWindows, MoveKeepsContentsTitleAndHandle) {
     Ui ui(console);
     paintPattern(ui);
     const Cells before = screenCells(ui);
-    PopupWindow* lower = make(ui, 12, 30, 20, 70);
-    PopupWindow* window = make(ui, 5, 0, 14, 39, true);
+    StackedWindow* lower = make(ui, 12, 30, 20, 70);
+    StackedWindow* window = make(ui, 5, 0, 14, 39, true);
     showWindow(ui, lower, false);
     showWindow(ui, window, false);
     bringToFront(ui, lower);
@@ -446,13 +452,12 @@ TEST_F(StackedWindows, MoveKeepsContentsTitleAndHandle) {
     const std::vector<Cell> lowerImage = imageOf(ui, lower);
 
     EXPECT_EQ(moveWindow(ui, window, 5, 22), 0);
-    EXPECT_EQ(ui.topWindow, window) << "same handle, now on top";
-    EXPECT_EQ(window->below, lower);
-    EXPECT_EQ(lower->above, window);
-    EXPECT_EQ(window->top, 6);
-    EXPECT_EQ(window->left, 2);
-    EXPECT_EQ(window->bottom, 15);
-    EXPECT_EQ(window->right, 41);
+    EXPECT_EQ(ui.topWindow(), window) << "same handle, now on top";
+    EXPECT_EQ(stackingOrder(ui), (Order{lower, window}));
+    EXPECT_EQ(window->rect.top, 6);
+    EXPECT_EQ(window->rect.left, 2);
+    EXPECT_EQ(window->rect.bottom, 15);
+    EXPECT_EQ(window->rect.right, 41);
     EXPECT_TRUE(window->shown);
     EXPECT_EQ(window->title, "Moving");
     EXPECT_EQ(window->titleLimit, 3);
@@ -504,14 +509,14 @@ TEST_F(StackedWindows, MoveStopsAtTheLimitsAndEscCancels) {
     for (const Case& c : cases) {
         HeadlessConsole console(c.keys);
         Ui ui(console);
-        PopupWindow* window = make(ui, 5, 0, 14, 39);
+        StackedWindow* window = make(ui, 5, 0, 14, 39);
         showWindow(ui, window, false);
         const Cells shown = screenCells(ui);
         EXPECT_EQ(moveWindow(ui, nullptr, 5, 22), c.result) << c.keys;
-        EXPECT_EQ(window->top, c.top) << c.keys;
-        EXPECT_EQ(window->left, c.left) << c.keys;
-        EXPECT_EQ(window->bottom, c.bottom) << c.keys;
-        EXPECT_EQ(window->right, c.right) << c.keys;
+        EXPECT_EQ(window->rect.top, c.top) << c.keys;
+        EXPECT_EQ(window->rect.left, c.left) << c.keys;
+        EXPECT_EQ(window->rect.bottom, c.bottom) << c.keys;
+        EXPECT_EQ(window->rect.right, c.right) << c.keys;
         EXPECT_EQ(screenStackDepth(ui), 0) << c.keys;
         if (c.result == 1) {
             EXPECT_EQ(screenCells(ui), shown) << c.keys;
@@ -520,10 +525,10 @@ TEST_F(StackedWindows, MoveStopsAtTheLimitsAndEscCancels) {
     }
     HeadlessConsole console("<Right><Right><Right><Enter>");
     Ui ui(console);
-    PopupWindow* window = make(ui, 5, 60, 14, 78);
+    StackedWindow* window = make(ui, 5, 60, 14, 78);
     EXPECT_EQ(moveWindow(ui, window, 5, 22), 0);
-    EXPECT_EQ(window->left, 61);
-    EXPECT_EQ(window->right, 79) << "the right edge stops at column 79";
+    EXPECT_EQ(window->rect.left, 61);
+    EXPECT_EQ(window->rect.right, 79) << "the right edge stops at column 79";
 }
 
 TEST_F(StackedWindows, ResizeLimitsAndCorners) {
@@ -546,24 +551,24 @@ TEST_F(StackedWindows, ResizeLimitsAndCorners) {
     for (const Case& c : cases) {
         HeadlessConsole console(c.keys);
         Ui ui(console);
-        PopupWindow* window = make(ui, 8, 10, 17, 30);
+        StackedWindow* window = make(ui, 8, 10, 17, 30);
         showWindow(ui, window, false);
         EXPECT_EQ(resizeWindow(ui, window, 5, 22), c.result) << c.keys;
-        EXPECT_EQ(window->top, c.top) << c.keys;
-        EXPECT_EQ(window->left, c.left) << c.keys;
-        EXPECT_EQ(window->bottom, c.bottom) << c.keys;
-        EXPECT_EQ(window->right, c.right) << c.keys;
-        EXPECT_EQ(window->height, c.bottom - c.top + 1) << c.keys;
-        EXPECT_EQ(window->width, c.right - c.left + 1) << c.keys;
+        EXPECT_EQ(window->rect.top, c.top) << c.keys;
+        EXPECT_EQ(window->rect.left, c.left) << c.keys;
+        EXPECT_EQ(window->rect.bottom, c.bottom) << c.keys;
+        EXPECT_EQ(window->rect.right, c.right) << c.keys;
+        EXPECT_EQ(window->rect.height(), c.bottom - c.top + 1) << c.keys;
+        EXPECT_EQ(window->rect.width(), c.right - c.left + 1) << c.keys;
         EXPECT_EQ(screenStackDepth(ui), 0) << c.keys;
         closeWindow(ui, window);
     }
     {
         HeadlessConsole console("<Space><Left><Left><Enter>");
         Ui ui(console);
-        PopupWindow* window = make(ui, 8, 1, 17, 30);
+        StackedWindow* window = make(ui, 8, 1, 17, 30);
         EXPECT_EQ(resizeWindow(ui, window, 5, 22), 0);
-        EXPECT_EQ(window->left, 0) << "the left edge stops at column 0";
+        EXPECT_EQ(window->rect.left, 0) << "the left edge stops at column 0";
     }
 }
 
@@ -572,9 +577,9 @@ TEST_F(StackedWindows, ResizeBlanksTheInteriorAndKeepsTheTitleInTheRecord) {
     Ui ui(console);
     paintPattern(ui);
     const Cells before = screenCells(ui);
-    PopupWindow* lower = make(ui, 12, 40, 20, 70);
+    StackedWindow* lower = make(ui, 12, 40, 20, 70);
     showWindow(ui, lower, false);
-    PopupWindow* window = make(ui, 5, 0, 14, 39, true);
+    StackedWindow* window = make(ui, 5, 0, 14, 39, true);
     showWindow(ui, window, false);
     setWindowTitle(ui, window, "Title", 0);
     fillRows(ui, window);
@@ -582,11 +587,11 @@ TEST_F(StackedWindows, ResizeBlanksTheInteriorAndKeepsTheTitleInTheRecord) {
     bringToFront(ui, lower);
 
     EXPECT_EQ(resizeWindow(ui, window, 5, 22), 0);
-    EXPECT_EQ(ui.topWindow, window);
-    EXPECT_EQ(window->below, lower);
+    EXPECT_EQ(ui.topWindow(), window);
+    EXPECT_EQ(stackingOrder(ui), (Order{lower, window}));
     EXPECT_TRUE(window->shown);
-    EXPECT_EQ(window->right, 41);
-    EXPECT_EQ(window->bottom, 15);
+    EXPECT_EQ(window->rect.right, 41);
+    EXPECT_EQ(window->rect.bottom, 15);
     EXPECT_EQ(window->title, "Title");
     EXPECT_EQ(window->windowCursorColumn, 4);
     for (int column = 0; column <= 39; ++column) {
@@ -605,23 +610,23 @@ TEST_F(StackedWindows, ResizeBlanksTheInteriorAndKeepsTheTitleInTheRecord) {
 TEST_F(StackedWindows, SetWindowRectKeepsTheHandle) {
     HeadlessConsole console;
     Ui ui(console);
-    PopupWindow* a = make(ui, 5, 0, 22, 79);
+    StackedWindow* a = make(ui, 5, 0, 22, 79);
     showWindow(ui, a, false);
     setWindowTitle(ui, a, "Columns", 7);
-    PopupWindow* b = make(ui, 14, 0, 22, 79);
-    EXPECT_EQ(setWindowRect(ui, a, 5, 0, 13, 79), 0);
-    EXPECT_EQ(ui.topWindow, a);
-    EXPECT_EQ(a->below, b);
-    EXPECT_EQ(ui.bottomWindow, b);
-    EXPECT_EQ(a->bottom, 13);
-    EXPECT_EQ(a->height, 9);
+    StackedWindow* b = make(ui, 14, 0, 22, 79);
+    EXPECT_EQ(setWindowRect(ui, a, {5, 0, 13, 79}), 0);
+    EXPECT_EQ(ui.topWindow(), a);
+    EXPECT_EQ(stackingOrder(ui), (Order{b, a}));
+    EXPECT_EQ(ui.bottomWindow(), b);
+    EXPECT_EQ(a->rect.bottom, 13);
+    EXPECT_EQ(a->rect.height(), 9);
     EXPECT_EQ(console.character(13, 0), 0xC8);
     EXPECT_EQ(console.character(14, 0), ' ') << "the screen below the new rectangle is given back";
     EXPECT_EQ(a->title, "Columns");
 
     // A rectangle that is no window leaves the window as it was.
-    EXPECT_EQ(setWindowRect(ui, a, 5, 0, 25, 79), 2);
-    EXPECT_EQ(a->bottom, 13);
+    EXPECT_EQ(setWindowRect(ui, a, {5, 0, 25, 79}), 2);
+    EXPECT_EQ(a->rect.bottom, 13);
     EXPECT_EQ(console.character(13, 0), 0xC8);
 }
 
@@ -632,7 +637,7 @@ TEST_F(StackedWindows, NoWindowAndNoSavedScreen) {
         const Cells before = screenCells(ui);
         EXPECT_EQ(moveWindow(ui, nullptr, 5, 22), 1);
         EXPECT_EQ(resizeWindow(ui, nullptr, 5, 22), 2);
-        EXPECT_EQ(setWindowRect(ui, nullptr, 5, 0, 10, 10), 2);
+        EXPECT_EQ(setWindowRect(ui, nullptr, {5, 0, 10, 10}), 2);
         showWindow(ui, nullptr, true);
         hideWindow(ui, nullptr);
         bringToFront(ui, nullptr);
@@ -651,12 +656,12 @@ TEST_F(StackedWindows, NoWindowAndNoSavedScreen) {
     }
     HeadlessConsole console("<Right><Enter>");
     Ui ui(console);
-    PopupWindow* window = make(ui, 5, 0, 14, 39);
+    StackedWindow* window = make(ui, 5, 0, 14, 39);
     showWindow(ui, window, false);
     for (int i = 0; i < screenStackLimit; ++i) ASSERT_EQ(pushScreen(ui), 0);
     EXPECT_EQ(moveWindow(ui, window, 5, 22), 2);
     EXPECT_EQ(resizeWindow(ui, window, 5, 22), 2);
-    EXPECT_EQ(window->left, 0);
+    EXPECT_EQ(window->rect.left, 0);
     EXPECT_EQ(console.keysLeft(), 2u);
     EXPECT_EQ(screenStackDepth(ui), screenStackLimit);
 }
@@ -664,8 +669,8 @@ TEST_F(StackedWindows, NoWindowAndNoSavedScreen) {
 TEST_F(StackedWindows, ListsAndScrollBarsGoThroughTheWindowsCells) {
     HeadlessConsole console;
     Ui ui(console);
-    PopupWindow* a = make(ui, 5, 0, 16, 39, true);
-    PopupWindow* b = make(ui, 5, 30, 16, 60);
+    StackedWindow* a = make(ui, 5, 0, 16, 39, true);
+    StackedWindow* b = make(ui, 5, 30, 16, 60);
     showWindow(ui, a, false);
     showWindow(ui, b, false);
     ASSERT_EQ(ui.popupCount, 0);
