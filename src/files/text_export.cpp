@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "files/copy_structure.h"
+#include "files/csv_export.h"
 #include "table/file_io.h"
 #include "table/new_file.h"
 #include "table/table_name.h"
@@ -53,8 +54,11 @@ int saveBlockAsText(TableFile& table, RecordCache& cache, std::uint32_t blockBeg
         return true;
     };
     // Any failure drops the file under no name: the name keeps what it held.
+    // A name ending in ".csv" gets CSV; any other the fixed-width lines.
+    const bool csv = isCsvName(fileName);
     try {
         chunk.reserve(writeChunkBytes + 1024);
+        if (csv) appendCsvHeader(table, chunk);
         for (std::uint64_t index = blockBegin; index <= blockEnd; ++index) {
             // Index 0xFFFFFFFF has no record number: 0 is refused as out of range.
             std::uint32_t n = index < UINT32_MAX ? static_cast<std::uint32_t>(index + 1) : 0;
@@ -65,7 +69,11 @@ int saveBlockAsText(TableFile& table, RecordCache& cache, std::uint32_t blockBeg
             if (table.record[0] == '*') {
                 continue;
             }
-            appendTextLine(table, chunk);
+            if (csv) {
+                appendCsvLine(table, chunk);
+            } else {
+                appendTextLine(table, chunk);
+            }
             if (chunk.size() >= writeChunkBytes && !flush()) {
                 return FilesError::writeFailed;
             }

@@ -1,7 +1,8 @@
 // Saving a block of records as a plain text file: one line per live record,
 // the fields in their stored width with one blank between two fields, each
 // line ended by CR LF. Deleted records are left out; there is no header line
-// and no end-of-file byte.
+// and no end-of-file byte. A name ending in ".csv" gets CSV instead
+// (csv_export.h).
 #pragma once
 
 #include <cstdint>

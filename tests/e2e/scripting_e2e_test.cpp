@@ -56,18 +56,7 @@ void copySample(const TempDir& dir) {
     fs::copy_file(std::string(TABULON_SOURCE_DIR) + "/samples/SAMPLE.DBF", dir.file("SAMPLE.DBF"));
 }
 
-// Whether this build runs the command of the menu item.
-bool commandBuilt(const char* itemText) {
-    for (const CommandRow& row : programCommands()) {
-        if (row.itemText != nullptr && std::strncmp(row.itemText, itemText, std::strlen(itemText)) == 0) {
-            return row.handler != nullptr;
-        }
-    }
-    return false;
-}
-
 TEST(ScriptingExamples, ExportABlockAsText) {
-    if (!commandBuilt("save as text")) GTEST_SKIP() << "save as text is not built yet";
     const std::string line = "tabulon --keys '<C-k>a<Esc>sSAMPLE.TXT<Enter>' SAMPLE.DBF";
     expectInReadme(line);
     TempDir dir;
@@ -99,8 +88,41 @@ TEST(ScriptingExamples, ExportABlockAsText) {
     EXPECT_EQ(readBytes(dir.file("SAMPLE.DBF")), before);
 }
 
+// A name ending in .csv: the README's example writes CSV that Python's csv
+// module reads back as dbfread reads the table (live records, values trimmed,
+// dates as YYYY-MM-DD).
+TEST(ScriptingExamples, ExportABlockAsCsv) {
+    const std::string line = "tabulon --keys '<C-k>a<Esc>sSAMPLE.CSV<Enter>' SAMPLE.DBF";
+    expectInReadme(line);
+    TempDir dir;
+    copySample(dir);
+    const ScriptRun run = runLine(dir, line);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string compare =
+        "import csv, sys, dbfread\n"
+        "rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))\n"
+        "table = dbfread.DBF(sys.argv[2])\n"
+        "def same(text, value):\n"
+        "    if value is None: return text in ('', '?')\n"
+        "    if isinstance(value, bool): return (text in 'TtYy') == value and text != ''\n"
+        "    if isinstance(value, (int, float)): return float(text) == value\n"
+        "    if hasattr(value, 'isoformat'): return text == value.isoformat()\n"
+        "    return text == value.rstrip()\n"
+        "records = list(table)\n"
+        "bad = [i for i, (row, r) in enumerate(zip(rows[1:], records))\n"
+        "       if not all(same(t, r[f]) for t, f in zip(row, table.field_names))]\n"
+        "print(rows[0] == table.field_names, len(rows) - 1 == len(records), bad[:3])\n";
+    writeBytes(dir.file("compare.py"), compare);
+    std::string out;
+    ASSERT_TRUE(testfiles::runCommand(
+        "/usr/bin/python3 " + dir.file("compare.py") + " " + dir.file("SAMPLE.CSV") + " " + dir.file("SAMPLE.DBF"),
+        out));
+    EXPECT_EQ(out, "True True []\n");
+    const std::string csv = readBytes(dir.file("SAMPLE.CSV"));
+    EXPECT_EQ(csv.substr(0, csv.find("\r\n")), "NAME,CITY,DEPT,AGE,SALARY,RATING,HIRED,ACTIVE");
+}
+
 TEST(ScriptingExamples, SortATableByAFieldIntoANewTable) {
-    if (!commandBuilt("sort file")) GTEST_SKIP() << "sort file is not built yet";
     if (!tabletest::haveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed";
     const std::string line = "tabulon --keys '<C-k>a<A-s><Down><Enter><F10>BYCITY<Enter>' SAMPLE.DBF";
     expectInReadme(line);
@@ -194,7 +216,6 @@ TEST(ScriptingCommandLine, AnswersWithoutATerminal) {
 // The README's export example run twice: the second run meets the question
 // whether to replace the text file, and the keys run out there.
 TEST(ScriptingEndings, KeysRunningOutAtAQuestionEndTheRunWithStatus7) {
-    if (!commandBuilt("save as text")) GTEST_SKIP() << "save as text is not built yet";
     const std::string line = "tabulon --keys '<C-k>a<Esc>sSAMPLE.TXT<Enter>' SAMPLE.DBF";
     TempDir dir;
     copySample(dir);

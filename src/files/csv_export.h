@@ -1,0 +1,24 @@
+// Saving a block of records as CSV (RFC 4180) for spreadsheets and scripts:
+// a first line of field names, then one line per live record, fields
+// separated by commas and quoted where they hold a comma, a quote or a line
+// break (a quote doubled), every line ended by CR LF, the whole file in UTF-8
+// decoded from the table's code page. Values as a user reads them: character
+// fields without trailing blanks, numbers without the blanks around them (as
+// stored, never rounded again), dates as YYYY-MM-DD (empty when blank),
+// logicals as stored; memo fields are left empty (their texts live in another
+// file).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "table/table_file.h"
+
+// Whether a text-export name asks for CSV: it ends in ".csv", in any case.
+bool isCsvName(std::string_view name);
+
+// Appends the line of field names.
+void appendCsvHeader(const TableFile& table, std::string& text);
+
+// Appends the line of the record in the table's record buffer.
+void appendCsvLine(const TableFile& table, std::string& text);
