@@ -86,7 +86,7 @@ std::vector<std::int16_t> allFields(const TableFile& table) {
 KeyCode runForm(Session& session, FormTable& t, std::int32_t record, std::int16_t& insert) {
     if (record > 0) fetchRecord(t.table, t.cache, static_cast<std::uint32_t>(record));
     const std::vector<std::int16_t> fields = allFields(t.table);
-    return runRecordForm(session, t.table, t.cache, 6, testColours(), insert, fields, record);
+    return runRecordForm(session, FormRecord{t.table, t.cache, fields, record}, 6, testColours(), insert);
 }
 
 KeyCode runForm(Session& session, FormTable& t, std::int32_t record) {
@@ -301,7 +301,7 @@ TEST_F(RecordFormTest, FieldLongerThan70IsRefused) {
     console.addKeys("<Esc>");
     const std::vector<std::int16_t> shortOnly = {0};
     std::int16_t insert = 0;
-    EXPECT_EQ(runRecordForm(session, t.table, t.cache, 6, testColours(), insert, shortOnly, 1), Key::Esc);
+    EXPECT_EQ(runRecordForm(session, FormRecord{t.table, t.cache, shortOnly, 1}, 6, testColours(), insert), Key::Esc);
 }
 
 TEST_F(RecordFormTest, FieldOf70UsesTheWholeWidth) {
@@ -820,7 +820,7 @@ TEST_F(RecordFormTest, FailedReadKeepsTheRecordOnTheForm) {
     Session session(console);
     std::int16_t insert = 0;
     const std::vector<std::int16_t> fields = {0};
-    EXPECT_EQ(runRecordForm(session, table, cache, 6, testColours(), insert, fields, 2), Key::F10);
+    EXPECT_EQ(runRecordForm(session, FormRecord{table, cache, fields, 2}, 6, testColours(), insert), Key::F10);
     EXPECT_TRUE(anyScreenShows(console.seen, "Error reading the database file"));
     releaseRecordCache(cache);
     closeTable(table, LocalClock());
