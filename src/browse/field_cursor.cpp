@@ -30,8 +30,8 @@ bool malformedDecimals(const FieldDescriptor& field) {
 }
 
 // The number in `text`: leading blanks skipped, then an optional minus sign
-// and the run of digits after it. Empty when there are no digits. A stored
-// negative number keeps its sign, although none can be typed.
+// and the run of digits after it. Empty when there is neither; "-" for a sign
+// without digits.
 std::string digitRun(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
@@ -40,10 +40,19 @@ std::string digitRun(std::string_view text) {
         run = "-";
         ++i;
     }
-    const std::size_t digitsStart = i;
     while (i < text.size() && isDigit(text[i])) run += text[i++];
-    if (i == digitsStart) return {};
     return run;
+}
+
+// The integer part of a number as stored, from its digitRun: "0" when it has
+// no digits. A minus sign stays unless the whole number (the fraction
+// included) is zero: "-" alone is 0, "-" before the fraction .5 is -0.5.
+std::string storedInteger(const std::string& run, bool fractionZero) {
+    const bool negative = !run.empty() && run[0] == '-';
+    std::string digits = negative ? run.substr(1) : run;
+    if (digits.empty()) digits = "0";
+    const bool zero = fractionZero && digits.find_first_not_of('0') == std::string::npos;
+    return negative && !zero ? "-" + digits : digits;
 }
 
 // A stored number as the form shows it: its value (read as atof reads it)
@@ -147,6 +156,32 @@ bool acceptsCharacter(char type, unsigned char character) {
     }
 }
 
+namespace {
+
+// A number's stored characters: the integer part right-aligned (blank-padded)
+// and, with decimals, the point and the fraction filled with zeros from its
+// first character that is not a digit. Without decimals a value without a
+// number stays blank; with them its integer part is "0".
+std::string storedNumber(const FieldDescriptor& field, const std::string& value) {
+    if (malformedDecimals(field)) return value;
+    const int length = field.length;
+    const int decimals = usableDecimals(field);
+    if (decimals == 0) {
+        const std::string run = digitRun(value);
+        return rightAligned(run.empty() ? run : storedInteger(run, true), length);
+    }
+    const auto integerLength = static_cast<std::size_t>(length - decimals - 1);
+    std::string fraction = value.substr(std::min(integerLength, value.size()), static_cast<std::size_t>(decimals));
+    fraction.resize(static_cast<std::size_t>(decimals), ' ');
+    const auto end = std::find_if(fraction.begin(), fraction.end(), [](char c) { return !isDigit(c); });
+    std::fill(end, fraction.end(), '0');
+    const bool fractionZero = fraction.find_first_not_of('0') == std::string::npos;
+    const std::string run = digitRun(std::string_view(value).substr(0, std::min(integerLength, value.size())));
+    return rightAligned(storedInteger(run, fractionZero), static_cast<int>(integerLength)) + "." + fraction;
+}
+
+}  // namespace
+
 std::string storedValue(const Clock& clock, const FieldDescriptor& field, const FieldEdit& edit,
                         std::string_view stored) {
     const int length = field.length;
@@ -182,26 +217,7 @@ std::string storedValue(const Clock& clock, const FieldDescriptor& field, const 
             out.replace(0, std::min<std::size_t>(date.size(), out.size()), date.substr(0, out.size()));
             break;
         }
-        case 'N': {
-            if (malformedDecimals(field)) {
-                out = value;
-                break;
-            }
-            const int decimals = usableDecimals(field);
-            if (decimals == 0) {
-                out = rightAligned(digitRun(value), length);
-                break;
-            }
-            const int integerLength = length - decimals - 1;
-            std::string integerPart = digitRun(std::string_view(value).substr(0, static_cast<std::size_t>(integerLength)));
-            if (integerPart.empty()) integerPart = "0";
-            std::string fraction = value.substr(static_cast<std::size_t>(integerLength), static_cast<std::size_t>(decimals));
-            fraction.resize(static_cast<std::size_t>(decimals), ' ');
-            const auto end = std::find_if(fraction.begin(), fraction.end(), [](char c) { return !isDigit(c); });
-            std::fill(end, fraction.end(), '0');
-            out = rightAligned(integerPart, integerLength) + "." + fraction;
-            break;
-        }
+        case 'N': out = storedNumber(field, value); break;
         default:
             out = value;
             break;
@@ -293,9 +309,34 @@ bool FieldCursor::erase(KeyCode key, FieldKeyEffect& effect) {
     return true;
 }
 
+std::size_t FieldCursor::integerEnd() const {
+    const std::size_t point = edit_.mask.find('.');
+    return point == std::string::npos ? edit_.value.size() : point;
+}
+
+bool FieldCursor::takes(char character) const {
+    if (edit_.type == 'N' && character == '-') return index_ < integerEnd();
+    return acceptsCharacter(edit_.type, static_cast<unsigned char>(character));
+}
+
+void FieldCursor::typePoint(FieldKeyEffect& effect) {
+    const std::size_t point = edit_.mask.find('.');
+    if (point == std::string::npos || index_ >= point) return;
+    std::string typed = edit_.value.substr(0, index_);
+    typed.erase(0, std::min(typed.find_first_not_of(' '), typed.size()));
+    typed.erase(typed.find_last_not_of(' ') + 1);
+    edit_.value.replace(0, point, std::string(point - typed.size(), ' ') + typed);
+    index_ = point;
+    effect.redraw = true;
+}
+
 void FieldCursor::type(KeyCode key, bool insert, FieldKeyEffect& effect) {
     const auto character = static_cast<char>(key & 0xFF);
-    if (!acceptsCharacter(edit_.type, static_cast<unsigned char>(character))) return;
+    if (edit_.type == 'N' && character == '.') {
+        typePoint(effect);
+        return;
+    }
+    if (!takes(character)) return;
     std::string& value = edit_.value;
     if (insert) {
         lineText::insertAt(value, index_, value.size(), character);

@@ -47,7 +47,9 @@ bool acceptsCharacter(char type, unsigned char character);
 // (month at most 12, day at most 31) and the kept century in front, or eight
 // blanks when month, day and year are blank; numbers right-aligned, with "0"
 // before an empty integer part and the fraction filled with zeros from its
-// first character that is not a digit. `stored` is what the field held, for
+// first character that is not a digit. A number's minus sign is kept (before
+// the digits after the leading blanks) unless the number is zero; a sign
+// without digits is 0. `stored` is what the field held, for
 // the characters the value does not cover. A two-digit year typed into a date
 // without a century takes the century that puts the year at most 20 years
 // after the clock's today.
@@ -79,7 +81,11 @@ struct FieldKeyEffect {
 // (words of non-blanks), Backspace, Del and Ctrl-T (delete a word or a run of
 // blanks; the rest moves left and blanks enter at the end) and typed
 // characters (typed over, or inserted pushing the rest right, the last
-// character falling off). Keys it does not know change nothing.
+// character falling off). Besides what acceptsCharacter lets into the type, a
+// number takes "-" in its integer part, and "." there when it has decimals:
+// what was typed before the cursor is right-aligned in the integer part and
+// the cursor moves to the first decimal. Keys it does not know change
+// nothing.
 class FieldCursor {
 public:
     explicit FieldCursor(FieldEdit edit);
@@ -97,6 +103,16 @@ private:
     bool move(KeyCode key, FieldKeyEffect& effect);
     bool erase(KeyCode key, FieldKeyEffect& effect);
     void type(KeyCode key, bool insert, FieldKeyEffect& effect);
+    // Where a number's integer part ends: at the point, or at the end of a
+    // number without decimals.
+    std::size_t integerEnd() const;
+    // Whether the character may be typed at the cursor: what the type
+    // accepts, and a minus sign in a number's integer part.
+    bool takes(char character) const;
+    // A point typed into the integer part of a number with decimals: what
+    // the integer part holds before the cursor moves to its right end, and
+    // the cursor to the first decimal. Anywhere else it is refused.
+    void typePoint(FieldKeyEffect& effect);
     bool stepBack();
     void deleteAtCursor() { lineText::deleteAt(edit_.value, index_, edit_.value.size()); }
 
