@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -24,77 +22,8 @@
 
 namespace {
 
-constexpr KeyCode kCtrlT = ctrlKey('T');
 constexpr int kLongestField = 70;
 
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The decimals a numeric field is edited with: a point needs at least one
-// integer position before it, so a descriptor with more decimals than that
-// has no usable point.
-int usableDecimals(const FieldDescriptor& field) {
-    const int decimals = field.decimals;
-    return decimals > 0 && decimals <= field.length - 2 ? decimals : 0;
-}
-
-bool malformedDecimals(const FieldDescriptor& field) {
-    return field.decimals > 0 && usableDecimals(field) == 0;
-}
-
-// The number in `text`: leading blanks skipped, then an optional minus sign
-// and the run of digits after it. Empty when there are no digits. A stored
-// negative number keeps its sign, although none can be typed.
-std::string digitRun(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    std::string run;
-    if (i < text.size() && text[i] == '-') {
-        run = "-";
-        ++i;
-    }
-    const std::size_t digitsStart = i;
-    while (i < text.size() && isDigit(text[i])) run += text[i++];
-    if (i == digitsStart) return {};
-    return run;
-}
-
-// A stored number as the form shows it: its value (read as atof reads it)
-// right-aligned in `length` characters with `decimals` decimals. A field of
-// blanks stays blank; a value that does not fit the layout shows as stars
-// ("*****.**"), which no typed value can keep.
-std::string numberLayout(const std::string& text, int length, int decimals) {
-    if (text.find_first_not_of(' ') == std::string::npos) return text;
-    double value = fieldNumber(text);
-    // No "-0.00" for a value that rounds to zero.
-    if (std::fabs(value) < 0.5 * std::pow(10.0, -decimals)) value = 0.0;
-    if (std::isfinite(value)) {
-        char laidOut[400];
-        const int n = std::snprintf(laidOut, sizeof laidOut, "%*.*f", length, decimals, value);
-        if (n == length) return laidOut;
-    }
-    if (decimals == 0) return std::string(static_cast<std::size_t>(length), '*');
-    return std::string(static_cast<std::size_t>(length - decimals - 1), '*') + "." +
-           std::string(static_cast<std::size_t>(decimals), '*');
-}
-
-std::string rightAligned(const std::string& text, int width) {
-    if (width <= 0) return {};
-    if (static_cast<int>(text.size()) >= width) return text.substr(text.size() - static_cast<std::size_t>(width));
-    return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
-}
-
-// The two century digits for a two-digit year typed into a date that had no
-// century: the century that puts the year at most 20 years after today.
-std::string centuryFor(const Clock& clock, char y1, char y2) {
-    const int thisYear = clock.today().year;
-    const int yy = (y1 - '0') * 10 + (y2 - '0');
-    int year = thisYear / 100 * 100 + yy;
-    if (year > thisYear + 20) year -= 100;
-    char text[8];
-    std::snprintf(text, sizeof text, "%02d", (year / 100) % 100);
-    return text;
-}
 
 void applyCursorShape(Screen& screen, bool insert) {
     if (insert) {
@@ -239,131 +168,6 @@ std::string helpLineText(const HelpLine& line) {
 
 }  // namespace
 
-FieldEdit editableValue(const FieldDescriptor& field, std::string_view stored) {
-    FieldEdit edit;
-    edit.type = upperType(field.type);
-    const int length = field.length;
-    std::string text(stored.substr(0, std::min(stored.size(), static_cast<std::size_t>(length))));
-    text.resize(static_cast<std::size_t>(length), ' ');
-    switch (edit.type) {
-        case 'N': {
-            const int decimals = usableDecimals(field);
-            // Other programs store numbers left-aligned, with fewer decimals or
-            // none: the form shows every one by its value, in its layout.
-            if (!malformedDecimals(field)) text = numberLayout(text, length, decimals);
-            if (decimals > 0) {
-                const int integerLength = length - decimals - 1;
-                edit.mask = std::string(static_cast<std::size_t>(integerLength), '_') + "." +
-                            std::string(static_cast<std::size_t>(decimals), '_');
-                edit.value = text.substr(0, static_cast<std::size_t>(integerLength)) +
-                             text.substr(static_cast<std::size_t>(integerLength) + 1);
-            } else {
-                edit.mask = std::string(static_cast<std::size_t>(length), '_');
-                edit.value = text;
-            }
-            break;
-        }
-        case 'D':
-            if (text.size() < 8) text.resize(8, ' ');
-            edit.mask = "__/__/__";
-            edit.value = text.substr(4, 2) + text.substr(6, 2) + text.substr(2, 2);
-            edit.century = text.substr(0, 2);
-            break;
-        case 'L':
-            edit.mask = "_";
-            edit.value = text.empty() ? std::string(" ") : text.substr(0, 1);
-            break;
-        default:
-            edit.mask = std::string(static_cast<std::size_t>(length), '_');
-            edit.value = text;
-            break;
-    }
-    return edit;
-}
-
-std::string maskedText(const FieldEdit& edit) {
-    std::string text = edit.mask;
-    std::size_t next = 0;
-    for (char& c : text) {
-        if (c == '_') c = next < edit.value.size() ? edit.value[next++] : ' ';
-    }
-    return text;
-}
-
-bool acceptsCharacter(char type, unsigned char character) {
-    if (character < 0x20) return false;
-    switch (upperType(type)) {
-        case 'L': return character == 'T' || character == 'F' || character == 't' || character == 'f';
-        case 'N': return isDigit(static_cast<char>(character)) || character == ' ';
-        case 'D': return isDigit(static_cast<char>(character));
-        case 'M': return false;
-        default: return true;
-    }
-}
-
-std::string storedValue(const Clock& clock, const FieldDescriptor& field, const FieldEdit& edit,
-                        std::string_view stored) {
-    const int length = field.length;
-    std::string out(stored.substr(0, std::min(stored.size(), static_cast<std::size_t>(length))));
-    out.resize(static_cast<std::size_t>(length), ' ');
-    const std::string& value = edit.value;
-    switch (upperType(field.type)) {
-        case 'L':
-            if (length > 0 && !value.empty()) {
-                out[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
-            }
-            break;
-        case 'D': {
-            std::string v = value;
-            v.resize(6, ' ');
-            // Month, day and year all blank: an empty date, century and all.
-            if (v.find_first_not_of(' ') == std::string::npos) {
-                out.assign(out.size(), ' ');
-                break;
-            }
-            if (v[0] > '1') v[0] = '1';
-            if (v[0] == '1' && v[1] > '2') v[1] = '2';
-            if (v[2] > '3') v[2] = '3';
-            if (v[2] == '3' && v[3] > '1') v[3] = '1';
-            std::string century = edit.century;
-            century.resize(2, ' ');
-            // A date typed into an empty field has no century to keep: a
-            // blank one would leave a date no program can read.
-            if (!(isDigit(century[0]) && isDigit(century[1])) && isDigit(v[4]) && isDigit(v[5])) {
-                century = centuryFor(clock, v[4], v[5]);
-            }
-            const std::string date = century + v.substr(4, 2) + v.substr(0, 2) + v.substr(2, 2);
-            out.replace(0, std::min<std::size_t>(date.size(), out.size()), date.substr(0, out.size()));
-            break;
-        }
-        case 'N': {
-            if (malformedDecimals(field)) {
-                out = value;
-                break;
-            }
-            const int decimals = usableDecimals(field);
-            if (decimals == 0) {
-                out = rightAligned(digitRun(value), length);
-                break;
-            }
-            const int integerLength = length - decimals - 1;
-            std::string integerPart = digitRun(std::string_view(value).substr(0, static_cast<std::size_t>(integerLength)));
-            if (integerPart.empty()) integerPart = "0";
-            std::string fraction = value.substr(static_cast<std::size_t>(integerLength), static_cast<std::size_t>(decimals));
-            fraction.resize(static_cast<std::size_t>(decimals), ' ');
-            const auto end = std::find_if(fraction.begin(), fraction.end(), [](char c) { return !isDigit(c); });
-            std::fill(end, fraction.end(), '0');
-            out = rightAligned(integerPart, integerLength) + "." + fraction;
-            break;
-        }
-        default:
-            out = value;
-            break;
-    }
-    out.resize(static_cast<std::size_t>(length), ' ');
-    return out;
-}
-
 RecordFormColours recordFormColours(const Ui& ui) {
     RecordFormColours colours;
     colours.text = attr(ui.colors.promptLine);
@@ -430,128 +234,6 @@ bool closesField(KeyCode key) {
         case Key::CtrlPgDn: return true;
         default: return false;
     }
-}
-
-FieldCursor::FieldCursor(FieldEdit edit) : edit_(std::move(edit)) { home(); }
-
-void FieldCursor::home() {
-    v_ = 0;
-    m_ = 0;
-    while (m_ < edit_.mask.size() && edit_.mask[m_] != '_') ++m_;
-}
-
-void FieldCursor::advance() {
-    ++m_;
-    while (m_ < edit_.mask.size() && edit_.mask[m_] != '_') ++m_;
-    ++v_;
-}
-
-bool FieldCursor::stepBack() {
-    if (v_ == 0) return false;
-    --v_;
-    do {
-        --m_;
-    } while (m_ > 0 && edit_.mask[m_] != '_');
-    return true;
-}
-
-// The rest of the value moves one place left; a blank enters at its end.
-void FieldCursor::deleteAtCursor() {
-    edit_.value.erase(v_, 1);
-    edit_.value.push_back(' ');
-}
-
-FieldKeyEffect FieldCursor::press(KeyCode key, bool insert) {
-    FieldKeyEffect effect;
-    // Past the end there is nothing the keys could work on.
-    if (pastEnd()) return effect;
-    std::string& value = edit_.value;
-    // A memo field holds the reference to its text in the memo file: the
-    // deleting keys are refused like typing, so the link is never lost.
-    if (edit_.type == 'M' && (key == Key::Del || key == Key::Backspace || key == kCtrlT)) return effect;
-    switch (key) {
-        case Key::Right:
-            advance();
-            effect.leaves = pastEnd();
-            break;
-        case Key::Left: stepBack(); break;
-        case Key::Home: home(); break;
-        case Key::End:
-            // The last non-blank position, or the first when all are blank.
-            v_ = value.size() - 1;
-            m_ = edit_.mask.size() - 1;
-            while (blankAt() && stepBack()) {
-            }
-            break;
-        case Key::Backspace:
-            if (stepBack()) {
-                deleteAtCursor();
-                effect.redraw = true;
-            }
-            break;
-        case Key::Del:
-            deleteAtCursor();
-            effect.redraw = true;
-            break;
-        case kCtrlT: {
-            // A word goes with the blanks after it; a run of blanks alone.
-            const bool blank = blankAt();
-            const std::size_t most = value.size() - v_;
-            for (std::size_t count = 0; count < most && blankAt() == blank; ++count) deleteAtCursor();
-            if (!blank) deleteAtCursor();
-            effect.redraw = true;
-            break;
-        }
-        case Key::CtrlRight: {
-            const bool blank = blankAt();
-            while (!pastEnd() && blankAt() == blank) advance();
-            if (!blank) {
-                while (!pastEnd() && blankAt()) advance();
-            }
-            effect.leaves = pastEnd();
-            break;
-        }
-        case Key::CtrlLeft: {
-            if (v_ == 0) {
-                effect.leaves = true;
-                break;
-            }
-            if (value[v_ - 1] == ' ') stepBack();
-            const bool blank = blankAt();
-            while (blankAt() == blank && stepBack()) {
-            }
-            if (blank) {
-                while (!blankAt() && stepBack()) {
-                }
-            }
-            if (blankAt()) advance();
-            break;
-        }
-        default: {
-            const auto character = static_cast<unsigned char>(key & 0xFF);
-            if (!acceptsCharacter(edit_.type, character)) break;
-            if (insert) {
-                value.insert(v_, 1, ' ');
-                value.pop_back();
-                effect.redraw = true;
-            }
-            value[v_] = static_cast<char>(character);
-            effect.typed = true;
-            effect.character = static_cast<char>(character);
-            effect.typedColumn = static_cast<int>(m_);
-            advance();
-            effect.leaves = pastEnd();
-            break;
-        }
-    }
-    return effect;
-}
-
-bool completeValue(const FieldEdit& edit) {
-    if (edit.type != 'D') return true;
-    std::string v = edit.value;
-    v.resize(6, ' ');
-    return std::all_of(v.begin(), v.end(), isDigit) || v.find_first_not_of(' ') == std::string::npos;
 }
 
 namespace {
@@ -731,11 +413,11 @@ int nextEntry(Session& session, RecordForm& form, KeyCode key, int entry) {
 
 }  // namespace
 
-KeyCode runRecordForm(Session& session, TableFile& table, RecordCache& cache, int top,
-                      const RecordFormColours& colours, std::int16_t& insertModeFlag,
-                      std::span<const std::int16_t> fields, std::int32_t recordNumber) {
+KeyCode runRecordForm(Session& session, const FormRecord& record, int top, const RecordFormColours& colours,
+                      std::int16_t& insertModeFlag) {
+    TableFile& table = record.table;
     int longest = 0;
-    const std::vector<std::int16_t> listed = listedFields(table, fields, longest);
+    const std::vector<std::int16_t> listed = listedFields(table, record.fields, longest);
     if (listed.empty()) return 0;
     if (longest > kLongestField) {
         showMessage(session, "Cannot use with field length greater than 70", colours.message);
@@ -744,11 +426,11 @@ KeyCode runRecordForm(Session& session, TableFile& table, RecordCache& cache, in
 
     RecordForm form;
     form.table = &table;
-    form.cache = &cache;
+    form.cache = &record.cache;
     form.original.assign(table.record.begin(), table.record.end());
     form.colours = colours;
     form.fields = listed;
-    form.recordNumber = recordNumber;
+    form.recordNumber = record.recordNumber;
     layOutForm(form, top, longest);
     PopupHandle window = openPopup(session, {top, form.left, form.bottom, form.right},
                                    PopupStyle{colours.text, colours.frame, colours.text, 0, false});
@@ -804,8 +486,8 @@ void editCurrentRecord(Session& session) {
         showTableError(session, read, false);
     } else {
         updateCachedRecord(window.table, window.cache, static_cast<std::uint32_t>(number));
-        runRecordForm(session, window.table, window.cache, 6, recordFormColours(session), session.insertMode,
-                      window.fieldOrder, static_cast<std::int32_t>(number));
+        const FormRecord record{window.table, window.cache, window.fieldOrder, static_cast<std::int32_t>(number)};
+        runRecordForm(session, record, 6, recordFormColours(session), session.insertMode);
     }
     showKeyHelp(session, keyHelpNormal);
     showStatus(session);
@@ -822,9 +504,9 @@ void appendRecords(Session& session) {
     std::vector<std::int16_t> allFields(table.fieldCount);
     for (std::size_t i = 0; i < allFields.size(); ++i) allFields[i] = static_cast<std::int16_t>(i);
     showKeyHelp(session, keyHelpAppending);
+    const FormRecord record{table, window.cache, allFields, 0};
     for (;;) {
-        const KeyCode key = runRecordForm(session, table, window.cache, 6, recordFormColours(session),
-                                          session.insertMode, allFields, 0);
+        const KeyCode key = runRecordForm(session, record, 6, recordFormColours(session), session.insertMode);
         if (key != Key::F10) break;
         const int appended = appendRecord(table);
         if (appended != TableStatus::ok) {

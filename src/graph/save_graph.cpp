@@ -9,6 +9,7 @@
 #include "browse/table_windows.h"
 #include "graph/gif_writer.h"
 #include "graph/graphics_startup.h"
+#include "screen/line_cursor.h"
 #include "screen/screen.h"
 #include "screen/text_util.h"
 #include "table/new_file.h"
@@ -52,74 +53,26 @@ int editGraphLine(Session& session, GraphState& state, std::string& buffer, int 
     // colour 0 too, it takes the text colour so that it can be seen.
     const int maxColor = screen.getMaxColor();
     const int markColor = (eraseColor & maxColor) == 0 ? textColor : 0;
-    int t = 0;
+    GraphLineCursor cursor(buffer, static_cast<std::size_t>(length), insert);
     auto drawLine = [&](int color, int lineColorMark, bool insertMark) {
         screen.setColor(color);
-        screen.outTextXY(x, y, buffer);
+        screen.outTextXY(x, y, cursor.text());
         screen.setColor(lineColorMark);
         screen.moveTo(x, y);
-        screen.moveRel(t * blankWidth, 0);
+        screen.moveRel(static_cast<int>(cursor.position()) * blankWidth, 0);
         screen.outText(insertMark ? "_" : "-");
     };
     for (;;) {
-        const bool shownInsert = insert;
+        const bool shownInsert = cursor.insert();
         drawLine(textColor, markColor, shownInsert);
         const KeyCode key = readGraphKey(session, state);
         drawLine(eraseColor, eraseColor, shownInsert);
-
-        switch (key) {
-            case Key::Esc: return -1;
-            case Key::Enter: return 0;
-            case Key::Backspace:
-                if (t == 0) {
-                    beep(session);
-                    break;
-                }
-                for (int i = t; i < length; ++i) buffer[static_cast<std::size_t>(i - 1)] = buffer[static_cast<std::size_t>(i)];
-                buffer[static_cast<std::size_t>(length - 1)] = ' ';
-                --t;
-                break;
-            case Key::Del:
-                if (t >= length) {
-                    beep(session);
-                    break;
-                }
-                for (int i = t + 1; i < length; ++i) buffer[static_cast<std::size_t>(i - 1)] = buffer[static_cast<std::size_t>(i)];
-                buffer[static_cast<std::size_t>(length - 1)] = ' ';
-                break;
-            case Key::Left:
-                if (t == 0) {
-                    beep(session);
-                } else {
-                    --t;
-                }
-                break;
-            case Key::Right:
-                if (t >= length) {
-                    beep(session);
-                } else {
-                    ++t;
-                }
-                break;
-            case Key::Home: t = 0; break;
-            case Key::End: t = length; break;
-            case Key::Ins: insert = !insert; break;
-            default: {
-                const unsigned char character = static_cast<unsigned char>(key & 0xFF);
-                // Keys without a character (function keys, Ctrl letters) would
-                // put control bytes into a file name.
-                if (t >= length || character < 0x20) {
-                    beep(session);
-                    break;
-                }
-                if (insert) {
-                    for (int i = length - 1; i > t; --i) buffer[static_cast<std::size_t>(i)] = buffer[static_cast<std::size_t>(i - 1)];
-                }
-                buffer[static_cast<std::size_t>(t)] = static_cast<char>(character);
-                ++t;
-                break;
-            }
+        if (key == Key::Esc || key == Key::Enter) {
+            buffer = cursor.text();
+            return key == Key::Esc ? -1 : 0;
         }
+        if (cursor.press(key).refused) beep(session);
+        insert = cursor.insert();
     }
 }
 
@@ -129,67 +82,55 @@ void advanceProgress(GraphState& state, int row) {
     state.screen.lineTo(static_cast<int>(end), state.progressRow);
 }
 
-void saveGraphDialog(Session& session, GraphState& state) {
+namespace {
+
+// Shows a message in place of the question, until a key is pressed.
+void showRefusal(Session& session, GraphState& state, int lineY, const std::string& message) {
+    state.screen.setColor(state.colors.text);
+    state.screen.outTextXY(state.device.maxX / 2, lineY, message);
+    readGraphKey(session, state);
+}
+
+// Whether the picture may be written under `name`: a file in the current
+// folder that no window holds open and that is no FIFO or device, replaced
+// only after Y.
+bool mayWrite(Session& session, GraphState& state, const std::string& name, NameState existing, int lineY) {
     GraphicsDevice& screen = state.screen;
-    const GraphDevice& device = state.device;
     const GraphColors& colors = state.colors;
-
-    screen.setTextStyle(TextFont::defaultFont, 1);
-    screen.setTextJustify(TextJustify::left, TextJustify::bottom);
-    state.marginX = 0;
-    state.marginY = 0;
-    const int lineHeight = screen.textHeight("P");
-    const int promptX = device.maxX / 6;
-    const int lineY = device.maxY - lineHeight;
-    screen.setColor(colors.text);
-    screen.outTextXY(promptX, lineY, kNamePrompt);
-
-    std::string typed(kNameBuffer, ' ');
-    const KeyWait wait(session, "Enter the filename to save :");
-    if (editGraphLine(session, state, typed, promptX + screen.textWidth(kNamePrompt), lineY, colors.background,
-                      colors.text, kNameLength) != 0) {
-        return;
-    }
-    const std::string name = fileNameOf(typed.substr(0, kNameLength));
-    screen.setColor(colors.background);
-    screen.outTextXY(promptX, lineY, kNamePrompt);
-
-    screen.setTextJustify(TextJustify::center, TextJustify::center);
-    const int centreX = device.maxX / 2;
-    // A message in place of the question, until a key is pressed.
-    auto refuse = [&](ErrorCode code) {
-        const std::string message = errorMessageText(code);
-        screen.setColor(colors.text);
-        screen.outTextXY(centreX, lineY, message);
-        readGraphKey(session, state);
-    };
     // The name is a file in the current folder: a "/" would put it elsewhere.
-    const NameState existing = nameState(name);
     std::error_code error;
     if (name.find('/') != std::string::npos || std::filesystem::is_directory(name, error)) {
-        refuse(Error::badFileName);
-        return;
+        showRefusal(session, state, lineY, errorMessageText(Error::badFileName));
+        return false;
     }
     // A table open in a window keeps its name; a FIFO or device is no picture file.
     if (isOpenInAWindow(session, name) || existing == NameState::notReplaceable) {
-        refuse(Error::fileOpen);
-        return;
+        showRefusal(session, state, lineY, errorMessageText(Error::fileOpen));
+        return false;
     }
-    if (existing == NameState::replaceable) {
-        const std::string question = name + " is already exist. Replace it ?(Y/N)";
-        screen.setColor(colors.text);
-        screen.outTextXY(centreX, lineY, question);
-        const KeyCode key = readGraphKey(session, state);
-        screen.setColor(colors.background);
-        screen.outTextXY(centreX, lineY, question);
-        if (key != keyForChar('Y') && key != keyForChar('y')) return;
-    }
+    if (existing != NameState::replaceable) return true;
+    const std::string question = name + " is already exist. Replace it ?(Y/N)";
+    const int centreX = state.device.maxX / 2;
+    screen.setColor(colors.text);
+    screen.outTextXY(centreX, lineY, question);
+    const KeyCode key = readGraphKey(session, state);
+    screen.setColor(colors.background);
+    screen.outTextXY(centreX, lineY, question);
+    return key == keyForChar('Y') || key == keyForChar('y');
+}
 
+// Writes the picture under `name` behind the message and the progress line;
+// a write that fails is shown until a key is pressed.
+void writePicture(Session& session, GraphState& state, const std::string& name, NameState existing, int lineY) {
+    GraphicsDevice& screen = state.screen;
+    const GraphDevice& device = state.device;
+    const GraphColors& colors = state.colors;
+    const int centreX = device.maxX / 2;
     const std::string saving = "Saving the file " + name + ". Please Wait . . .";
     screen.setColor(colors.text);
     screen.outTextXY(centreX, lineY, saving);
 
-    state.progressRow = device.maxY - lineHeight - 10;
+    state.progressRow = lineY - 10;
     screen.setColor(colors.series[2]);
     screen.setLineStyle(LineStyle::solid, 0xFFFF, LineStyle::thickWidth);
     screen.moveTo(device.maxX / 4, state.progressRow);
@@ -221,7 +162,35 @@ void saveGraphDialog(Session& session, GraphState& state) {
     // The writer has removed what it wrote; the user learns that nothing was saved.
     screen.setColor(colors.background);
     screen.outTextXY(centreX, lineY, saving);
+    showRefusal(session, state, lineY, kWriteFailed);
+}
+
+}  // namespace
+
+void saveGraphDialog(Session& session, GraphState& state) {
+    GraphicsDevice& screen = state.screen;
+    const GraphColors& colors = state.colors;
+
+    screen.setTextStyle(TextFont::defaultFont, 1);
+    screen.setTextJustify(TextJustify::left, TextJustify::bottom);
+    state.marginX = 0;
+    state.marginY = 0;
+    const int promptX = state.device.maxX / 6;
+    const int lineY = state.device.maxY - screen.textHeight("P");
     screen.setColor(colors.text);
-    screen.outTextXY(centreX, lineY, kWriteFailed);
-    readGraphKey(session, state);
+    screen.outTextXY(promptX, lineY, kNamePrompt);
+
+    std::string typed(kNameBuffer, ' ');
+    const KeyWait wait(session, "Enter the filename to save :");
+    if (editGraphLine(session, state, typed, promptX + screen.textWidth(kNamePrompt), lineY, colors.background,
+                      colors.text, kNameLength) != 0) {
+        return;
+    }
+    const std::string name = fileNameOf(typed.substr(0, kNameLength));
+    screen.setColor(colors.background);
+    screen.outTextXY(promptX, lineY, kNamePrompt);
+
+    screen.setTextJustify(TextJustify::center, TextJustify::center);
+    const NameState existing = nameState(name);
+    if (mayWrite(session, state, name, existing, lineY)) writePicture(session, state, name, existing, lineY);
 }

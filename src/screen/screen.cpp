@@ -8,6 +8,7 @@
 
 #include "screen/console.h"
 #include "screen/cp437.h"
+#include "screen/line_cursor.h"
 #include "screen/text_util.h"
 #include "screen/unicode.h"
 
@@ -216,11 +217,24 @@ int lineExit(KeyCode key) {
     }
 }
 
-// The line's UTF-8 bytes without its trailing blanks.
-std::size_t usedBytes(const std::u32string& line) {
-    std::size_t end = line.size();
-    while (end > 0 && line[end - 1] == U' ') --end;
-    return encodeUtf8(std::u32string_view(line).substr(0, end)).size();
+// The buffer's first `bytes` bytes as a line of cells: plain text a byte a
+// cell, kept as it is; UTF-8 text decoded, its unused end blank.
+std::u32string lineOf(const char* buffer, std::size_t bytes, bool utf8) {
+    std::u32string line;
+    if (utf8) {
+        line = decodeUtf8(std::string_view(buffer, strnlen(buffer, bytes)));
+    } else {
+        for (std::size_t i = 0; i < bytes; ++i) line += static_cast<char32_t>(static_cast<unsigned char>(buffer[i]));
+    }
+    line.resize(bytes, U' ');
+    return line;
+}
+
+// UTF-8 text goes back whole, its unused end blank.
+void storeUtf8(char* buffer, const std::u32string& line, std::size_t bytes) {
+    std::string encoded = encodeUtf8(line).substr(0, usedUtf8Bytes(line));
+    encoded.resize(bytes, ' ');
+    std::memcpy(buffer, encoded.data(), bytes);
 }
 
 }  // namespace
@@ -240,68 +254,22 @@ int inputLine(Screen& screen, char* buffer, std::uint8_t attribute, RowSpan fiel
     }
     const bool utf8 = text == LineText::utf8;
     const auto bytes = static_cast<std::size_t>(width - 1);
-    // One character a cell. Plain text keeps every byte as it is, typed over
-    // or not; UTF-8 text is decoded, and written back whole when the editor
-    // is left, its unused end blank.
-    std::u32string line;
-    if (utf8) {
-        line = decodeUtf8(std::string_view(buffer, strnlen(buffer, bytes)));
-    } else {
-        for (std::size_t i = 0; i < bytes; ++i) line += static_cast<char32_t>(static_cast<unsigned char>(buffer[i]));
-    }
-    line.resize(bytes, U' ');
-    auto store = [&] {
-        if (!utf8) return;
-        std::string encoded = encodeUtf8(line).substr(0, usedBytes(line));
-        encoded.resize(bytes, ' ');
-        std::memcpy(buffer, encoded.data(), bytes);
-    };
-    auto put = [&](int at, char32_t character) {
-        line[static_cast<std::size_t>(at)] = character;
-        if (!utf8) buffer[at] = static_cast<char>(character);
-    };
-    TextScreen& video = screen.video();
-    int p = 0;
-    setCursorPosition(screen, row, column, 0);
+    // Plain text is kept in step with the buffer, a byte a cell; UTF-8 text
+    // is written back when the editor is left.
+    InputLineCursor cursor(lineOf(buffer, bytes, utf8), utf8, bytes);
     for (;;) {
+        setCursorPosition(screen, row, column + static_cast<int>(cursor.position()), 0);
         const KeyCode key = readKey(screen);
         if (const int exit = lineExit(key); exit != 2) {
-            store();
+            if (utf8) storeUtf8(buffer, cursor.line(), bytes);
             return leaveLine(screen, saved, exit);
         }
-        switch (key) {
-            case Key::Backspace:
-                if (p >= 1) {
-                    --p;
-                    setCursorPosition(screen, row, column + p, 0);
-                    video.cell(row, column + p) = Cell{U' ', attribute};
-                    put(p, U' ');
-                }
-                break;
-            case Key::Left:
-                if (p >= 1) setCursorPosition(screen, row, column + --p, 0);
-                break;
-            case Key::Right:
-                if (p < width - 2) setCursorPosition(screen, row, column + ++p, 0);
-                break;
-            default: {
-                // Plain text takes the printable ASCII characters only.
-                const char32_t character = utf8 ? typedCharacter(key) : (key < 0x10000 ? (key & 0xFF) : 0);
-                if (p >= width - 1 || character == 0 || (!utf8 && (character < 0x20 || character > 0x7E))) break;
-                const char32_t before = line[static_cast<std::size_t>(p)];
-                line[static_cast<std::size_t>(p)] = character;
-                if (utf8 && usedBytes(line) > bytes) {
-                    // The text's bytes would not fit the buffer.
-                    line[static_cast<std::size_t>(p)] = before;
-                    refusalBeep(screen);
-                    break;
-                }
-                put(p, character);
-                video.cell(row, column + p) = Cell{shownCharacter(character), attribute};
-                ++p;
-                setCursorPosition(screen, row, column + p, 0);
-                break;
-            }
-        }
+        const LineKeyEffect effect = cursor.press(key);
+        if (effect.refused) refusalBeep(screen);
+        if (!effect.changed) continue;
+        const char32_t character = cursor.line()[effect.changedAt];
+        const int at = column + static_cast<int>(effect.changedAt);
+        screen.video().cell(row, at) = Cell{shownCharacter(character), attribute};
+        if (!utf8) buffer[effect.changedAt] = static_cast<char>(character);
     }
 }

@@ -313,7 +313,7 @@ TEST_F(FieldOrderTest, ChangeOrderCommandSetsTheFormsFields) {
         RecordCache cache;
         std::int16_t insert = 0;
         blankRecord(window.table);
-        runRecordForm(session, window.table, cache, 6, recordFormColours(session), insert, window.fieldOrder, 0);
+        runRecordForm(session, FormRecord{window.table, cache, window.fieldOrder, 0}, 6, recordFormColours(session), insert);
         const TextScreen& screen = console.seen[0];
         EXPECT_EQ(textAt(screen, 8, 32, 6), "THIRD ");
         EXPECT_EQ(textAt(screen, 9, 32, 6), "FIRST ");

@@ -86,7 +86,7 @@ std::vector<std::int16_t> allFields(const TableFile& table) {
 KeyCode runForm(Session& session, FormTable& t, std::int32_t record, std::int16_t& insert) {
     if (record > 0) fetchRecord(t.table, t.cache, static_cast<std::uint32_t>(record));
     const std::vector<std::int16_t> fields = allFields(t.table);
-    return runRecordForm(session, t.table, t.cache, 6, testColours(), insert, fields, record);
+    return runRecordForm(session, FormRecord{t.table, t.cache, fields, record}, 6, testColours(), insert);
 }
 
 KeyCode runForm(Session& session, FormTable& t, std::int32_t record) {
@@ -179,7 +179,7 @@ TEST_F(RecordFormTest, NormalisedWhenLeft) {
         {{"Q", 'N', 5}, "     ", "12345", "12345"},
         {{"Q", 'N', 5}, "     ", " 007 ", "  007"},
         {{"Q", 'N', 5}, "  -42", "  -42", "  -42"},
-        {{"Q", 'N', 5}, "  -  ", "  -  ", "     "},
+        {{"Q", 'N', 5}, "  -  ", "  -  ", "    0"},  // a sign without digits is 0
         // Dates: month capped at 12, day at 31, the century kept.
         {{"D", 'D', 8}, "19900315", "031590", "19900315"},
         {{"D", 'D', 8}, "19900315", "131590", "19901215"},
@@ -301,7 +301,7 @@ TEST_F(RecordFormTest, FieldLongerThan70IsRefused) {
     console.addKeys("<Esc>");
     const std::vector<std::int16_t> shortOnly = {0};
     std::int16_t insert = 0;
-    EXPECT_EQ(runRecordForm(session, t.table, t.cache, 6, testColours(), insert, shortOnly, 1), Key::Esc);
+    EXPECT_EQ(runRecordForm(session, FormRecord{t.table, t.cache, shortOnly, 1}, 6, testColours(), insert), Key::Esc);
 }
 
 TEST_F(RecordFormTest, FieldOf70UsesTheWholeWidth) {
@@ -412,7 +412,7 @@ TEST_F(RecordFormTest, TypingByType) {
         {{"P", 'N', 7, 2}, "  12.34", "<Right><Right><Right><Right>5 ", "  12.50"},
         {{"P", 'N', 7, 2}, "       ", "", "       "},  // passed over: kept
         {{"P", 'N', 7, 2}, "       ", "<Del>", "       "},
-        {{"P", 'N', 7, 2}, "  12.50", "a-.", "  12.50"},  // refused characters
+        {{"P", 'N', 7, 2}, "  12.50", "a+E", "  12.50"},  // refused characters
         {{"Q", 'N', 5}, "   42", "4 2  ", "    4"},
         {{"D", 'D', 8}, "19900315", "13", "19901215"},
         {{"D", 'D', 8}, "19900315", "<Right><Right>45", "19900331"},
@@ -432,6 +432,63 @@ TEST_F(RecordFormTest, TypingByType) {
         EXPECT_EQ(t.field(1), c.result) << c.stored << " " << c.keys;
         EXPECT_EQ(t.fileRecord(1), std::string(" ") + c.result) << c.stored << " " << c.keys;
     }
+}
+
+// A minus sign and a point typed into a number (then F10): "-" in the
+// integer part makes the number negative, "." right-aligns what the integer
+// part holds before the cursor and moves on to the first decimal. Where they
+// mean nothing, they are refused as before (or typed, in text).
+TEST_F(RecordFormTest, SignsAndPointsTypedIntoNumbers) {
+    struct Case {
+        FieldSpec field;
+        const char* stored;
+        const char* keys;
+        const char* result;
+    } cases[] = {
+        {{"P", 'N', 7, 2}, "  12.50", "20.5", "  20.50"},
+        {{"P", 'N', 7, 2}, "  12.50", "-5.5", "  -5.50"},
+        {{"P", 'N', 7, 2}, "  12.50", "-5.", "  -5.50"},
+        {{"P", 'N', 7, 2}, "  12.50", ".25", "   0.25"},
+        {{"P", 'N', 7, 2}, "  12.50", "-.5", "  -0.50"},
+        {{"P", 'N', 7, 2}, "  12.50", "<Right><Right><Right>-", "   1.50"},  // a sign after digits ends them
+        {{"P", 'N', 7, 2}, "       ", "-", "   0.00"},
+        {{"P", 'N', 7, 2}, "       ", "-0.", "   0.00"},
+        {{"P", 'N', 7, 2}, "       ", "1234.", "1234.00"},
+        {{"P", 'N', 7, 2}, "       ", "-12", " -12.00"},
+        {{"P", 'N', 7, 2}, "  12.50", "<Ins>7.", "   7.25"},  // inserting pushes the fraction on too
+        // In the fraction neither means anything.
+        {{"P", 'N', 7, 2}, "  12.50", "<Right><Right><Right><Right>-.9", "  12.90"},
+        // Without decimals: "-" makes the number negative, "." is refused.
+        {{"Q", 'N', 5}, "   42", "-7", "   -7"},
+        {{"Q", 'N', 5}, "   42", "-", "    0"},
+        {{"Q", 'N', 5}, "     ", "-0", "    0"},
+        {{"Q", 'N', 5}, "   42", ".7", "    7"},
+        {{"Q", 'N', 5}, "   42", "1.5", "   15"},
+        // Dates and logicals refuse both; text takes them as typed.
+        {{"D", 'D', 8}, "19900315", "-.", "19900315"},
+        {{"L", 'L', 1}, "T", "-", "T"},
+        {{"L", 'L', 1}, "T", ".", "T"},
+        {{"C", 'C', 4}, "abcd", "-.", "-.cd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " " + c.keys);
+        FormTable t({c.field}, {std::string(" ") + c.stored});
+        ASSERT_TRUE(t.opened);
+        WatchingConsole console(std::string(c.keys) + "<F10>");
+        Session session(console);
+        EXPECT_EQ(runForm(session, t, 1), Key::F10);
+        EXPECT_EQ(t.fileRecord(1), std::string(" ") + c.result);
+    }
+    // The point shows what was typed right-aligned at once, the cursor on the
+    // first decimal.
+    FormTable t({{"P", 'N', 7, 2}}, {"   12.50"});
+    ASSERT_TRUE(t.opened);
+    WatchingConsole console("-5.<Esc>");
+    Session session(console);
+    EXPECT_EQ(runForm(session, t, 1), Key::Esc);
+    const int valueColumn = (63 - 7) / 2 + 13;
+    EXPECT_EQ(textAt(console.seen.back(), 8, valueColumn, 7), "  -5.50");
+    EXPECT_EQ(console.seen.back().cursorColumn, valueColumn + 5);
 }
 
 // What the form shows of a stored field, and what it stores after the keys
@@ -820,7 +877,7 @@ TEST_F(RecordFormTest, FailedReadKeepsTheRecordOnTheForm) {
     Session session(console);
     std::int16_t insert = 0;
     const std::vector<std::int16_t> fields = {0};
-    EXPECT_EQ(runRecordForm(session, table, cache, 6, testColours(), insert, fields, 2), Key::F10);
+    EXPECT_EQ(runRecordForm(session, FormRecord{table, cache, fields, 2}, 6, testColours(), insert), Key::F10);
     EXPECT_TRUE(anyScreenShows(console.seen, "Error reading the database file"));
     releaseRecordCache(cache);
     closeTable(table, LocalClock());
