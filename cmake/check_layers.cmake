@@ -4,19 +4,21 @@
 # The layers, lowest first: table and screen; ui; print; browse; query,
 # stats, files and graph (side by side); app. platform implements the doors
 # of every layer below app. A file may include its own layer's headers and
-# those of the layers its layer is allowed below.
+# those of the layers its layer is allowed below. base holds dependency-free
+# helpers (headers only) that every layer may use.
 
-set(allowed_table table)
-set(allowed_screen screen)
-set(allowed_ui ui screen table)
-set(allowed_print print ui screen table)
-set(allowed_browse browse print ui screen table)
+set(allowed_base base)
+set(allowed_table table base)
+set(allowed_screen screen base)
+set(allowed_ui ui screen table base)
+set(allowed_print print ui screen table base)
+set(allowed_browse browse print ui screen table base)
 foreach(side query stats files graph)
-    set(allowed_${side} ${side} browse print ui screen table)
+    set(allowed_${side} ${side} browse print ui screen table base)
 endforeach()
-set(allowed_app app query stats files graph browse print ui screen table)
-set(allowed_platform platform query stats files graph browse print ui screen table)
-set(layers table screen ui print browse query stats files graph app platform)
+set(allowed_app app query stats files graph browse print ui screen table base)
+set(allowed_platform platform query stats files graph browse print ui screen table base)
+set(layers base table screen ui print browse query stats files graph app platform)
 
 set(violations "")
 foreach(layer ${layers})

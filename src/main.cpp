@@ -41,6 +41,25 @@ bool noColourWanted() {
     return value != nullptr && value[0] != '\0';
 }
 
+// The doors both kinds of run give the session: the drive letters, the print
+// destination, the free-memory figure and the graphs' font.
+struct SystemDoors {
+    SystemDriveMap drives;
+    SpoolPrinter printer{printerDestination(std::getenv("TABULON_PRINTER"))};
+    // Without the font the graphs report that graphics cannot start.
+    std::unique_ptr<FreeTypeFont> sansSerif = FreeTypeFont::open();
+
+    // Gives them, and the presenter that shows the graphs, to the session.
+    void connect(Session& session, GraphicsPresenter& presenter) {
+        session.drives = &drives;
+        session.printer = &printer;
+        session.freeMemory = availableMemory;
+        session.graphs.font = sansSerif.get();
+        session.graphs.presenter = &presenter;
+        if (const char* adapter = std::getenv("TABULON_GRAPHICS")) session.graphs.adapterVariable = adapter;
+    }
+};
+
 // The program run on a key script: no terminal is needed and none is
 // touched. The keys are read and checked before anything runs.
 int runScripted(const OptionChoice& option) {
@@ -60,19 +79,12 @@ int runScripted(const OptionChoice& option) {
     // first start; NO_COLOR is the one sign of that here.
     ScriptConsole console("", noColourWanted() ? VideoMode::monochromeText : VideoMode::colourText);
     for (const KeyCode key : keys) console.addKey(key);
-    SystemDriveMap drives;
-    SpoolPrinter printer(printerDestination(std::getenv("TABULON_PRINTER")));
+    SystemDoors doors;
     Session session(console);
-    session.drives = &drives;
-    session.printer = &printer;
-    session.freeMemory = availableMemory;
     // Graphs are drawn and saved as interactively; the pictures are shown to
     // nobody.
-    const std::unique_ptr<FreeTypeFont> sansSerif = FreeTypeFont::open();
     HeadlessPresenter presenter;
-    session.graphs.font = sansSerif.get();
-    session.graphs.presenter = &presenter;
-    if (const char* adapter = std::getenv("TABULON_GRAPHICS")) session.graphs.adapterVariable = adapter;
+    doors.connect(session, presenter);
 
     // SIGTERM, SIGHUP and SIGINT end a scripted run as the quit command does.
     struct sigaction request {};
@@ -89,6 +101,53 @@ int runScripted(const OptionChoice& option) {
 
     const int status = runScriptedStartup(session, option.editorArguments);
     if (option.printScreen) std::fputs(screenText(console.shownScreen()).c_str(), stdout);
+    if (!session.finalMessage.empty()) std::fputs(session.finalMessage.c_str(), stdout);
+    return status;
+}
+
+// The program run on the terminal.
+int runOnTerminal(const OptionChoice& option) {
+    if (!haveTextTerminal()) {
+        std::fputs("This program must be used in text mode\n", stderr);
+        return ExitStatus::notTextMode;
+    }
+    std::unique_ptr<NcursesConsole> terminal = openTerminalConsole();
+    if (!terminal) {
+        std::fputs("This program must be used in text mode\n", stderr);
+        return ExitStatus::notTextMode;
+    }
+    std::atexit(restoreTerminalAtExit);
+    SystemDoors doors;
+    Session session(*terminal);
+    ChafaPresenter presenter(terminal.get(), STDOUT_FILENO, choosePictureProtocol());
+    doors.connect(session, presenter);
+
+    // SIGTERM, SIGHUP and SIGINT end the program as the quit command does. No
+    // box can wait for a key here: a table that could not be closed cleanly
+    // is reported on standard error once the terminal is given back.
+    // The handler runs inside the console, so the console is shut down here,
+    // never destroyed: the handler's own captures live in it.
+    NcursesConsole* const console = terminal.get();
+    terminal->setTerminationHandler([&session, &presenter, console] {
+        closeAllTables(session);
+        restoreUserScreen(session);
+        console->present(session.video());
+        presenter.end();
+        console->shutdown();
+        if (!session.finalMessage.empty()) std::fputs(session.finalMessage.c_str(), stdout);
+        if (session.closeFailed) {
+            std::fprintf(stderr, "tabulon: %s\n", errorMessageText(Error::tableWrite));
+            std::exit(ExitStatus::closeFailed);
+        }
+        std::exit(ExitStatus::normal);
+    });
+
+    const int status = runStartup(session, option.editorArguments);
+    terminal->present(session.video());
+    // Gives the terminal back as it was before the program started, then
+    // prints what was kept for after it.
+    presenter.end();
+    terminal.reset();
     if (!session.finalMessage.empty()) std::fputs(session.finalMessage.c_str(), stdout);
     return status;
 }
@@ -118,61 +177,5 @@ int main(int argc, char** argv) {
     // written, the terminal left in raw mode). Programs started from here get
     // the signal's default back.
     std::signal(SIGXFSZ, SIG_IGN);
-    if (option.scripted()) return runScripted(option);
-
-    if (!haveTextTerminal()) {
-        std::fputs("This program must be used in text mode\n", stderr);
-        return ExitStatus::notTextMode;
-    }
-    std::unique_ptr<NcursesConsole> terminal = openTerminalConsole();
-    if (!terminal) {
-        std::fputs("This program must be used in text mode\n", stderr);
-        return ExitStatus::notTextMode;
-    }
-    std::atexit(restoreTerminalAtExit);
-    SystemDriveMap drives;
-    SpoolPrinter printer(printerDestination(std::getenv("TABULON_PRINTER")));
-    Session session(*terminal);
-    session.drives = &drives;
-    session.printer = &printer;
-    session.freeMemory = availableMemory;
-    // Without the font the graphs report that graphics cannot start.
-    const std::unique_ptr<FreeTypeFont> sansSerif = FreeTypeFont::open();
-    ChafaPresenter presenter(terminal.get(), STDOUT_FILENO, choosePictureProtocol());
-    session.graphs.font = sansSerif.get();
-    session.graphs.presenter = &presenter;
-    if (const char* adapter = std::getenv("TABULON_GRAPHICS")) session.graphs.adapterVariable = adapter;
-
-    // Gives the terminal back as it was before the program started, then
-    // prints what was kept for after it.
-    const auto releaseTerminal = [&terminal, &session, &presenter] {
-        presenter.end();
-        terminal.reset();
-        if (!session.finalMessage.empty()) std::fputs(session.finalMessage.c_str(), stdout);
-    };
-
-    // SIGTERM, SIGHUP and SIGINT end the program as the quit command does. No
-    // box can wait for a key here: a table that could not be closed cleanly
-    // is reported on standard error once the terminal is given back.
-    // The handler runs inside the console, so the console is shut down here,
-    // never destroyed: the handler's own captures live in it.
-    NcursesConsole* const console = terminal.get();
-    terminal->setTerminationHandler([&session, &presenter, console] {
-        closeAllTables(session);
-        restoreUserScreen(session);
-        console->present(session.video());
-        presenter.end();
-        console->shutdown();
-        if (!session.finalMessage.empty()) std::fputs(session.finalMessage.c_str(), stdout);
-        if (session.closeFailed) {
-            std::fprintf(stderr, "tabulon: %s\n", errorMessageText(Error::tableWrite));
-            std::exit(ExitStatus::closeFailed);
-        }
-        std::exit(ExitStatus::normal);
-    });
-
-    const int status = runStartup(session, option.editorArguments);
-    terminal->present(session.video());
-    releaseTerminal();
-    return status;
+    return option.scripted() ? runScripted(option) : runOnTerminal(option);
 }

@@ -188,10 +188,8 @@ int runKeys(Session& session, std::string_view keys) {
     try {
         return runCommandLoop(session);
     } catch (const KeyScriptExhausted&) {
-        // The keys ran out while the program waited for another one. The
-        // tables close first, so that no error box waits for a key.
-        closeAllTables(session);
-        if (session.currentTableWindow().window != nullptr) closeAllWindows(session);
+        // The keys ran out while the program waited for another one.
+        closeTablesThenWindows(session);
         closeGraphics(session);
         session.exitStatus = ExitStatus::normal;
         return session.endStatus();

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
 #include "app/command_loop.h"
 #include "app/config_file.h"
 #include "app/help_screen.h"
@@ -243,8 +244,7 @@ const CommandRow* rowAfterPrefix(CommandTable table, ItemKind kind, KeyCode key)
 }
 
 char prefixedLetter(const CommandRow& row) {
-    const char c = static_cast<char>(row.keys[0] & 0xFF);
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    return asciiUpper(static_cast<char>(row.keys[0] & 0xFF));
 }
 
 int registerCommandMenus(Ui& ui, CommandTable table) {

@@ -190,11 +190,8 @@ int runScriptedStartup(Session& session, const std::vector<std::string>& argumen
     try {
         status = runStartup(session, arguments, environment);
     } catch (const KeyScriptExhausted& ended) {
-        // The keys ran out while the program waited for another one: the
-        // tables are closed as on quitting, before their windows, so that no
-        // box waits for a key nobody will type.
-        closeAllTables(session);
-        if (session.currentTableWindow().window != nullptr) closeAllWindows(session);
+        // The keys ran out while the program waited for another one.
+        closeTablesThenWindows(session);
         if (ended.wait.empty()) {
             // In the editor, or at a box that any key closes: the status
             // start-up or the command loop keeps for where it stood.

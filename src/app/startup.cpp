@@ -6,6 +6,7 @@
 #include <new>
 #include <system_error>
 
+#include "base/ascii.h"
 #include "app/command_loop.h"
 #include "app/config_file.h"
 #include "app/title_screen.h"
@@ -104,6 +105,33 @@ bool isSwitch(const std::string& argument) {
     return findTableFile(argument, commandLineTableName(argument)).empty();
 }
 
+// The arguments (the program's name first) with "--" and a leading switch
+// taken out; the switch /MONO chooses the monochrome colours.
+std::vector<std::string> argumentsAfterSwitch(Session& session, const std::vector<std::string>& arguments) {
+    // "--" ends the options: the arguments after it are names, never
+    // switches. It is dropped here.
+    std::vector<std::string> left;
+    std::size_t firstName = arguments.size();
+    if (!arguments.empty()) left.push_back(arguments[0]);
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == "--" && firstName == arguments.size()) {
+            firstName = left.size();
+            continue;
+        }
+        left.push_back(arguments[i]);
+    }
+    // Only the first argument may be a switch; it goes whatever it says.
+    if (left.size() > 1 && firstName > 1 && isSwitch(left[1])) {
+        const std::string option = asciiUpperText(left[1]);
+        if (option == "/MONO") {
+            session.monochromeDisplay = true;
+            session.colors.applyMonoSwitch();
+        }
+        left.erase(left.begin() + 1);
+    }
+    return left;
+}
+
 }  // namespace
 
 std::string commandLineTableName(std::string_view argument) { return withTableExtension(argument); }
@@ -130,30 +158,7 @@ int runStartup(Session& session, const std::vector<std::string>& arguments, cons
 
     if (const int status = readOrCreateConfiguration(session); status != 0) return leave(session, status);
 
-    // "--" ends the options: the arguments after it are names, never
-    // switches. It is dropped here.
-    std::vector<std::string> left;
-    std::size_t firstName = arguments.size();
-    if (!arguments.empty()) left.push_back(arguments[0]);
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        if (arguments[i] == "--" && firstName == arguments.size()) {
-            firstName = left.size();
-            continue;
-        }
-        left.push_back(arguments[i]);
-    }
-    // Only the first argument may be a switch; it goes whatever it says.
-    if (left.size() > 1 && firstName > 1 && isSwitch(left[1])) {
-        std::string option = left[1];
-        for (char& c : option) {
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        }
-        if (option == "/MONO") {
-            session.monochromeDisplay = true;
-            session.colors.applyMonoSwitch();
-        }
-        left.erase(left.begin() + 1);
-    }
+    const std::vector<std::string> left = argumentsAfterSwitch(session, arguments);
 
     clearRect(session, 0, 0, 24, 79);
     drawTitle(session);
@@ -192,4 +197,9 @@ void closeAllTables(Session& session) {
     for (TableWindow& window : session.tableWindows) {
         if (closeTable(window.table, session.clock()) != TableStatus::ok) session.closeFailed = true;
     }
+}
+
+void closeTablesThenWindows(Session& session) {
+    closeAllTables(session);
+    if (session.currentTableWindow().window != nullptr) closeAllWindows(session);
 }

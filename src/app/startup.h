@@ -44,3 +44,7 @@ int runEditor(Session& session);
 // header that cannot be rewritten sets session.closeFailed; no message is
 // shown (the caller may have no screen left to show it on).
 void closeAllTables(Session& session);
+
+// Ends a run whose keys ran out: the tables are closed as on quitting, before
+// their windows, so that no error box waits for a key nobody will type.
+void closeTablesThenWindows(Session& session);

@@ -106,15 +106,52 @@ std::string fieldOrderLine(int mark, const FieldDescriptor& field) {
     return prefix + fieldName(field);
 }
 
-int chooseFieldOrder(Ui& ui, const TableFile& table, bool required, std::vector<std::int16_t>& list) {
-    const int fieldCount = table.fieldCount;
+namespace {
+
+// The mark of every field (its place in the order from 1, 0 for none) as the
+// list gives them; chosen is the number marked.
+std::vector<int> marksOfList(const std::vector<std::int16_t>& list, int fieldCount, int& chosen) {
     std::vector<int> marks(static_cast<std::size_t>(fieldCount), 0);
-    int chosen = 0;
+    chosen = 0;
     for (const std::int16_t field : list) {
         // A field listed twice, or one the table does not have, is not marked again.
         if (field < 0 || field >= fieldCount || marks[static_cast<std::size_t>(field)] != 0) continue;
         marks[static_cast<std::size_t>(field)] = ++chosen;
     }
+    return marks;
+}
+
+// Marks an unmarked field as the last of the order; unmarks a marked one, the
+// fields after it moving up one place.
+void toggleMark(std::vector<int>& marks, int field, int& chosen) {
+    int& mark = marks[static_cast<std::size_t>(field)];
+    if (mark == 0) {
+        mark = ++chosen;
+        return;
+    }
+    const int removed = mark;
+    for (int& other : marks) {
+        if (other > removed) --other;
+    }
+    mark = 0;
+    --chosen;
+}
+
+// The fields in the order of their marks.
+std::vector<std::int16_t> orderOfMarks(const std::vector<int>& marks, int chosen) {
+    std::vector<std::int16_t> order(static_cast<std::size_t>(chosen));
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        if (marks[i] > 0) order[static_cast<std::size_t>(marks[i] - 1)] = static_cast<std::int16_t>(i);
+    }
+    return order;
+}
+
+}  // namespace
+
+int chooseFieldOrder(Ui& ui, const TableFile& table, bool required, std::vector<std::int16_t>& list) {
+    const int fieldCount = table.fieldCount;
+    int chosen = 0;
+    std::vector<int> marks = marksOfList(list, fieldCount, chosen);
 
     const std::uint8_t help = attr(ui.colors.helpLine);
     auto blankHint = [&] { putString(ui, std::string(67, ' '), help, kHintRow, 0); };
@@ -146,17 +183,7 @@ int chooseFieldOrder(Ui& ui, const TableFile& table, bool required, std::vector<
     for (;;) {
         const int result = runList(ui, *window, selection);
         if (result >= 0) {
-            int& mark = marks[static_cast<std::size_t>(result)];
-            if (mark == 0) {
-                mark = ++chosen;
-            } else {
-                const int removed = mark;
-                for (int& other : marks) {
-                    if (other > removed) --other;
-                }
-                mark = 0;
-                --chosen;
-            }
+            toggleMark(marks, result, chosen);
             int first = window->firstVisible;
             if (result < fieldCount - 1) {
                 selection = result + 1;
@@ -168,12 +195,7 @@ int chooseFieldOrder(Ui& ui, const TableFile& table, bool required, std::vector<
                 showError(ui, Error::noFieldSelected, ui.colors.errorMessage);
                 continue;
             }
-            std::vector<std::int16_t> order(static_cast<std::size_t>(chosen));
-            for (int i = 0; i < fieldCount; ++i) {
-                const int mark = marks[static_cast<std::size_t>(i)];
-                if (mark > 0) order[static_cast<std::size_t>(mark - 1)] = static_cast<std::int16_t>(i);
-            }
-            list = std::move(order);
+            list = orderOfMarks(marks, chosen);
             closePopup(window);
             blankHint();
             return 0;

@@ -8,18 +8,6 @@
 
 namespace {
 
-// Trailing blanks removed, ASCII letters in upper case.
-std::string trimmedUpper(std::string_view typed) {
-    std::size_t end = typed.find_last_not_of(' ');
-    std::string name(end == std::string_view::npos ? std::string_view() : typed.substr(0, end + 1));
-    for (char& c : name) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return name;
-}
-
 bool namesDirectory(const std::string& name) {
     std::error_code error;
     return std::filesystem::is_directory(pathForNewFile(name), error);

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/ascii.h"
 #include "files/copy_structure.h"
 #include "table/file_io.h"
 
@@ -19,7 +20,7 @@ namespace {
 constexpr std::array<unsigned char, 256> foldTable = [] {
     std::array<unsigned char, 256> table{};
     for (int c = 0; c < 256; ++c) {
-        table[static_cast<std::size_t>(c)] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        table[static_cast<std::size_t>(c)] = static_cast<unsigned char>(asciiUpper(c));
     }
     return table;
 }();
@@ -573,6 +574,64 @@ int nextSortedRecord(SortState& sort, const char*& record) {
     return 0;
 }
 
+namespace {
+
+// Reads records blockBegin to blockEnd (indexes from 0) into the sort and
+// finishes its runs. 0, or the error code of the sort command.
+int sortBlock(SortState& sort, TableFile& source, RecordCache& cache, std::uint32_t blockBegin, std::uint32_t blockEnd) {
+    for (std::uint64_t index = blockBegin; index <= blockEnd; ++index) {
+        // Index 0xFFFFFFFF has no record number: 0 is refused as out of range.
+        std::uint32_t n = index < UINT32_MAX ? static_cast<std::uint32_t>(index + 1) : 0;
+        int status = fetchRecord(source, cache, n);
+        if (status != TableStatus::ok) {
+            return tableErrorCode(status, false);
+        }
+        if (addRecord(sort, source.record.data()) != 0) {
+            return FilesError::workFileFailed;
+        }
+    }
+    int finished = finishRecords(sort);
+    if (finished != 0) {
+        return finished < 0 ? FilesError::noMemory : FilesError::workFileFailed;
+    }
+    return 0;
+}
+
+// Appends the sorted records to the new table a batch at a time: one write
+// per batch. 0, or the error code of the sort command.
+int writeSortedRecords(SortState& sort, TableFile& created) {
+    const std::size_t length = created.record.size();
+    const std::uint32_t batchRecords = static_cast<std::uint32_t>(std::max<std::size_t>(1, (1u << 20) / length));
+    std::vector<char> batch;
+    std::uint32_t batched = 0;
+    try {
+        batch.resize(batchRecords * length);
+    } catch (const std::bad_alloc&) {
+        return FilesError::noMemory;
+    }
+    const auto flush = [&] {
+        const bool ok = batched == 0 || appendRecords(created, batch.data(), batched) == TableStatus::ok;
+        batched = 0;
+        return ok;
+    };
+    for (;;) {
+        const char* record = nullptr;
+        if (nextSortedRecord(sort, record) != 0) {
+            return FilesError::workFileFailed;
+        }
+        if (record == nullptr) {
+            break;
+        }
+        std::memcpy(batch.data() + static_cast<std::size_t>(batched) * length, record, length);
+        if (++batched == batchRecords && !flush()) {
+            return FilesError::writeFailed;
+        }
+    }
+    return flush() ? 0 : FilesError::writeFailed;
+}
+
+}  // namespace
+
 int sortBlockIntoTable(TableFile& source, RecordCache& cache, std::uint32_t blockBegin, std::uint32_t blockEnd,
                        const std::vector<SortKey>& keys, const std::string& newName, std::size_t workAreaBytes,
                        const Clock& clock, SortStatistics* statistics, NewTablePlacement placement) {
@@ -589,20 +648,8 @@ int sortBlockIntoTable(TableFile& source, RecordCache& cache, std::uint32_t bloc
     if (beginSort(sort, source.header.recordLength, keys, workAreaBytes, directoryForNewFile(newName)) != 0) {
         return done(FilesError::noMemory);
     }
-    for (std::uint64_t index = blockBegin; index <= blockEnd; ++index) {
-        // Index 0xFFFFFFFF has no record number: 0 is refused as out of range.
-        std::uint32_t n = index < UINT32_MAX ? static_cast<std::uint32_t>(index + 1) : 0;
-        int status = fetchRecord(source, cache, n);
-        if (status != TableStatus::ok) {
-            return done(tableErrorCode(status, false));
-        }
-        if (addRecord(sort, source.record.data()) != 0) {
-            return done(FilesError::workFileFailed);
-        }
-    }
-    int finished = finishRecords(sort);
-    if (finished != 0) {
-        return done(finished < 0 ? FilesError::noMemory : FilesError::workFileFailed);
+    if (const int code = sortBlock(sort, source, cache, blockBegin, blockEnd); code != 0) {
+        return done(code);
     }
     // Only now, with every record read and the runs written, is an old file
     // of the new name replaced.
@@ -614,40 +661,9 @@ int sortBlockIntoTable(TableFile& source, RecordCache& cache, std::uint32_t bloc
     // Written in bulk: the record count goes into the header once, when the
     // table is closed, not after every record.
     created.deferCount = true;
-    // The sorted records go out a batch at a time: one write per batch.
-    const std::size_t length = created.record.size();
-    const std::uint32_t batchRecords = static_cast<std::uint32_t>(std::max<std::size_t>(1, (1u << 20) / length));
-    std::vector<char> batch;
-    std::uint32_t batched = 0;
-    try {
-        batch.resize(batchRecords * length);
-    } catch (const std::bad_alloc&) {
+    if (const int written = writeSortedRecords(sort, created); written != 0) {
         discardNewTable(created);
-        return done(FilesError::noMemory);
-    }
-    const auto flush = [&] {
-        const bool ok = batched == 0 || appendRecords(created, batch.data(), batched) == TableStatus::ok;
-        batched = 0;
-        return ok;
-    };
-    for (;;) {
-        const char* record = nullptr;
-        if (nextSortedRecord(sort, record) != 0) {
-            discardNewTable(created);
-            return done(FilesError::workFileFailed);
-        }
-        if (record == nullptr) {
-            break;
-        }
-        std::memcpy(batch.data() + static_cast<std::size_t>(batched) * length, record, length);
-        if (++batched == batchRecords && !flush()) {
-            discardNewTable(created);
-            return done(FilesError::writeFailed);
-        }
-    }
-    if (!flush()) {
-        discardNewTable(created);
-        return done(FilesError::writeFailed);
+        return done(written);
     }
     if (commitNewTable(created, clock, placement) != TableStatus::ok) {
         return done(FilesError::writeFailed);

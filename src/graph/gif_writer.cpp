@@ -6,6 +6,8 @@
 #include <new>
 #include <unistd.h>
 
+#include "table/file_io.h"
+
 namespace {
 
 constexpr std::size_t fileBufferSize = 16384;
@@ -31,21 +33,6 @@ std::uint8_t expand6(std::uint8_t v) { return static_cast<std::uint8_t>(4 * v + 
 void putWord(std::uint8_t* out, int value) {
     out[0] = static_cast<std::uint8_t>(value & 0xFF);
     out[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
-}
-
-// Writes all of it, going on after short writes and interrupted calls.
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t done = ::write(fd, data, size);
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (done == 0) return false;
-        data += done;
-        size -= static_cast<std::size_t>(done);
-    }
-    return true;
 }
 
 }  // namespace
@@ -102,7 +89,7 @@ void GifWriter::writeBytes(const void* data, std::size_t size) {
 
 void GifWriter::flushFile() {
     if (failed_ || buffered_ == 0) return;
-    if (!writeAll(file_.fd(), fileBuffer_.get(), buffered_)) failed_ = true;
+    if (writeAll(file_.fd(), fileBuffer_.get(), buffered_) != buffered_) failed_ = true;
     buffered_ = 0;
 }
 
@@ -287,6 +274,46 @@ void GifWriter::discard() {
     buffered_ = 0;
 }
 
+namespace {
+
+// The colour resolution the screen descriptor gives for the screen's driver;
+// 0 for a driver that has none.
+int colorResolutionOf(const GifScreen& screen) {
+    switch (screen.driver) {
+    case GifScreen::cga:
+    case GifScreen::egaMono:
+    case GifScreen::hercMono: return screen.bitsPerPixel;
+    case GifScreen::ega:
+    case GifScreen::ega64:
+    case GifScreen::vga: return std::max(screen.bitsPerPixel / 2, 1);
+    default: return 0;
+    }
+}
+
+// Pixel row r of the screen (row.size() pixels): from the Hercules memory, as
+// 0 and 1 on a monochrome screen, or as the colours read.
+void readScreenRow(const GifScreen& screen, int r, bool readMemory, bool monochrome, std::vector<std::uint8_t>& row) {
+    const int width = static_cast<int>(row.size());
+    if (readMemory) {
+        const std::size_t bytesPerRow = static_cast<std::size_t>(width) / 8;
+        const std::uint8_t* bytes = screen.herculesMemory.data() + static_cast<std::size_t>(r / 4) * bytesPerRow +
+                                    static_cast<std::size_t>(r % 4) * 8192;
+        for (int x = 0; x < width; ++x) {
+            const std::size_t byte = static_cast<std::size_t>(x) / 8;
+            // A width that is not a whole number of bytes has no memory
+            // behind its last pixels: they read as black.
+            row[static_cast<std::size_t>(x)] =
+                byte < bytesPerRow ? static_cast<std::uint8_t>((bytes[byte] >> (7 - x % 8)) & 1) : 0;
+        }
+    } else if (monochrome) {
+        for (int x = 0; x < width; ++x) row[static_cast<std::size_t>(x)] = screen.pixel(x, r) != 0 ? 1 : 0;
+    } else {
+        for (int x = 0; x < width; ++x) row[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(screen.pixel(x, r));
+    }
+}
+
+}  // namespace
+
 int saveGraphAsGif(const std::string& fileName, const GifScreen& screen, int progressRow,
                    const std::function<void(int row)>& advanceProgress, Placement placement) {
     const int width = screen.maxX + 1;
@@ -294,16 +321,8 @@ int saveGraphAsGif(const std::string& fileName, const GifScreen& screen, int pro
     if (width < 1 || width > 65535 || height < 1 || height > 65535) return GifStatus::badCall;
     if (screen.bitsPerPixel < 1 || screen.bitsPerPixel > 8 || screen.maxColor < 1) return GifStatus::badCall;
 
-    int colorResolution = 0;
-    switch (screen.driver) {
-    case GifScreen::cga:
-    case GifScreen::egaMono:
-    case GifScreen::hercMono: colorResolution = screen.bitsPerPixel; break;
-    case GifScreen::ega:
-    case GifScreen::ega64:
-    case GifScreen::vga: colorResolution = std::max(screen.bitsPerPixel / 2, 1); break;
-    default: return GifStatus::badCall;
-    }
+    const int colorResolution = colorResolutionOf(screen);
+    if (colorResolution == 0) return GifStatus::badCall;
 
     const bool readMemory = screen.driver == GifScreen::hercMono && !screen.herculesMemory.empty();
     const std::size_t bytesPerRow = static_cast<std::size_t>(width) / 8;
@@ -329,25 +348,7 @@ int saveGraphAsGif(const std::string& fileName, const GifScreen& screen, int pro
         if (result == GifStatus::ok)
             result = writer.putImageDescriptor(0, 0, width, height, false, screen.bitsPerPixel);
         for (int r = 0; r < height && result == GifStatus::ok; ++r) {
-            if (r + 2 < progressRow) {
-                if (readMemory) {
-                    const std::uint8_t* bytes = screen.herculesMemory.data() +
-                                                static_cast<std::size_t>(r / 4) * bytesPerRow +
-                                                static_cast<std::size_t>(r % 4) * 8192;
-                    for (int x = 0; x < width; ++x) {
-                        const std::size_t byte = static_cast<std::size_t>(x) / 8;
-                        // A width that is not a whole number of bytes has no memory
-                        // behind its last pixels: they read as black.
-                        row[static_cast<std::size_t>(x)] =
-                            byte < bytesPerRow ? static_cast<std::uint8_t>((bytes[byte] >> (7 - x % 8)) & 1) : 0;
-                    }
-                } else if (monochrome) {
-                    for (int x = 0; x < width; ++x) row[static_cast<std::size_t>(x)] = screen.pixel(x, r) != 0 ? 1 : 0;
-                } else {
-                    for (int x = 0; x < width; ++x)
-                        row[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(screen.pixel(x, r));
-                }
-            }
+            if (r + 2 < progressRow) readScreenRow(screen, r, readMemory, monochrome, row);
             if (r % 20 == 0 && advanceProgress) advanceProgress(r);
             result = writer.putRow(row);
         }

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/ascii.h"
 #include "browse/session.h"
 #include "browse/table_windows.h"
 #include "graph/gif_writer.h"
@@ -35,9 +36,7 @@ bool monochromeAdapter(const GraphDevice& device) {
 // in a three-letter extension.
 std::string fileNameOf(std::string name) {
     trimRight(name);
-    for (char& c : name) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    name = asciiUpperText(std::move(name));
     if (name.size() < 5 || name[name.size() - 4] != '.') name += ".GIF";
     return name;
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/ncurses_console.h"
+#include "table/file_io.h"
 
 extern char** environ;
 
@@ -116,6 +117,48 @@ const char* pictureProtocolName(PictureProtocol protocol) {
     return "symbols";
 }
 
+namespace {
+
+// The picture's indexed pixels as RGBA bytes.
+std::vector<std::uint8_t> rgbaOf(const GraphPicture& picture) {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 4);
+    for (std::size_t i = 0; i < picture.pixels.size() && i * 4 < rgba.size(); ++i) {
+        const std::uint8_t index = picture.pixels[i];
+        const Rgb colour = index < picture.palette.size() ? picture.palette[index] : Rgb{};
+        rgba[i * 4] = colour.red;
+        rgba[i * 4 + 1] = colour.green;
+        rgba[i * 4 + 2] = colour.blue;
+        rgba[i * 4 + 3] = 0xFF;
+    }
+    return rgba;
+}
+
+// What the canvas printed, placed at the top left of the screen, with the
+// colours reset after it.
+std::string placedOnScreen(std::string_view drawn, bool pixels) {
+    std::string bytes;
+    if (pixels) {
+        bytes = "\x1b[H";
+        bytes += drawn;
+    } else {
+        // Each row placed by itself: no line feed is ever sent.
+        int row = 1;
+        std::size_t start = 0;
+        while (start <= drawn.size()) {
+            std::size_t end = drawn.find('\n', start);
+            if (end == std::string_view::npos) end = drawn.size();
+            bytes += "\x1b[" + std::to_string(row) + ";1H";
+            bytes += drawn.substr(start, end - start);
+            ++row;
+            start = end + 1;
+        }
+    }
+    bytes += "\x1b[0m";
+    return bytes;
+}
+
+}  // namespace
+
 std::string renderPicture(const GraphPicture& picture, PictureProtocol protocol, const TerminalSize& size) {
     if (picture.width <= 0 || picture.height <= 0 || size.columns <= 0 || size.rows <= 0) return {};
     const bool pixels = protocol != PictureProtocol::symbols;
@@ -134,15 +177,7 @@ std::string renderPicture(const GraphPicture& picture, PictureProtocol protocol,
     chafa_calc_canvas_geometry(picture.width, picture.width * 3 / 4, &columns, &rows,
                                static_cast<float>(cellWidth) / static_cast<float>(cellHeight), TRUE, FALSE);
 
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 4);
-    for (std::size_t i = 0; i < picture.pixels.size() && i * 4 < rgba.size(); ++i) {
-        const std::uint8_t index = picture.pixels[i];
-        const Rgb colour = index < picture.palette.size() ? picture.palette[index] : Rgb{};
-        rgba[i * 4] = colour.red;
-        rgba[i * 4 + 1] = colour.green;
-        rgba[i * 4 + 2] = colour.blue;
-        rgba[i * 4 + 3] = 0xFF;
-    }
+    const std::vector<std::uint8_t> rgba = rgbaOf(picture);
 
     ChafaTermInfo* info = termInfoFor(protocol);
     ChafaCanvasConfig* config = chafa_canvas_config_new();
@@ -171,24 +206,7 @@ std::string renderPicture(const GraphPicture& picture, PictureProtocol protocol,
     GString* printed = chafa_canvas_print(canvas, info);
     const std::string_view drawn(printed->str, printed->len);
 
-    std::string bytes;
-    if (pixels) {
-        bytes = "\x1b[H";
-        bytes += drawn;
-    } else {
-        // Each row placed by itself: no line feed is ever sent.
-        int row = 1;
-        std::size_t start = 0;
-        while (start <= drawn.size()) {
-            std::size_t end = drawn.find('\n', start);
-            if (end == std::string_view::npos) end = drawn.size();
-            bytes += "\x1b[" + std::to_string(row) + ";1H";
-            bytes += drawn.substr(start, end - start);
-            ++row;
-            start = end + 1;
-        }
-    }
-    bytes += "\x1b[0m";
+    const std::string bytes = placedOnScreen(drawn, pixels);
 
     g_string_free(printed, TRUE);
     chafa_canvas_unref(canvas);
@@ -247,14 +265,4 @@ TerminalSize ChafaPresenter::terminalSize() const {
     return size;
 }
 
-void ChafaPresenter::write(const std::string& bytes) const {
-    const char* next = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd_, next, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        next += n;
-        left -= static_cast<std::size_t>(n);
-    }
-}
+void ChafaPresenter::write(const std::string& bytes) const { writeAll(fd_, bytes.data(), bytes.size()); }

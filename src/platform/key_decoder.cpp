@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "base/ascii.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ KeyCode otherKey(long character, int modifiers) {
         }
     }
     if (modifiers & (kAlt | kMeta)) return ascii ? altCharacter(c) : 0;
-    if (ascii && (modifiers & kShift) && std::islower(c)) return keyForChar(static_cast<unsigned char>(std::toupper(c)));
+    if (ascii && (modifiers & kShift) && asciiUpper(c) != c) return keyForChar(asciiUpper(c));
     return characterKey(static_cast<char32_t>(character));
 }
 
@@ -203,6 +204,47 @@ DecodedKey keyResult(KeyCode code, std::size_t length) {
     return {DecodedKey::key, code, length};
 }
 
+// The key of a sequence of `length` bytes from its final byte f and its
+// numeric parameters (-1 where one was left out).
+DecodedKey keyOfSequence(char f, const std::vector<long>& numbers, bool ss3, std::size_t length) {
+    auto number = [&numbers](std::size_t index, long fallback) {
+        return index < numbers.size() && numbers[index] >= 0 ? numbers[index] : fallback;
+    };
+    const int modifiers = static_cast<int>(number(1, 1) - 1);
+    if (ss3) {
+        // Some terminals put the modifier straight after the O (ESC O 5 P).
+        const int ss3Modifiers = static_cast<int>((numbers.size() > 1 ? number(1, 1) : number(0, 1)) - 1);
+        if (const Base base = letterKey(f); base != kNone) return keyResult(withModifiers(base, ss3Modifiers), length);
+        if (f >= 'a' && f <= 'd') {  // rxvt: Ctrl with the arrows
+            constexpr Base arrows[] = {kUp, kDown, kRight, kLeft};
+            return keyResult(withModifiers(arrows[f - 'a'], kCtrl), length);
+        }
+        return keyResult(keypadKey(f), length);
+    }
+    switch (f) {
+        case '~':
+            if (number(0, 0) == 27) return keyResult(otherKey(number(2, 0), static_cast<int>(number(1, 1) - 1)), length);
+            return keyResult(withModifiers(tildeKey(number(0, 0)), modifiers), length);
+        case 'u':
+            return keyResult(otherKey(number(0, 0), modifiers), length);
+        case '^':  // rxvt: Ctrl, Shift, Ctrl-Shift on the VT220 numbers
+            return keyResult(withModifiers(tildeKey(number(0, 0)), kCtrl), length);
+        case '$':
+            return keyResult(withModifiers(tildeKey(number(0, 0)), kShift), length);
+        case '@':
+            return keyResult(withModifiers(tildeKey(number(0, 0)), kCtrl | kShift), length);
+        case 'Z':
+            return keyResult(withModifiers(kTab, kShift), length);
+        case 'a': case 'b': case 'c': case 'd': {  // rxvt: Shift with the arrows
+            constexpr Base arrows[] = {kUp, kDown, kRight, kLeft};
+            return keyResult(withModifiers(arrows[f - 'a'], kShift), length);
+        }
+        default:
+            return keyResult(withModifiers(letterKey(f), modifiers), length);
+    }
+}
+
+
 // ESC [ ... or ESC O ...: the parameters, then the final byte.
 DecodedKey parseSequence(std::string_view input) {
     const bool ss3 = input[1] == 'O';
@@ -240,42 +282,7 @@ DecodedKey parseSequence(std::string_view input) {
             return {DecodedKey::ignored, 0, length};  // ':' sub-parameters and such
         }
     }
-    auto number = [&](std::size_t index, long fallback) {
-        return index < numbers.size() && numbers[index] >= 0 ? numbers[index] : fallback;
-    };
-    const int modifiers = static_cast<int>(number(1, 1) - 1);
-    const char f = static_cast<char>(final);
-    if (ss3) {
-        // Some terminals put the modifier straight after the O (ESC O 5 P).
-        const int ss3Modifiers = static_cast<int>((numbers.size() > 1 ? number(1, 1) : number(0, 1)) - 1);
-        if (const Base base = letterKey(f); base != kNone) return keyResult(withModifiers(base, ss3Modifiers), length);
-        if (f >= 'a' && f <= 'd') {  // rxvt: Ctrl with the arrows
-            constexpr Base arrows[] = {kUp, kDown, kRight, kLeft};
-            return keyResult(withModifiers(arrows[f - 'a'], kCtrl), length);
-        }
-        return keyResult(keypadKey(f), length);
-    }
-    switch (f) {
-        case '~':
-            if (number(0, 0) == 27) return keyResult(otherKey(number(2, 0), static_cast<int>(number(1, 1) - 1)), length);
-            return keyResult(withModifiers(tildeKey(number(0, 0)), modifiers), length);
-        case 'u':
-            return keyResult(otherKey(number(0, 0), modifiers), length);
-        case '^':  // rxvt: Ctrl, Shift, Ctrl-Shift on the VT220 numbers
-            return keyResult(withModifiers(tildeKey(number(0, 0)), kCtrl), length);
-        case '$':
-            return keyResult(withModifiers(tildeKey(number(0, 0)), kShift), length);
-        case '@':
-            return keyResult(withModifiers(tildeKey(number(0, 0)), kCtrl | kShift), length);
-        case 'Z':
-            return keyResult(withModifiers(kTab, kShift), length);
-        case 'a': case 'b': case 'c': case 'd': {  // rxvt: Shift with the arrows
-            constexpr Base arrows[] = {kUp, kDown, kRight, kLeft};
-            return keyResult(withModifiers(arrows[f - 'a'], kShift), length);
-        }
-        default:
-            return keyResult(withModifiers(letterKey(f), modifiers), length);
-    }
+    return keyOfSequence(static_cast<char>(final), numbers, ss3, length);
 }
 
 // A UTF-8 character: its key, or the bytes dropped when they are not one.

@@ -22,6 +22,7 @@
 
 #include "platform/cell_glyph.h"
 #include "platform/terminal_check.h"
+#include "table/file_io.h"
 
 namespace {
 
@@ -108,16 +109,7 @@ bool mayAskForModifiedKeys() {
 
 // Sequences of our own go straight to the terminal: curses keeps its screen
 // output in a buffer of its own, emptied by every doupdate().
-void sendToTerminal(const char* bytes) {
-    std::size_t left = std::strlen(bytes);
-    while (left > 0) {
-        const ssize_t n = write(STDOUT_FILENO, bytes, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        bytes += n;
-        left -= static_cast<std::size_t>(n);
-    }
-}
+void sendToTerminal(const char* bytes) { writeAll(STDOUT_FILENO, bytes, std::strlen(bytes)); }
 
 // F10, q, Esc and Ctrl-C at the size notice end the program as the session
 // signals do; other keys are dropped.

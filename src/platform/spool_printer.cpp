@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <thread>
 
+#include "table/file_io.h"
+
 extern char** environ;
 
 namespace {
@@ -191,13 +193,9 @@ std::uint8_t SpoolPrinter::deliver() {
     IgnoreSigpipe ignore;
     std::uint8_t status = PrinterStatus::ready;
     while (written_ < held_.size()) {
-        const ssize_t n = ::write(fd_, held_.data() + written_, held_.size() - written_);
-        if (n > 0) {
-            written_ += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        written_ += writeAll(fd_, held_.data() + written_, held_.size() - written_);
+        if (written_ == held_.size()) break;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
             pollfd ready{fd_, POLLOUT, 0};
             const int left = millisecondsLeft(deadline);
             if (left == 0 || (poll(&ready, 1, left) == 0 && millisecondsLeft(deadline) == 0)) {
@@ -206,7 +204,7 @@ std::uint8_t SpoolPrinter::deliver() {
             }
             continue;
         }
-        status = n < 0 ? statusOfErrno(errno) : PrinterStatus::ioError;
+        status = errno != 0 ? statusOfErrno(errno) : PrinterStatus::ioError;
         drop();
         break;
     }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii.h"
+
 using KeyCode = std::uint32_t;
 
 namespace Key {
@@ -79,12 +81,12 @@ constexpr std::uint8_t scanCodeOf(unsigned char character) {
 
 // Ctrl-letter and Alt-letter: 'a'..'z' in either case; 0 for anything else.
 constexpr KeyCode ctrlKey(char letter) {
-    const int upper = letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter;
+    const int upper = asciiUpper(letter);
     if (upper < 'A' || upper > 'Z') return 0;
     return static_cast<KeyCode>(scanCodeOf(static_cast<unsigned char>(upper)) << 8 | (upper - 0x40));
 }
 constexpr KeyCode altKey(char letter) {
-    const int upper = letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter;
+    const int upper = asciiUpper(letter);
     if (upper < 'A' || upper > 'Z') return 0;
     return static_cast<KeyCode>(scanCodeOf(static_cast<unsigned char>(upper)) << 8);
 }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/ascii.h"
 #include "table/file_io.h"
 #include "table/table_name.h"
 
@@ -163,11 +164,7 @@ std::string upperTrimmed(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos) return {};
     const std::size_t last = text.find_last_not_of(" \t\r\n");
-    std::string result(text.substr(first, last - first + 1));
-    for (char& c : result) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return result;
+    return asciiUpperText(std::string(text.substr(first, last - first + 1)));
 }
 
 bool allDigits(std::string_view text) {

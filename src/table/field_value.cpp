@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/ascii.h"
 #include "table/number_text.h"
 
 namespace {
@@ -31,7 +32,7 @@ std::size_t skipBlanksAndSign(std::string_view text, bool& negative) {
 
 std::string fieldName(const FieldDescriptor& field) { return std::string(field.name, strnlen(field.name, sizeof field.name)); }
 
-char upperType(char type) { return static_cast<char>(std::toupper(static_cast<unsigned char>(type))); }
+char upperType(char type) { return asciiUpper(type); }
 
 std::string_view fieldText(const TableFile& table, const char* record, int k) {
     if (k < 1 || k > table.fieldCount || static_cast<std::size_t>(k) > table.fields.size()) {

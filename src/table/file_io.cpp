@@ -22,6 +22,22 @@ long long readAt(int fd, void* buffer, std::size_t size, std::uint64_t offset) {
     return static_cast<long long>(done);
 }
 
+std::size_t writeAll(int fd, const void* data, std::size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t put = ::write(fd, bytes + done, size - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) break;
+        if (put == 0) {
+            errno = 0;
+            break;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return done;
+}
+
 bool writeAt(int fd, const void* buffer, std::size_t size, std::uint64_t offset) {
     const char* bytes = static_cast<const char*>(buffer);
     std::size_t done = 0;

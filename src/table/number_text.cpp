@@ -1,7 +1,9 @@
 #include "table/number_text.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <string>
+#include <system_error>
 
 #include "table/field_value.h"
 
@@ -16,59 +18,12 @@ bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 constexpr double exactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// The value of an unsigned decimal number of `length` characters (as
-// decimalNumberLength found it). Most field values have few digits and a
-// small exponent: their digits make an integer below 2^53 and one division or
-// multiplication by an exact power of ten gives the correctly rounded double.
-// Everything else goes to strtod.
+// The value of an unsigned decimal number (as decimalNumberLength found it),
+// correctly rounded. A value beyond a double's range goes to strtod, which
+// gives the infinity or the 0 (or the subnormal) that atof gives.
 double unsignedValue(std::string_view number) {
-    std::uint64_t digits = 0;
-    int significant = 0;
-    int scale = 0;  // power of ten to apply to `digits`
-    std::size_t at = 0;
-    bool tooMany = false;
-    auto take = [&](char c, bool fraction) {
-        if (significant == 0 && c == '0') {
-            if (fraction) --scale;  // leading zeros of a fraction only move the point
-            return;
-        }
-        if (significant < 19) {
-            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-            ++significant;
-            if (fraction) --scale;
-        } else {
-            tooMany = true;
-        }
-    };
-    while (at < number.size() && isDigit(number[at])) {
-        take(number[at++], false);
-    }
-    if (at < number.size() && number[at] == '.') {
-        ++at;
-        while (at < number.size() && isDigit(number[at])) {
-            take(number[at++], true);
-        }
-    }
-    int exponent = 0;
-    if (at < number.size()) {  // the exponent: decimalNumberLength took it only with a digit
-        ++at;
-        bool negative = false;
-        if (number[at] == '+' || number[at] == '-') {
-            negative = number[at] == '-';
-            ++at;
-        }
-        while (at < number.size()) {
-            if (exponent < 100000) exponent = exponent * 10 + (number[at] - '0');
-            ++at;
-        }
-        if (negative) exponent = -exponent;
-    }
-    if (!tooMany && digits < (std::uint64_t{1} << 53)) {
-        if (digits == 0) return 0.0;
-        const int power = scale + exponent;
-        if (power >= 0 && power <= 22) return static_cast<double>(digits) * exactPowers[power];
-        if (power < 0 && power >= -22) return static_cast<double>(digits) / exactPowers[-power];
-    }
+    double value = 0.0;
+    if (std::from_chars(number.data(), number.data() + number.size(), value).ec == std::errc()) return value;
     const std::string copy(number);
     return std::strtod(copy.c_str(), nullptr);
 }

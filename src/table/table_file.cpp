@@ -564,6 +564,48 @@ int changeRecord(TableFile& table, std::uint32_t n, const std::function<void(Tab
 
 int appendRecord(TableFile& table) { return appendRecords(table, table.record.data(), 1); }
 
+namespace {
+
+// The file's size as it is now, kept in table.fileSize too.
+bool currentFileSize(TableFile& table, std::uint64_t& size) {
+    struct stat info {};
+    if (::fstat(table.file.get(), &info) != 0) return false;
+    size = static_cast<std::uint64_t>(info.st_size);
+    table.fileSize = size;
+    return true;
+}
+
+// Back to the table as it was before a failed append: its old size, the bytes
+// written over at offset and, when its write was tried, the old count. A
+// failure here leaves nothing better to do: the append is reported failed
+// either way.
+void undoAppend(TableFile& table, std::uint64_t oldSize, std::uint64_t offset, const std::vector<char>& overwritten,
+                std::uint32_t count) {
+    if (::ftruncate(table.file.get(), static_cast<off_t>(oldSize)) == 0) {
+        writeAt(table.file.get(), overwritten.data(), overwritten.size(), offset);
+    }
+    if (!table.deferCount) {
+        std::uint8_t oldCount[4];
+        writeLe32(oldCount, count);
+        writeAt(table.file.get(), oldCount, sizeof oldCount, recordCountOffset);
+    }
+    table.fileSize = oldSize;
+}
+
+// After an append of n records (`length` bytes at offset, and an end-of-file
+// byte): the count, and what programs sharing the table see of it.
+void noteAppended(TableFile& table, std::uint64_t offset, std::size_t length, std::uint32_t n) {
+    wrote(table, offset, length + 1);
+    table.header.recordCount += n;
+    if (table.shared != nullptr) {
+        table.shared->recordCount = table.header.recordCount;
+        table.shared->endByteAt = offset + length;
+        table.shared->countPending = table.shared->countPending || table.deferCount;
+    }
+}
+
+}  // namespace
+
 int appendRecords(TableFile& table, const char* records, std::uint32_t n) {
     followSharedCount(table);
     if (table.isOpen() && table.readOnly) {
@@ -589,14 +631,9 @@ int appendRecords(TableFile& table, const char* records, std::uint32_t n) {
     const std::size_t length = static_cast<std::size_t>(n) * table.header.recordLength;
     const std::uint32_t count = table.header.recordCount;
     const std::uint64_t offset = recordOffset(table, count + 1);
-    struct stat info {};
-    if (::fstat(table.file.get(), &info) != 0) {
-        return TableStatus::writeFailed;
-    }
-    const auto oldSize = static_cast<std::uint64_t>(info.st_size);
-    table.fileSize = oldSize;
-    if (offset > oldSize) {
-        return TableStatus::writeFailed;  // the gap would read as records of NUL bytes
+    std::uint64_t oldSize = 0;
+    if (!currentFileSize(table, oldSize) || offset > oldSize) {
+        return TableStatus::writeFailed;  // past the end, the gap would read as records of NUL bytes
     }
     // The new records and an end-of-file byte, and the bytes they go over (the
     // old end-of-file byte as a rule), to be put back if the append fails.
@@ -625,27 +662,10 @@ int appendRecords(TableFile& table, const char* records, std::uint32_t n) {
         written = countWritten;
     }
     if (!written) {
-        // Back to the table as it was: its old size, the bytes written over and,
-        // when its write was tried, the old count. A failure here leaves nothing
-        // better to do: the append is reported failed either way.
-        if (::ftruncate(table.file.get(), static_cast<off_t>(oldSize)) == 0) {
-            writeAt(table.file.get(), overwritten.data(), overwritten.size(), offset);
-        }
-        if (!table.deferCount) {
-            std::uint8_t oldCount[4];
-            writeLe32(oldCount, count);
-            writeAt(table.file.get(), oldCount, sizeof oldCount, recordCountOffset);
-        }
-        table.fileSize = oldSize;
+        undoAppend(table, oldSize, offset, overwritten, count);
         return TableStatus::writeFailed;
     }
-    wrote(table, offset, bytes.size());
-    table.header.recordCount += n;
-    if (table.shared != nullptr) {
-        table.shared->recordCount = table.header.recordCount;
-        table.shared->endByteAt = offset + length;
-        table.shared->countPending = table.shared->countPending || table.deferCount;
-    }
+    noteAppended(table, offset, length, n);
     return TableStatus::ok;
 }
 
@@ -774,6 +794,35 @@ std::string newCodePageFile(const TableFile& source, const std::string& newPath)
     return {};
 }
 
+namespace {
+
+// The fields, header and code page of the source, for a new table of no
+// records. Throws std::bad_alloc.
+void takeLayout(const TableFile& source, TableFile& newTable) {
+    newTable.fields = source.fields;
+    newTable.fieldCount = source.fieldCount;
+    newTable.header = source.header;
+    newTable.header.recordCount = 0;
+    newTable.languageDriver = source.languageDriver;
+    newTable.codePage = source.codePage;
+    newTable.header.headerLength = static_cast<std::uint16_t>(descriptorBytes * source.fieldCount + 33);
+    newTable.record.assign(source.header.recordLength, ' ');
+    assignDataAddresses(newTable.fields);
+}
+
+// The table's header into bytes (headerLength of them): the fixed part, the
+// field descriptors and the terminator.
+void encodeWholeHeader(const TableFile& table, std::vector<std::uint8_t>& bytes) {
+    encodeHeader(table.header, bytes.data());
+    bytes[languageDriverOffset] = table.languageDriver;
+    for (std::size_t i = 0; i < table.fields.size(); ++i) {
+        encodeDescriptor(table.fields[i], bytes.data() + fixedHeaderBytes + i * descriptorBytes);
+    }
+    bytes.back() = headerTerminator;
+}
+
+}  // namespace
+
 int createTable(const TableFile& source, TableFile& newTable) {
     if (!source.isOpen() || &source == &newTable) {
         return TableStatus::cannotOpen;
@@ -807,15 +856,7 @@ int createTable(const TableFile& source, TableFile& newTable) {
     }
     newTable.file = FileHandle(fd);
     try {
-        newTable.fields = source.fields;
-        newTable.fieldCount = source.fieldCount;
-        newTable.header = source.header;
-        newTable.header.recordCount = 0;
-        newTable.languageDriver = source.languageDriver;
-        newTable.codePage = source.codePage;
-        newTable.header.headerLength = static_cast<std::uint16_t>(descriptorBytes * source.fieldCount + 33);
-        newTable.record.assign(source.header.recordLength, ' ');
-        assignDataAddresses(newTable.fields);
+        takeLayout(source, newTable);
         bytes.assign(newTable.header.headerLength, 0);
         if (shareOpenFile(newTable) != TableStatus::ok) {
             dropTable(newTable);
@@ -825,12 +866,7 @@ int createTable(const TableFile& source, TableFile& newTable) {
         dropTable(newTable);
         return TableStatus::noMemory;
     }
-    encodeHeader(newTable.header, bytes.data());
-    bytes[languageDriverOffset] = newTable.languageDriver;
-    for (std::size_t i = 0; i < newTable.fields.size(); ++i) {
-        encodeDescriptor(newTable.fields[i], bytes.data() + fixedHeaderBytes + i * descriptorBytes);
-    }
-    bytes.back() = headerTerminator;
+    encodeWholeHeader(newTable, bytes);
     if (!writeAt(newTable.file.get(), bytes.data(), bytes.size(), 0)) {
         dropTable(newTable);
         return TableStatus::writeFailed;

@@ -8,6 +8,7 @@
 #include <vector>
 #include <wctype.h>
 
+#include "base/ascii.h"
 #include "table/code_page.h"
 
 namespace fs = std::filesystem;
@@ -122,16 +123,12 @@ std::string withTableExtension(std::string_view name) {
     return result;
 }
 
-std::string formTableName(std::string_view typed) {
-    std::size_t end = typed.find_last_not_of(' ');
-    std::string name(end == std::string_view::npos ? std::string_view() : typed.substr(0, end + 1));
-    for (char& c : name) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return withTableExtension(name);
+std::string trimmedUpper(std::string_view typed) {
+    const std::size_t end = typed.find_last_not_of(' ');
+    return asciiUpperText(std::string(end == std::string_view::npos ? std::string_view() : typed.substr(0, end + 1)));
 }
+
+std::string formTableName(std::string_view typed) { return withTableExtension(trimmedUpper(typed)); }
 
 std::string findPathIgnoringCase(std::string_view name) {
     if (name.empty()) {

@@ -9,6 +9,9 @@
 // (its fourth character from the end is a point and something stands before it).
 std::string withTableExtension(std::string_view name);
 
+// A name as typed at a prompt: trailing blanks removed, ASCII letters in upper case.
+std::string trimmedUpper(std::string_view typed);
+
 // The name of a table as typed at a prompt: trailing blanks removed, upper
 // case (ASCII letters), then the ".DBF" rule of withTableExtension.
 // "sales" -> "SALES.DBF", "A.DB" -> "A.DB.DBF", "orders.dbf" -> "ORDERS.DBF".

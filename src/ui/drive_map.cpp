@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/ascii.h"
+
 namespace {
 
 bool inRange(int drive) { return drive >= 0 && drive < driveCount; }
@@ -59,8 +61,7 @@ std::string withoutTrailingSlashes(std::string_view folder) {
 
 int driveNumber(std::string_view drive) {
     if (drive.empty()) return -1;
-    char letter = drive.front();
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    const char letter = asciiUpper(drive.front());
     const int number = letter - 'A';
     return inRange(number) ? number : -1;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "base/ascii.h"
 #include "screen/text_util.h"
 #include "screen/unicode.h"
 #include "ui/dialogs.h"
@@ -21,8 +22,6 @@ namespace {
 // characters keep the right frame line (the scroll bar) clear.
 constexpr std::size_t shownWidth = 13;
 const char* const driveEntry = "=DRIVE=";
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Names are UTF-8 and are cut on a whole character, a cell each.
 std::string shownName(PickerEntry::Kind kind, const std::string& name) {
@@ -89,8 +88,8 @@ void drawDriveBox(Screen& screen, int top, int drive, FrameStyle style) {
 bool pickerNameBefore(std::string_view a, std::string_view b) {
     const std::size_t common = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < common; ++i) {
-        const char x = upper(a[i]);
-        const char y = upper(b[i]);
+        const char x = asciiUpper(a[i]);
+        const char y = asciiUpper(b[i]);
         if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
     }
     if (a.size() != b.size()) return a.size() < b.size();
@@ -104,7 +103,7 @@ bool maskMatches(std::string_view mask, std::string_view name) {
     std::size_t starMask = std::string_view::npos;
     std::size_t starName = 0;
     while (n < name.size()) {
-        if (m < mask.size() && (mask[m] == '?' || upper(mask[m]) == upper(name[n]))) {
+        if (m < mask.size() && (mask[m] == '?' || asciiUpper(mask[m]) == asciiUpper(name[n]))) {
             ++m;
             ++n;
         } else if (m < mask.size() && mask[m] == '*') {

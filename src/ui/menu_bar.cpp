@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii.h"
 #include "screen/screen.h"
 #include "screen/text_screen.h"
 #include "ui/popup_window.h"
@@ -16,14 +17,12 @@ constexpr int kBarColumn = 7;
 constexpr const char* kTitleGap = "   ";
 constexpr int kTitleGapLength = 3;
 
-unsigned char upper(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c; }
-
 // The hot-key character of item i, or 0 when it has none.
 unsigned char hotCharacter(const Menu& menu, int i) {
     const std::string& item = menu.menuItems[static_cast<std::size_t>(i)];
     const int position = menu.hotKeyPositions[static_cast<std::size_t>(i)];
     if (position < 0 || static_cast<std::size_t>(position) >= item.size()) return 0;
-    return upper(static_cast<unsigned char>(item[static_cast<std::size_t>(position)]));
+    return asciiUpper(static_cast<unsigned char>(item[static_cast<std::size_t>(position)]));
 }
 
 int menuCount(const MenuBar& bar) { return static_cast<int>(bar.menus.size()); }
@@ -59,7 +58,7 @@ void drawBar(Ui& ui, bool highlight) {
 // Index of the first item whose hot character is the key's character in
 // upper case; -1 when none is (keys without a character match nothing).
 int matchHotKey(const Menu& menu, KeyCode key) {
-    const unsigned char character = upper(static_cast<unsigned char>(key & 0xFF));
+    const unsigned char character = asciiUpper(static_cast<unsigned char>(key & 0xFF));
     if (character == 0) return -1;
     for (int i = 0; i < menu.menuItemCount(); ++i) {
         if (hotCharacter(menu, i) == character) return i;
@@ -121,7 +120,7 @@ int registerMenu(Ui& ui, std::string title, std::vector<std::string> items, std:
         const int position = hotKeyPositions[i];
         if (position >= 0 && position < length) {
             item[static_cast<std::size_t>(position)] =
-                static_cast<char>(upper(static_cast<unsigned char>(item[static_cast<std::size_t>(position)])));
+                static_cast<char>(asciiUpper(static_cast<unsigned char>(item[static_cast<std::size_t>(position)])));
         }
         longest = std::max(longest, length);
     }

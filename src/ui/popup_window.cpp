@@ -228,39 +228,51 @@ void setPopupTitle(Screen& screen, const PopupWindow& window, std::string_view t
     putString(screen, title, window.style.frameAttr, window.rect.top, window.rect.left + (width - length) / 2);
 }
 
-void putWindowText(Screen& screen, const WindowBox& window, std::string_view text, std::uint8_t attribute, int row,
-                   int column) {
+namespace {
+
+// Cuts the text to the window's interior and returns the screen column it
+// starts at: `column` of the interior, or centred (column < 0) on what is
+// written, so that a text wider than the interior is cut at its end and stays
+// inside the frame (and inside the saved area).
+template <class View>
+int fitIntoWindow(const WindowBox& window, View& text, int column) {
     const int width = window.rect.width();
     const std::size_t limit = static_cast<std::size_t>(std::max(width - 2, 0));
     text = text.substr(0, std::min(text.size(), limit));
-    // Centred on what is written, so that a text wider than the interior is
-    // cut at its end and stays inside the frame (and inside the saved area).
-    const int start = column < 0 ? window.rect.left + (width - static_cast<int>(text.size())) / 2
-                                 : window.rect.left + column + 1;
+    return column < 0 ? window.rect.left + (width - static_cast<int>(text.size())) / 2 : window.rect.left + column + 1;
+}
+
+// The first characters of the text that the field holds, at most as many as
+// fit from its column of the interior to the frame.
+template <class View>
+View limitedToWindow(const WindowBox& window, View text, int n) {
+    const std::size_t limit = static_cast<std::size_t>(std::max(std::min(n, window.rect.width() - 1), 0));
+    return text.substr(0, std::min(text.size(), limit));
+}
+
+}  // namespace
+
+void putWindowText(Screen& screen, const WindowBox& window, std::string_view text, std::uint8_t attribute, int row,
+                   int column) {
+    const int start = fitIntoWindow(window, text, column);
     putString(screen, text, attribute, window.rect.top + row + 1, start);
 }
 
 void putWindowText(Screen& screen, const WindowBox& window, std::u32string_view text, std::uint8_t attribute,
                    int row, int column) {
-    const int width = window.rect.width();
-    const std::size_t limit = static_cast<std::size_t>(std::max(width - 2, 0));
-    text = text.substr(0, std::min(text.size(), limit));
-    const int start = column < 0 ? window.rect.left + (width - static_cast<int>(text.size())) / 2
-                                 : window.rect.left + column + 1;
+    const int start = fitIntoWindow(window, text, column);
     putText(screen, text, attribute, window.rect.top + row + 1, start);
 }
 
 void putWindowTextLimited(Screen& screen, const WindowBox& window, std::string_view text, std::uint8_t attribute,
                           RowSpan field) {
-    const std::size_t limit = static_cast<std::size_t>(std::max(std::min(field.width, window.rect.width() - 1), 0));
-    putString(screen, text.substr(0, std::min(text.size(), limit)), attribute, window.rect.top + field.row + 1,
+    putString(screen, limitedToWindow(window, text, field.width), attribute, window.rect.top + field.row + 1,
               window.rect.left + field.column + 1);
 }
 
 void putWindowTextLimited(Screen& screen, const WindowBox& window, std::u32string_view text,
                           std::uint8_t attribute, RowSpan field) {
-    const std::size_t limit = static_cast<std::size_t>(std::max(std::min(field.width, window.rect.width() - 1), 0));
-    putText(screen, text.substr(0, std::min(text.size(), limit)), attribute, window.rect.top + field.row + 1,
+    putText(screen, limitedToWindow(window, text, field.width), attribute, window.rect.top + field.row + 1,
             window.rect.left + field.column + 1);
 }
 

@@ -40,23 +40,9 @@ inline EnvironmentLookup environmentOf(std::map<std::string, std::string> variab
 
 using screentest::Snapshot;
 
-// Keeps the screen every time a key is read and every time a program runs.
-class RecordingConsole : public HeadlessConsole {
-public:
-    using HeadlessConsole::HeadlessConsole;
-
-    KeyCode readKey() override {
-        snapshots.push_back(Snapshot{videoMemory()});
-        return HeadlessConsole::readKey();
-    }
-    int runProgram(const char* path) override {
-        programScreens.push_back(Snapshot{videoMemory()});
-        return HeadlessConsole::runProgram(path);
-    }
-
-    std::vector<Snapshot> snapshots;
-    std::vector<Snapshot> programScreens;
-};
+// Keeps the screen every time a key is read (seen) and every time a program
+// runs (programScreens).
+using RecordingConsole = screentest::WatchingConsoleOf<Snapshot>;
 
 // The first snapshot holding the text; nullptr when none does.
 inline const Snapshot* firstShowing(const std::vector<Snapshot>& snapshots, const std::string& text) {

@@ -355,11 +355,11 @@ TEST_F(RecordedCommands, PrefixIndicators) {
         dispatchCommand(session, readKey(session), table);
         EXPECT_EQ(console.keysLeft(), 0u);
         if (std::string(c.waiting).empty()) {
-            EXPECT_EQ(console.snapshots.size(), 1u);
+            EXPECT_EQ(console.seen.size(), 1u);
         } else {
-            ASSERT_EQ(console.snapshots.size(), 2u);
-            EXPECT_EQ(console.snapshots[1].text(4, 0, 3), c.waiting);
-            EXPECT_EQ(console.snapshots[1].attribute(4, 0), attr(session.colors.headerLine));
+            ASSERT_EQ(console.seen.size(), 2u);
+            EXPECT_EQ(console.seen[1].text(4, 0, 3), c.waiting);
+            EXPECT_EQ(console.seen[1].attribute(4, 0), attr(session.colors.headerLine));
         }
         const std::string ran = c.ran;
         if (ran.empty()) {
@@ -493,8 +493,8 @@ TEST_F(CommandLoopTest, StartUpShowsWindowZeroAndSetsUpTheMenusAndPrinter) {
     RecordingConsole console("<F10>");
     const std::string path = openFirst(console, 3);
     ASSERT_EQ(run(console), 0);
-    ASSERT_EQ(console.snapshots.size(), 1u);
-    const Snapshot& s = console.snapshots[0];
+    ASSERT_EQ(console.seen.size(), 1u);
+    const Snapshot& s = console.seen[0];
     EXPECT_EQ(s.text(4, 0, 24), "    Current : 1         ");
     EXPECT_EQ(s.text(4, 65, 9), "Total : 3");
     EXPECT_EQ(s.text(4, 25, static_cast<int>(path.size())), path.substr(0, 38));
@@ -560,7 +560,7 @@ TEST_F(CommandLoopTest, EscEscChangesNothingAndTheMenuReopensWhereLeft) {
     RecordingConsole console("<Esc><Esc><Esc><Right><Right><Esc><Esc><Esc><F10>");
     openFirst(console, 30);
     ASSERT_EQ(run(console), 0);
-    const std::vector<Snapshot>& s = console.snapshots;
+    const std::vector<Snapshot>& s = console.seen;
     ASSERT_EQ(s.size(), 9u);
     // The menu bar in its box on rows 4-6, the "File" menu pulled down.
     EXPECT_EQ(s[1].text(5, 7, 16), "File   Window   ");
@@ -582,7 +582,7 @@ TEST_F(CommandLoopTest, KeysWithoutACommandChangeNothing) {
     RecordingConsole console("<A-w>x<C-k>x<C-q>x<Tab><F10>");
     openFirst(console, 30);
     ASSERT_EQ(run(console), 0);
-    const std::vector<Snapshot>& s = console.snapshots;
+    const std::vector<Snapshot>& s = console.seen;
     ASSERT_EQ(s.size(), 8u);
     for (std::size_t i : {1u, 2u, 4u, 6u, 7u}) expectSameScreen(s[i], s[0]);
     EXPECT_EQ(s[3].text(4, 0, 3), "^K ");
@@ -608,19 +608,19 @@ TEST_F(CommandLoopTest, KeypadDigitsMoveLikeTheKeysPrintedOnThem) {
         SlowTypist plain(std::string(c.same) + "<F10>");
         openFirst(plain, 100);
         ASSERT_EQ(run(plain), 0);
-        ASSERT_EQ(keypad.snapshots.size(), plain.snapshots.size());
-        for (std::size_t i = 0; i < plain.snapshots.size(); ++i) {
-            expectSameScreen(keypad.snapshots[i], plain.snapshots[i]);
+        ASSERT_EQ(keypad.seen.size(), plain.seen.size());
+        for (std::size_t i = 0; i < plain.seen.size(); ++i) {
+            expectSameScreen(keypad.seen[i], plain.seen[i]);
         }
-        EXPECT_NE(plain.snapshots[1].text(4, 14, 4), plain.snapshots[0].text(4, 14, 4));
+        EXPECT_NE(plain.seen[1].text(4, 14, 4), plain.seen[0].text(4, 14, 4));
     }
     // Keypad 9 pages up: from records 16-31 back to 1-16 (16 rows a window).
     SlowTypist console("<PgDn><0x4939><F10>");
     openFirst(console, 100);
     ASSERT_EQ(run(console), 0);
-    EXPECT_EQ(console.snapshots[1].text(6, 1, 3), "P16");
-    EXPECT_EQ(console.snapshots[2].text(6, 1, 3), "P1 ");
-    expectSameScreen(console.snapshots[2], console.snapshots[0]);
+    EXPECT_EQ(console.seen[1].text(6, 1, 3), "P16");
+    EXPECT_EQ(console.seen[2].text(6, 1, 3), "P1 ");
+    expectSameScreen(console.seen[2], console.seen[0]);
 }
 
 // Every menu item reaches the command of its key: the screens after the
@@ -668,8 +668,8 @@ TEST_F(CommandLoopTest, MenuItemsRunTheCommandsOfTheirKeys) {
             openFirst(console, 30);
             ASSERT_EQ(run(console), 0);
             const std::size_t skip = keys == menuKeys ? menuReads : 1;
-            ASSERT_GT(console.snapshots.size(), skip);
-            routes.emplace_back(console.snapshots.begin() + static_cast<std::ptrdiff_t>(skip), console.snapshots.end());
+            ASSERT_GT(console.seen.size(), skip);
+            routes.emplace_back(console.seen.begin() + static_cast<std::ptrdiff_t>(skip), console.seen.end());
             printed.push_back(printer.taken());
             EXPECT_EQ(static_cast<int>(printer.jobs.size()), c.printerJobs);
             programs.push_back(console.programsRun.size());
@@ -698,13 +698,13 @@ TEST_F(CommandLoopTest, ConfigurationItemsSaveAndLoadTheColours) {
     openFirst(console, 5);
     ASSERT_EQ(run(console), 0);
     EXPECT_EQ(session->colors.toBytes(), ColorScheme::monochromeDefaults().toBytes());
-    EXPECT_EQ(console.snapshots.back().attribute(24, 0), attr(ColorScheme::monochromeDefaults().footerLine));
-    EXPECT_EQ(console.snapshots.back().attribute(4, 0), attr(ColorScheme::monochromeDefaults().headerLine));
+    EXPECT_EQ(console.seen.back().attribute(24, 0), attr(ColorScheme::monochromeDefaults().footerLine));
+    EXPECT_EQ(console.seen.back().attribute(4, 0), attr(ColorScheme::monochromeDefaults().headerLine));
     // The window takes the table colours: frame, rows and the cursor row.
-    EXPECT_EQ(console.snapshots.back().attribute(5, 0), attr(ColorScheme::monochromeDefaults().promptFrame));
-    EXPECT_EQ(console.snapshots.back().attribute(6, 1), attr(ColorScheme::monochromeDefaults().currentLine));
-    EXPECT_EQ(console.snapshots.back().attribute(7, 1), attr(ColorScheme::monochromeDefaults().normalText));
-    EXPECT_EQ(console.snapshots.back().attribute(20, 1), attr(ColorScheme::monochromeDefaults().normalText));
+    EXPECT_EQ(console.seen.back().attribute(5, 0), attr(ColorScheme::monochromeDefaults().promptFrame));
+    EXPECT_EQ(console.seen.back().attribute(6, 1), attr(ColorScheme::monochromeDefaults().currentLine));
+    EXPECT_EQ(console.seen.back().attribute(7, 1), attr(ColorScheme::monochromeDefaults().normalText));
+    EXPECT_EQ(console.seen.back().attribute(20, 1), attr(ColorScheme::monochromeDefaults().normalText));
 }
 
 TEST_F(CommandLoopTest, WindowCommandsShowTheCurrentFileName) {
@@ -715,7 +715,7 @@ TEST_F(CommandLoopTest, WindowCommandsShowTheCurrentFileName) {
     // The name typed names the file exactly: it is opened and shown as it is.
     const std::string& shown = second;
     ASSERT_EQ(run(console), 0);
-    const std::vector<Snapshot>& s = console.snapshots;
+    const std::vector<Snapshot>& s = console.seen;
     ASSERT_EQ(s.size(), second.size() + 6);
     const Snapshot& opened = s[2 + second.size()];
     EXPECT_EQ(opened.text(4, 25, static_cast<int>(shown.size())), shown);
@@ -756,7 +756,7 @@ TEST_F(CommandLoopTest, ThePickedOrTypedFileIsTheOneOpened) {
     session->startDirectory = "/";
     ASSERT_EQ(run(console), 0);
     const std::string picked = dir.file("people.dbf");
-    const Snapshot* info = apptest::firstShowing(console.snapshots, "Tabulon Information Screen");
+    const Snapshot* info = apptest::firstShowing(console.seen, "Tabulon Information Screen");
     ASSERT_NE(info, nullptr);
     EXPECT_TRUE(info->contains("Filename       : " + picked));
     EXPECT_TRUE(info->contains("Records        : 4"));
@@ -773,7 +773,7 @@ TEST_F(CommandLoopTest, ThePickedOrTypedFileIsTheOneOpened) {
     const int status = run(typed);
     std::filesystem::current_path(saved);
     ASSERT_EQ(status, 0);
-    const Snapshot& opened = typed.snapshots.back();
+    const Snapshot& opened = typed.seen.back();
     EXPECT_EQ(opened.text(4, StatusColumn::fileName, 15), "case/sales.dbf ");
     EXPECT_EQ(opened.text(4, 65, 9), "Total : 3");
 }
@@ -784,7 +784,7 @@ TEST_F(CommandLoopTest, EditAndAppendRecords) {
     RecordingConsole console("<Enter>Z<F10><A-a>X1<F10>X2<F10><Esc><F10>");
     const std::string path = openFirst(console, 3);
     ASSERT_EQ(run(console), 0);
-    const Snapshot& last = console.snapshots.back();
+    const Snapshot& last = console.seen.back();
     EXPECT_EQ(last.text(6, 1, 3), "Z1 ");
     EXPECT_EQ(last.text(9, 1, 3), "X1 ");
     EXPECT_EQ(last.text(10, 1, 3), "X2 ");
@@ -845,9 +845,9 @@ TEST_F(CommandLoopTest, RecordsAnotherProgramAppendedShowAtTheNextKey) {
         tabletest::writeBytes(path, tabletest::tableBytes(peopleFields, numberedRecords(5)));
     };
     ASSERT_EQ(run(console), 0);
-    ASSERT_EQ(console.snapshots.size(), 3u);
-    EXPECT_EQ(console.snapshots[1].text(4, 65, 9), "Total : 3");
-    const Snapshot& last = console.snapshots[2];
+    ASSERT_EQ(console.seen.size(), 3u);
+    EXPECT_EQ(console.seen[1].text(4, 65, 9), "Total : 3");
+    const Snapshot& last = console.seen[2];
     EXPECT_EQ(last.text(4, 0, 24), "    Current : 5         ");
     EXPECT_EQ(last.text(4, 65, 9), "Total : 5");
     EXPECT_EQ(last.text(9, 1, 3), "P4 ");
@@ -879,7 +879,7 @@ TEST_F(CommandLoopTest, TableThatCannotBeClosedCleanlyEndsWithStatus6) {
         }
         EXPECT_EQ(status, c.status);
         bool shown = false;
-        for (const Snapshot& s : console.snapshots) shown = shown || s.contains("Error writing the database file");
+        for (const Snapshot& s : console.seen) shown = shown || s.contains("Error writing the database file");
         EXPECT_EQ(shown, c.message);
         expectEverythingClosed();
     }
@@ -904,8 +904,8 @@ TEST_F(CommandLoopTest, WindowZeroThatCannotBeSetUpEndsWithStatus4) {
     RecordingConsole console("x");
     const std::string path = openFirst(console, 0);
     ASSERT_EQ(run(console), 4);
-    ASSERT_EQ(console.snapshots.size(), 1u);
-    EXPECT_TRUE(console.snapshots[0].contains("No record is present in the database"));
+    ASSERT_EQ(console.seen.size(), 1u);
+    EXPECT_TRUE(console.seen[0].contains("No record is present in the database"));
     expectEverythingClosed();
 }
 

@@ -139,8 +139,8 @@ TEST_F(LoadSaveTest, LoadFailuresShowErrorCode1AndRecolourNothing) {
         paintScreen(session, 0x07, 0x1F);
         const TextScreen before = session.video();
         loadConfiguration(session);
-        ASSERT_EQ(console.snapshots.size(), 1u) << c.length;
-        const apptest::Snapshot& s = console.snapshots[0];
+        ASSERT_EQ(console.seen.size(), 1u) << c.length;
+        const apptest::Snapshot& s = console.seen[0];
         EXPECT_EQ(s.text(17, 16, static_cast<int>(configError.size())), configError) << c.length;
         EXPECT_EQ(s.attribute(17, 16), c.attribute) << c.length;
         EXPECT_EQ(session.video().cells, before.cells) << c.length;
@@ -181,9 +181,9 @@ TEST_F(LoadSaveTest, SaveThatCannotCreateShowsErrorCode1) {
     Session session(console);
     session.configurationPath = configPath;
     saveConfiguration(session);
-    ASSERT_EQ(console.snapshots.size(), 1u);
-    EXPECT_EQ(console.snapshots[0].text(17, 16, static_cast<int>(configError.size())), configError);
-    EXPECT_EQ(console.snapshots[0].attribute(17, 16), 0x07);
+    ASSERT_EQ(console.seen.size(), 1u);
+    EXPECT_EQ(console.seen[0].text(17, 16, static_cast<int>(configError.size())), configError);
+    EXPECT_EQ(console.seen[0].attribute(17, 16), 0x07);
 }
 
 TEST_F(LoadSaveTest, SaveOnAFullDiskShowsErrorCode1InTheErrorColours) {
@@ -193,9 +193,9 @@ TEST_F(LoadSaveTest, SaveOnAFullDiskShowsErrorCode1InTheErrorColours) {
     Session session(console);
     session.configurationPath = configPath;
     saveConfiguration(session);
-    ASSERT_EQ(console.snapshots.size(), 1u);
-    EXPECT_EQ(console.snapshots[0].text(17, 16, static_cast<int>(configError.size())), configError);
-    EXPECT_EQ(console.snapshots[0].attribute(17, 16), attr(session.colors.errorMessage));
+    ASSERT_EQ(console.seen.size(), 1u);
+    EXPECT_EQ(console.seen[0].text(17, 16, static_cast<int>(configError.size())), configError);
+    EXPECT_EQ(console.seen[0].attribute(17, 16), attr(session.colors.errorMessage));
 }
 
 // Loading recolours the open table windows: the current one at once (its

@@ -59,8 +59,8 @@ TEST_F(HelpTest, WindowOpensOnPageOneAndClosesOnEscape) {
     putString(ui, "beneath", 0x1F, 12, 20);
     const TextScreen before = ui.video();
     showHelp(ui);
-    ASSERT_EQ(console.snapshots.size(), 1u);
-    const Snapshot& s = console.snapshots[0];
+    ASSERT_EQ(console.seen.size(), 1u);
+    const Snapshot& s = console.seen[0];
     EXPECT_EQ(s.text(7, 29, 21), " Tabulon Help Screen ");
     EXPECT_EQ(s.attribute(7, 29), 0x1A);
     EXPECT_EQ(s.character(7, 10), 0xDA);  // single frame
@@ -92,9 +92,9 @@ TEST_F(HelpTest, PagingKeys) {
         RecordingConsole console(c.keys + "<Esc>");
         Ui ui(console);
         showHelp(ui);
-        for (std::size_t i = 0; i < console.snapshots.size(); ++i) {
-            EXPECT_EQ(shownPage(console.snapshots[i]), c.pages[i]) << c.keys << " key " << i;
-            EXPECT_EQ(console.snapshots[i].text(20, 15, 46), helpPageHint(c.pages[i])) << c.keys << " key " << i;
+        for (std::size_t i = 0; i < console.seen.size(); ++i) {
+            EXPECT_EQ(shownPage(console.seen[i]), c.pages[i]) << c.keys << " key " << i;
+            EXPECT_EQ(console.seen[i].text(20, 15, 46), helpPageHint(c.pages[i])) << c.keys << " key " << i;
         }
         EXPECT_EQ(console.keysLeft(), 0u);
     }
@@ -106,9 +106,9 @@ TEST_F(HelpTest, ShortPagesShowBlankRowsAfterTheirLines) {
     RecordingConsole console("<PgDn><PgDn><PgDn><PgDn><PgDn><PgUp><Esc>");
     Ui ui(console);
     showHelp(ui);
-    ASSERT_EQ(console.snapshots.size(), 7u);
+    ASSERT_EQ(console.seen.size(), 7u);
     for (int index : {3, 6}) {
-        const Snapshot& s = console.snapshots[static_cast<std::size_t>(index)];
+        const Snapshot& s = console.seen[static_cast<std::size_t>(index)];
         EXPECT_EQ(shownPage(s), index == 3 ? 3 : 4);
         for (int i = 5; i < 8; ++i) EXPECT_EQ(s.text(11 + i, 11, 58), std::string(58, ' ')) << index << " row " << i;
     }

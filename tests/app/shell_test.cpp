@@ -69,10 +69,10 @@ TEST_F(ShellTest, NoInterpreterOrOneThatCannotStartShowsErrorCode11) {
         const TextScreen before = ui.video();
         runShell(ui, apptest::environmentOf(c.variables));
         EXPECT_EQ(console.programsRun.size(), c.runs);
-        ASSERT_EQ(console.snapshots.size(), 1u);
+        ASSERT_EQ(console.seen.size(), 1u);
         const int column = 40 - static_cast<int>(cannotRun.size()) / 2;
-        EXPECT_EQ(console.snapshots[0].text(17, column, static_cast<int>(cannotRun.size())), cannotRun);
-        EXPECT_EQ(console.snapshots[0].attribute(17, column), 0x4A);
+        EXPECT_EQ(console.seen[0].text(17, column, static_cast<int>(cannotRun.size())), cannotRun);
+        EXPECT_EQ(console.seen[0].attribute(17, column), 0x4A);
         EXPECT_EQ(ui.video().cells, before.cells);  // back to the browse screen unchanged
         EXPECT_EQ(screenStackDepth(ui), 0);
     }
@@ -84,7 +84,7 @@ TEST_F(ShellTest, AnInterpreterThatFailsIsNotAnError) {
     Ui ui(console);
     console.programResult = 1;
     runShell(ui, apptest::environmentOf({{"COMSPEC", "/bin/sh"}}));
-    EXPECT_TRUE(console.snapshots.empty());
+    EXPECT_TRUE(console.seen.empty());
     EXPECT_EQ(console.programsRun.size(), 1u);
 }
 
@@ -94,8 +94,8 @@ TEST_F(ShellTest, FullScreenStackShowsErrorCode5AndRunsNothing) {
     while (screenStackDepth(ui) < screenStackLimit) ASSERT_EQ(pushScreen(ui), 0);
     runShell(ui, apptest::environmentOf({{"COMSPEC", "/bin/sh"}}));
     EXPECT_TRUE(console.programsRun.empty());
-    ASSERT_EQ(console.snapshots.size(), 1u);
-    EXPECT_TRUE(console.snapshots[0].contains("Not enough memory to allocate"));
+    ASSERT_EQ(console.seen.size(), 1u);
+    EXPECT_TRUE(console.seen[0].contains("Not enough memory to allocate"));
     EXPECT_EQ(screenStackDepth(ui), screenStackLimit);
     clearScreenStack(ui);
 }

@@ -101,9 +101,9 @@ TEST_F(StartupTest, ExistingConfigurationIsUsedWhateverTheDisplay) {
     EXPECT_EQ(start({table()}), 0);
     EXPECT_EQ(apptest::schemeBytes(session.colors), apptest::schemeBytes(custom));
     EXPECT_EQ(session.monochromeDisplay, 0);
-    ASSERT_FALSE(console.snapshots.empty());
-    EXPECT_EQ(console.snapshots.back().attribute(4, 0), 0x2A);
-    EXPECT_EQ(console.snapshots.back().attribute(24, 0), 0x17);
+    ASSERT_FALSE(console.seen.empty());
+    EXPECT_EQ(console.seen.back().attribute(4, 0), 0x2A);
+    EXPECT_EQ(console.seen.back().attribute(24, 0), 0x17);
 }
 
 TEST_F(StartupTest, LongerConfigurationIsReadForItsFirst32Bytes) {
@@ -148,8 +148,8 @@ TEST_F(StartupTest, ConfigurationFailuresStopStartUp) {
         setCursorPosition(session, 10, 20);
         const TextScreen before = session.video();
         EXPECT_EQ(start({table()}), c.status) << c.what;
-        ASSERT_EQ(console.snapshots.size(), 1u) << c.what;  // one message, one key
-        expectMessage(&console.snapshots[0], c.message, c.attribute);
+        ASSERT_EQ(console.seen.size(), 1u) << c.what;  // one message, one key
+        expectMessage(&console.seen[0], c.message, c.attribute);
         EXPECT_EQ(session.video().cells, before.cells) << c.what;
         EXPECT_EQ(session.video().cursorRow, 10) << c.what;
         EXPECT_EQ(session.video().cursorColumn, 20) << c.what;
@@ -203,10 +203,10 @@ TEST_F(StartupTest, SwitchesAndArgumentCount) {
         // The switch never rewrites the file.
         EXPECT_EQ(apptest::readBytes(config), apptest::schemeBytes(ColorScheme::colourDefaults())) << label;
         if (c.status == 1) {
-            ASSERT_EQ(console.snapshots.size(), 1u) << label;
-            expectMessage(&console.snapshots[0], "Wrong number of arguments", attr(session.colors.errorMessage));
+            ASSERT_EQ(console.seen.size(), 1u) << label;
+            expectMessage(&console.seen[0], "Wrong number of arguments", attr(session.colors.errorMessage));
             // The title is already drawn beneath the message.
-            EXPECT_EQ(console.snapshots[0].text(24, 0, 7), "F1-Help") << label;
+            EXPECT_EQ(console.seen[0].text(24, 0, 7), "F1-Help") << label;
         }
     }
 }
@@ -238,8 +238,8 @@ TEST_F(StartupTest, OpensTheNamedTableAndShowsItOnTheStatusRow) {
     [[maybe_unused]] Session& session = sessionOn(console);
     const std::string name = dir.file("people");
     EXPECT_EQ(start({name}), 0);
-    ASSERT_EQ(console.snapshots.size(), 1u);
-    const Snapshot& s = console.snapshots[0];
+    ASSERT_EQ(console.seen.size(), 1u);
+    const Snapshot& s = console.seen[0];
     std::string shownName = table().substr(0, 38);
     shownName.resize(38, ' ');
     EXPECT_EQ(s.text(4, StatusColumn::fileName, 38), shownName);
@@ -262,7 +262,7 @@ TEST_F(StartupTest, NoTableNamedAsksForOne) {
     RecordingConsole console(dir.path() + "/people<Enter><F10>");
     [[maybe_unused]] Session& session = sessionOn(console);
     EXPECT_EQ(start({}), 0);
-    const Snapshot* prompt = apptest::firstShowing(console.snapshots, " Get File ");
+    const Snapshot* prompt = apptest::firstShowing(console.seen, " Get File ");
     ASSERT_NE(prompt, nullptr);
     EXPECT_EQ(prompt->find(" Get File "), std::make_pair(12, 35));
     EXPECT_EQ(prompt->text(14, 8, 22), "Name of file to READ :");
@@ -270,8 +270,8 @@ TEST_F(StartupTest, NoTableNamedAsksForOne) {
     EXPECT_EQ(prompt->attribute(14, 72), attr(session.colors.entryLine));
     // The name typed, found without regard to case once formed: the real
     // file name is shown.
-    EXPECT_TRUE(console.snapshots.back().row(4).find(table().substr(0, 38)) != std::string::npos)
-        << console.snapshots.back().row(4);
+    EXPECT_TRUE(console.seen.back().row(4).find(table().substr(0, 38)) != std::string::npos)
+        << console.seen.back().row(4);
 }
 
 TEST_F(StartupTest, EscapeAtThePromptAsksWhetherToQuit) {
@@ -293,7 +293,7 @@ TEST_F(StartupTest, EscapeAtThePromptAsksWhetherToQuit) {
         EXPECT_EQ(start({}), c.status) << c.keys;
         int questions = 0;
         bool inQuestion = false;
-        for (const Snapshot& s : console.snapshots) {
+        for (const Snapshot& s : console.seen) {
             const bool shown = s.contains("Do you want to quit the program?");
             if (shown && !inQuestion) {
                 ++questions;
@@ -324,9 +324,9 @@ TEST_F(StartupTest, TablesThatCannotBeOpenedAskForAnotherName) {
         RecordingConsole console("x" + dir.path() + "/people<Enter><F10>");
         [[maybe_unused]] Session& session = sessionOn(console);
         EXPECT_EQ(start({c.argument}), 0) << c.argument;
-        ASSERT_FALSE(console.snapshots.empty());
-        expectMessage(&console.snapshots[0], c.message, attr(session.colors.errorMessage));
-        EXPECT_NE(apptest::firstShowing(console.snapshots, " Get File "), nullptr) << c.argument;
+        ASSERT_FALSE(console.seen.empty());
+        expectMessage(&console.seen[0], c.message, attr(session.colors.errorMessage));
+        EXPECT_NE(apptest::firstShowing(console.seen, " Get File "), nullptr) << c.argument;
     }
     // A five-character name with a three-letter extension is used as typed,
     // from the working folder as from anywhere else.
@@ -337,7 +337,7 @@ TEST_F(StartupTest, TablesThatCannotBeOpenedAskForAnotherName) {
     const int status = start({"a.dbf"});
     std::filesystem::current_path(previous);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(apptest::firstShowing(console.snapshots, "No such file in the disk"), nullptr);
+    EXPECT_EQ(apptest::firstShowing(console.seen, "No such file in the disk"), nullptr);
 }
 
 TEST_F(StartupTest, StartDirectoryIsTheWorkingDirectory) {
@@ -394,7 +394,7 @@ TEST_F(StartupTest, StartDriveIsTheDriveHoldingTheWorkingDirectory) {
         EXPECT_EQ(session.startDrive, c.drive);
         EXPECT_EQ(session.startDirectory, c.directory);
         if (c.directory == "/data/") {
-            const Snapshot* picker = apptest::firstShowing(console.snapshots, " Files ");
+            const Snapshot* picker = apptest::firstShowing(console.seen, " Files ");
             ASSERT_NE(picker, nullptr);
             EXPECT_TRUE(picker->contains("inside.dbf"));
         }
@@ -420,9 +420,9 @@ TEST_F(StartupTest, ArgumentNamingAFileAtTheRootIsATable) {
         RecordingConsole console("<F10>");
         [[maybe_unused]] Session& session = sessionOn(console);
         EXPECT_EQ(start({argument}), 0);
-        ASSERT_EQ(console.snapshots.size(), 1u);
-        EXPECT_EQ(console.snapshots[0].text(4, StatusColumn::fileName, static_cast<int>(name.size()) + 4), name + ".dbf");
-        EXPECT_EQ(console.snapshots[0].text(4, 65, 9), "Total : 8");
+        ASSERT_EQ(console.seen.size(), 1u);
+        EXPECT_EQ(console.seen[0].text(4, StatusColumn::fileName, static_cast<int>(name.size()) + 4), name + ".dbf");
+        EXPECT_EQ(console.seen[0].text(4, 65, 9), "Total : 8");
     }
 }
 
@@ -430,8 +430,8 @@ TEST_F(StartupTest, TitleAndBandsAreDrawnBeforeTheFirstKey) {
     RecordingConsole console("<F10>");
     [[maybe_unused]] Session& session = sessionOn(console);
     EXPECT_EQ(start({table()}), 0);
-    ASSERT_EQ(console.snapshots.size(), 1u);
-    const Snapshot& s = console.snapshots[0];
+    ASSERT_EQ(console.seen.size(), 1u);
+    const Snapshot& s = console.seen[0];
     EXPECT_EQ(s.row(1).find("T A B U L O N   V E R S I O N   1.2"), 23u);
     EXPECT_EQ(s.row(24), keyHelpNormal);
     // Rows 5-22 hold the first table's window; row 23 is blank.

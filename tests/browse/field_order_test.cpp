@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "table/clock.h"
 #include "../support/screen_checks.h"
+#include "../support/scratch_table.h"
 #include "../table/table_test_support.h"
 #include "browse/session.h"
 #include "browse/field_order.h"
@@ -23,6 +25,7 @@ using screentest::anyScreenShows;
 using screentest::textAt;
 using screentest::WatchingConsole;
 using tabletest::FieldSpec;
+using tabletest::ScratchTable;
 
 std::vector<FieldSpec> namedFields(int count) {
     static const char* names[] = {"FIRST", "SECOND", "THIRD", "FOURTH", "FIFTH", "F06", "F07", "F08", "F09",
@@ -31,24 +34,6 @@ std::vector<FieldSpec> namedFields(int count) {
     for (int i = 0; i < count; ++i) fields.push_back({names[i], 'C', 3});
     return fields;
 }
-
-// An open table in a scratch folder.
-class OpenTable {
-public:
-    explicit OpenTable(int fieldCount, TableFile& table) : table_(table) {
-        path_ = dir_.file("ORDER.DBF");
-        tabletest::writeBytes(path_, tabletest::tableBytes(namedFields(fieldCount), {" "}));
-        table_.fileName = path_;
-        opened = openTable(table_) == 0;
-    }
-    ~OpenTable() { closeTable(table_, LocalClock()); }
-    bool opened = false;
-
-private:
-    tabletest::TempDir dir_;
-    std::string path_;
-    TableFile& table_;
-};
 
 class FieldOrderTest : public ::testing::Test {
 protected:
@@ -77,8 +62,8 @@ TEST_F(FieldOrderTest, ChooseFieldByNumber) {
         {"<F10>4<Enter>", 3, false},  // other ways out of the entry ask again
     };
     for (const Case& c : cases) {
-        TableFile table;
-        OpenTable open(5, table);
+        ScratchTable open(namedFields(5), {" "}, {.name = "ORDER.DBF"});
+        TableFile& table = open.table;
         ASSERT_TRUE(open.opened);
         WatchingConsole console(c.keys);
         Session session(console);
@@ -95,8 +80,8 @@ TEST_F(FieldOrderTest, ChooseFieldByNumber) {
 }
 
 TEST_F(FieldOrderTest, ChooseFieldWindow) {
-    TableFile table;
-    OpenTable open(5, table);
+    ScratchTable open(namedFields(5), {" "}, {.name = "ORDER.DBF"});
+    TableFile& table = open.table;
     ASSERT_TRUE(open.opened);
     WatchingConsole console("4<Enter>");
     Session session(console);
@@ -129,8 +114,8 @@ TEST_F(FieldOrderTest, ChooseFieldFromTheList) {
         {"9<Down><Esc><Enter><Enter><Esc>", -1},  // the entry was emptied
     };
     for (const Case& c : cases) {
-        TableFile table;
-        OpenTable open(5, table);
+        ScratchTable open(namedFields(5), {" "}, {.name = "ORDER.DBF"});
+        TableFile& table = open.table;
         ASSERT_TRUE(open.opened);
         WatchingConsole console(c.keys);
         Session session(console);
@@ -140,8 +125,8 @@ TEST_F(FieldOrderTest, ChooseFieldFromTheList) {
         EXPECT_EQ(session.popupCount, 0);
     }
 
-    TableFile table;
-    OpenTable open(5, table);
+    ScratchTable open(namedFields(5), {" "}, {.name = "ORDER.DBF"});
+    TableFile& table = open.table;
     ASSERT_TRUE(open.opened);
     WatchingConsole console("<Down><Down><Enter>");
     Session session(console);
@@ -197,8 +182,8 @@ TEST_F(FieldOrderTest, MarkingAndConfirming) {
         {{1, 1, 9, -1, 0}, true, "<F10>", 0, {1, 0}, false},
     };
     for (const Case& c : cases) {
-        TableFile table;
-        OpenTable open(5, table);
+        ScratchTable open(namedFields(5), {" "}, {.name = "ORDER.DBF"});
+        TableFile& table = open.table;
         ASSERT_TRUE(open.opened);
         WatchingConsole console(c.keys);
         Session session(console);
@@ -214,8 +199,8 @@ TEST_F(FieldOrderTest, MarkingAndConfirming) {
 }
 
 TEST_F(FieldOrderTest, FieldOrderWindow) {
-    TableFile table;
-    OpenTable open(5, table);
+    ScratchTable open(namedFields(5), {" "}, {.name = "ORDER.DBF"});
+    TableFile& table = open.table;
     ASSERT_TRUE(open.opened);
     WatchingConsole console("<Enter><Esc>");
     Session session(console);
@@ -248,8 +233,8 @@ TEST_F(FieldOrderTest, FieldOrderWindow) {
 TEST_F(FieldOrderTest, LongListsScroll) {
     {
         // 16 fields: the window reaches down to row 23 and holds them all.
-        TableFile table;
-        OpenTable open(16, table);
+        ScratchTable open(namedFields(16), {" "}, {.name = "ORDER.DBF"});
+        TableFile& table = open.table;
         ASSERT_TRUE(open.opened);
         WatchingConsole console("<Esc>");
         Session session(console);
@@ -261,8 +246,8 @@ TEST_F(FieldOrderTest, LongListsScroll) {
     {
         // 17 fields: the window ends at row 20; Enter on the last visible line
         // scrolls the list by one.
-        TableFile table;
-        OpenTable open(17, table);
+        ScratchTable open(namedFields(17), {" "}, {.name = "ORDER.DBF"});
+        TableFile& table = open.table;
         ASSERT_TRUE(open.opened);
         std::string keys;
         for (int i = 0; i < 12; ++i) keys += "<Down>";
@@ -289,8 +274,9 @@ TEST_F(FieldOrderTest, ChangeOrderCommandSetsTheFormsFields) {
     Session session(console);
     TableWindow& window = session.tableWindows[0];
     session.currentWindow = 0;
-    OpenTable open(5, window.table);
+    ScratchTable open(namedFields(5), {" "}, {.name = "ORDER.DBF"});
     ASSERT_TRUE(open.opened);
+    window.table = std::move(open.table);
     window.fieldOrder = {0, 1, 2, 3, 4};
     {
         // Clearing every mark and confirming is refused; Esc keeps the order.

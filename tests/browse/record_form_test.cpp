@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/scratch_table.h"
 #include "../support/screen_checks.h"
 #include "../table/table_test_support.h"
 #include "ui/status_row.h"
@@ -31,22 +32,14 @@ using screentest::WatchingConsole;
 using tabletest::FieldSpec;
 
 // A table in a scratch folder, open, with its record cache.
-class FormTable {
+class FormTable : public tabletest::ScratchTable {
 public:
-    FormTable(const std::vector<FieldSpec>& fields, const std::vector<std::string>& records) {
-        path_ = dir_.file("FORM.DBF");
-        tabletest::writeBytes(path_, tabletest::tableBytes(fields, records));
-        table.fileName = path_;
-        opened = openTable(table) == 0 && setUpRecordCache(cache, table) == 0;
-    }
-    ~FormTable() {
-        releaseRecordCache(cache);
-        closeTable(table, LocalClock());
-    }
+    FormTable(const std::vector<FieldSpec>& fields, const std::vector<std::string>& records)
+        : ScratchTable(fields, records, {.name = "FORM.DBF", .cache = true}) {}
 
     // Record n (from 1) as the file holds it now.
     std::string fileRecord(std::uint32_t n) const {
-        const std::string bytes = tabletest::readBytes(path_);
+        const std::string bytes = tabletest::readBytes(path);
         const std::size_t at = table.header.headerLength + (n - 1) * table.header.recordLength;
         if (at + table.header.recordLength > bytes.size()) return {};
         return bytes.substr(at, table.header.recordLength);
@@ -57,15 +50,7 @@ public:
         return text;
     }
     // Writes through a descriptor that refuses writes, as a failing disk does.
-    void makeWritesFail() { table.file = FileHandle(::open(path_.c_str(), O_RDONLY)); }
-
-    TableFile table;
-    RecordCache cache;
-    bool opened = false;
-
-private:
-    tabletest::TempDir dir_;
-    std::string path_;
+    void makeWritesFail() { table.file = FileHandle(::open(path.c_str(), O_RDONLY)); }
 };
 
 RecordFormColours testColours() {

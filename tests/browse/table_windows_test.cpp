@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "table/clock.h"
+#include "../support/scratch_table.h"
 #include "../support/screen_checks.h"
 #include "browse_test_support.h"
 #include "table/table_name.h"
@@ -13,19 +14,7 @@ namespace {
 
 using browsetest::BrowseFixture;
 using tabletest::FieldSpec;
-
-// A table with the given fields and one blank record, opened (not shown).
-struct FieldsTable {
-    tabletest::TempDir dir;
-    TableFile table;
-    explicit FieldsTable(const std::vector<FieldSpec>& fields) {
-        const std::string path = dir.file("T.DBF");
-        tabletest::writeBytes(path, tabletest::tableBytes(fields, {""}));
-        table.fileName = path;
-        EXPECT_EQ(openTable(table), 0);
-    }
-    ~FieldsTable() { closeTable(table, LocalClock()); }
-};
+using tabletest::ScratchTable;
 
 std::vector<FieldSpec> shortFields(int count) {
     static const char* const names[] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8"};
@@ -53,7 +42,7 @@ TEST(ColumnLayout, FittingTheVisibleFields) {
         {"a window one column wide", {{"A", 'C', 5}}, 1, 1, 1, 1},
     };
     for (const Case& c : cases) {
-        FieldsTable t(c.fields);
+        ScratchTable t(c.fields, {""});
         const FieldFit fit = fitVisibleFields(t.table, c.firstField, c.textWidth);
         EXPECT_EQ(fit.lastField, c.lastField) << c.label;
         EXPECT_EQ(fit.shownWidth, c.shownWidth) << c.label;
@@ -61,7 +50,7 @@ TEST(ColumnLayout, FittingTheVisibleFields) {
 }
 
 TEST(ColumnLayout, ColumnTitles) {
-    FieldsTable t({{"AB", 'C', 5}, {"LONGNAME10", 'N', 10}, {"X Y", 'C', 12}});
+    ScratchTable t({{"AB", 'C', 5}, {"LONGNAME10", 'N', 10}, {"X Y", 'C', 12}}, {""});
     EXPECT_EQ(lineWidthOf(t.table), 12 + 12 + 14);
     const std::string line(1, '\xCD');
     auto run = [](int n) { return std::string(static_cast<std::size_t>(n), '\xCD'); };

@@ -239,7 +239,7 @@ TEST_F(EditEndToEnd, AFailingPrintDestinationAsksAndAbortStopsThePrinting) {
     ASSERT_TRUE(session.waitFor("F4-Mark Beg")) << session.screenText();
     // Once the folder exists, nothing more arrives: the job was given up.
     fs::create_directories(dir.file("spool"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(session.waitForStable(TmuxSession::Timeout{500})) << session.screenText();
     EXPECT_FALSE(fs::exists(printed));
     session.sendKeys({"F10"});
     EXPECT_EQ(session.waitForExit(), 0);

@@ -122,7 +122,7 @@ TEST(GraphEndToEnd, LineGraphShownGivenBackAndSaved) {
     // The block: records 1 to 6.
     session.sendKeys({"F4", "Down", "Down", "Down", "Down", "Down", "F5"});
     ASSERT_TRUE(session.waitFor("Current : 6")) << session.screenText();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(session.waitForStable()) << session.screenText();
     const std::string browse = session.screenWithAttributes();
     const std::string browseText = session.screenText();
 
@@ -137,7 +137,7 @@ TEST(GraphEndToEnd, LineGraphShownGivenBackAndSaved) {
 
     session.sendKeys({"Escape"});
     ASSERT_TRUE(session.waitFor("Total : 20")) << session.screenText();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(session.waitForStable()) << session.screenText();
     EXPECT_EQ(session.screenText(), browseText);
     EXPECT_TRUE(shownCells(session.screenWithAttributes()) == shownCells(browse));
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../support/temp_dir.h"
+#include "script_run.h"
 
 namespace {
 
@@ -21,22 +22,12 @@ using testfiles::readBytes;
 using testfiles::TempDir;
 using testfiles::writeBytes;
 
-struct ScriptRun {
-    int status = -1;
-    std::string out;
-};
+using e2e::ScriptRun;
 
 // Runs tabulon with the keys on `table` in the folder, without a terminal,
 // stopped after 20 seconds (a write into a FIFO would wait for ever).
 ScriptRun runKeys(const TempDir& dir, const std::string& keys, const std::string& table) {
-    const std::string command = "cd " + dir.path() + " && unset TERM && XDG_CONFIG_HOME=" + dir.file(".config") +
-                                " timeout 20 " + TABULON_BINARY + " --keys '" + keys + "' --screen " + table +
-                                " </dev/null >" + dir.file(".stdout") + " 2>&1";
-    ScriptRun run;
-    const int status = std::system(command.c_str());
-    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    run.out = readBytes(dir.file(".stdout"));
-    return run;
+    return e2e::runLine(dir, "timeout 20 tabulon --keys '" + keys + "' --screen " + table);
 }
 
 void copySample(const TempDir& dir, const std::string& name) {
@@ -52,17 +43,17 @@ TEST(NewFilesScripted, GraphSavedOverTheOpenTableIsRefused) {
     const std::string graph = "<C-k>a<A-g><Down><Enter><Down><Down><Enter><F2>";
     // The same keys save a picture under a new name.
     ScriptRun run = runKeys(dir, graph + "pic<Enter>", "GS.DBF");
-    EXPECT_EQ(run.status, 0) << run.out;
-    ASSERT_EQ(readBytes(dir.file("PIC.GIF")).substr(0, 6), "GIF87a") << run.out;
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    ASSERT_EQ(readBytes(dir.file("PIC.GIF")).substr(0, 6), "GIF87a") << run.out << run.err;
 
     run = runKeys(dir, graph + "gs.dbf<Enter>Y", "GS.DBF");
-    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(readBytes(dir.file("GS.DBF")), table);
 
     // Keys that run out while the name is typed leave the picture unsaved.
     run = runKeys(dir, graph + "gs2", "GS.DBF");
-    EXPECT_EQ(run.status, 7) << run.out;
-    EXPECT_NE(run.out.find("the keys ran out at: Enter the filename to save :"), std::string::npos) << run.out;
+    EXPECT_EQ(run.status, 7) << run.out << run.err;
+    EXPECT_NE(run.err.find("the keys ran out at: Enter the filename to save :"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(dir.file("GS2.GIF")));
 }
 
@@ -82,7 +73,7 @@ TEST(NewFilesScripted, SourceCodePageFileIsKept) {
         copySample(dir, "SALES.DBF");
         writeBytes(dir.file("SALES.cpg"), "1251");
         const ScriptRun run = runKeys(dir, c.keys, "SALES.DBF");
-        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
         EXPECT_EQ(readBytes(dir.file("SALES.cpg")), "1251") << c.keys;
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(dir.path())) {
@@ -128,13 +119,13 @@ TEST(NewFilesScripted, LinksAtNewNamesAreNeverWrittenThrough) {
         if (!c.dangling) writeBytes(dir.file("TARGET"), "target");
         fs::create_symlink(dir.file("TARGET"), dir.file(c.link));
         const ScriptRun run = runKeys(dir, c.keys, "SALES.DBF");
-        EXPECT_EQ(run.status, 0) << c.what << "\n" << run.out;
+        EXPECT_EQ(run.status, 0) << c.what << "\n" << run.out << run.err;
         if (c.dangling) {
             EXPECT_FALSE(fs::exists(dir.file("TARGET"))) << c.what;
         } else {
             EXPECT_EQ(readBytes(dir.file("TARGET")), "target") << c.what;
         }
-        EXPECT_EQ(fs::is_symlink(dir.file(c.link)), !c.replaced) << c.what << "\n" << run.out;
+        EXPECT_EQ(fs::is_symlink(dir.file(c.link)), !c.replaced) << c.what << "\n" << run.out << run.err;
         if (c.replaced) {
             EXPECT_TRUE(fs::is_regular_file(dir.file(c.link))) << c.what;
         }
@@ -148,8 +139,8 @@ TEST(NewFilesScripted, TextExportToAFifoIsRefused) {
     copySample(dir, "SALES.DBF");
     ASSERT_EQ(::mkfifo(dir.file("PIPE").c_str(), 0644), 0);
     const ScriptRun run = runKeys(dir, "<C-k>a<Esc>spipe<Enter>", "SALES.DBF");
-    EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_NE(run.out.find("Error openning the file"), std::string::npos) << run.out;
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("Error openning the file"), std::string::npos) << run.out << run.err;
     EXPECT_TRUE(fs::is_fifo(dir.file("PIPE")));
 }
 

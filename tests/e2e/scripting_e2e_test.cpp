@@ -11,6 +11,7 @@
 #include <string>
 
 #include "../support/temp_dir.h"
+#include "script_run.h"
 #include "../table/table_test_support.h"
 #include "app/commands.h"
 
@@ -22,28 +23,8 @@ using testfiles::readBytes;
 using testfiles::TempDir;
 using testfiles::writeBytes;
 
-struct ScriptRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs a shell line calling `tabulon` in the folder, with no terminal (TERM
-// unset, standard streams files), the build's program first on PATH and a
-// configuration folder of the test's own.
-ScriptRun runLine(const TempDir& dir, const std::string& line, const std::string& input = "") {
-    writeBytes(dir.file(".stdin"), input);
-    const std::string binaryFolder = fs::path(TABULON_BINARY).parent_path().string();
-    const std::string command = "cd " + dir.path() + " && unset TERM && PATH=" + binaryFolder +
-                                ":$PATH XDG_CONFIG_HOME=" + dir.file(".config") + " " + line + " <" +
-                                dir.file(".stdin") + " >" + dir.file(".stdout") + " 2>" + dir.file(".stderr");
-    ScriptRun run;
-    const int status = std::system(command.c_str());
-    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    run.out = readBytes(dir.file(".stdout"));
-    run.err = readBytes(dir.file(".stderr"));
-    return run;
-}
+using e2e::runLine;
+using e2e::ScriptRun;
 
 // The README holds the line word for word.
 void expectInReadme(const std::string& line) {

@@ -12,6 +12,7 @@
 
 #include "../support/temp_dir.h"
 #include "../table/table_test_support.h"
+#include "script_run.h"
 #include "tmux_session.h"
 
 namespace {
@@ -48,13 +49,7 @@ std::string dbfreadNames(const std::string& path) {
 
 // Runs a shell line in the folder without a terminal, the build's program
 // first on PATH; the shell's wait status.
-int runLine(const TempDir& dir, const std::string& line) {
-    const std::string binaryFolder = fs::path(TABULON_BINARY).parent_path().string();
-    const std::string command = "cd " + dir.path() + " && unset TERM && PATH=" + binaryFolder +
-                                ":$PATH XDG_CONFIG_HOME=" + dir.file(".config") + " " + line +
-                                " </dev/null >" + dir.file(".stdout") + " 2>" + dir.file(".stderr");
-    return std::system(command.c_str());
-}
+using e2e::runLine;
 
 TmuxOptions editor(const TempDir& dir, const std::string& table) {
     TmuxOptions options;
@@ -127,10 +122,10 @@ TEST(FileSizeLimit, AnAppendPastTheLimitIsUndoneAndReported) {
 
     // Alt-A, a record typed, F10 appends it (and fails), Enter closes the
     // message, F10 quits.
-    const int status = runLine(dir, "sh -c 'ulimit -f 1; exec tabulon --keys \"<A-a>NEW<F10><Enter><F10>\" T.DBF'");
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_NE(WEXITSTATUS(status), 128 + SIGXFSZ) << "ended by SIGXFSZ";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << readBytes(dir.file(".stderr"));
+    const e2e::ScriptRun run = runLine(dir, "sh -c 'ulimit -f 1; exec tabulon --keys \"<A-a>NEW<F10><Enter><F10>\" T.DBF'");
+    ASSERT_NE(run.status, -1);
+    EXPECT_NE(run.status, 128 + SIGXFSZ) << "ended by SIGXFSZ";
+    EXPECT_EQ(run.status, 0) << run.err;
     const std::string after = readBytes(dir.file("T.DBF"));
     EXPECT_EQ(tabletest::get32(after, 4), static_cast<std::uint32_t>(records));
     EXPECT_EQ(after.substr(0, before.size() - 1).substr(12), before.substr(0, before.size() - 1).substr(12));
@@ -146,7 +141,7 @@ TEST(FileSizeLimit, AnAppendPastTheLimitIsUndoneAndReported) {
 // does not touch it.
 TEST(Durability, AChangedTableIsFlushedWhenClosed) {
     TempDir dir;
-    if (runLine(dir, "strace -o /dev/null true") != 0) GTEST_SKIP() << "strace cannot run here";
+    if (runLine(dir, "strace -o /dev/null true").status != 0) GTEST_SKIP() << "strace cannot run here";
     struct Case {
         const char* keys;
         bool flushed;
@@ -158,9 +153,10 @@ TEST(Durability, AChangedTableIsFlushedWhenClosed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         writeBytes(dir.file("T.DBF"), namesTable(5));
-        const int status = runLine(dir, std::string("strace -f -y -e trace=fsync,fdatasync -o trace.txt tabulon --keys '") +
-                                            c.keys + "' T.DBF");
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readBytes(dir.file(".stderr"));
+        const e2e::ScriptRun run =
+            runLine(dir, std::string("strace -f -y -e trace=fsync,fdatasync -o trace.txt tabulon --keys '") + c.keys +
+                             "' T.DBF");
+        ASSERT_EQ(run.status, 0) << run.err;
         const std::string trace = readBytes(dir.file("trace.txt"));
         EXPECT_EQ(trace.find("T.DBF>) = 0") != std::string::npos, c.flushed) << trace;
     }

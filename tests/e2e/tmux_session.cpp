@@ -214,6 +214,29 @@ bool TmuxSession::waitForGone(std::string_view text, Timeout timeout) {
     }
 }
 
+bool TmuxSession::waitForStable(Timeout quiet, Timeout timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    auto shownSince = std::chrono::steady_clock::now();
+    const auto shown = [this] {
+        const Cursor at = cursor();
+        return screenWithAttributes() + "|" + std::to_string(at.row) + "," + std::to_string(at.column) +
+               (at.visible ? "+" : "-");
+    };
+    std::string last = shown();
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const auto now = std::chrono::steady_clock::now();
+        std::string current = shown();
+        if (current != last) {
+            last = std::move(current);
+            shownSince = now;
+        } else if (now - shownSince >= quiet) {
+            return true;
+        }
+        if (now >= deadline) return false;
+    }
+}
+
 std::optional<int> TmuxSession::waitForExit(Timeout timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {

@@ -68,6 +68,10 @@ public:
     bool waitForCount(std::string_view text, int times, Timeout timeout = defaultTimeout);
     // Waits until text is no longer on the screen.
     bool waitForGone(std::string_view text, Timeout timeout = defaultTimeout);
+    // Waits until the screen (text, colours and cursor) has stayed the same
+    // for `quiet`: the program has drawn all it draws for now. False when it
+    // still changes after timeout.
+    bool waitForStable(Timeout quiet = Timeout{300}, Timeout timeout = defaultTimeout);
 
     // The screen, one UTF-8 line per row, trailing blanks removed.
     std::vector<std::string> screen() const;

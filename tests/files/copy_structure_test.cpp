@@ -243,19 +243,12 @@ TEST(CopyStructure, ReplacesAFileThatIsNotOpen) {
 namespace {
 
 // SALES.DBF with SALES.cpg naming code page 1251, opened with its cache.
-struct SalesTable {
-    TempDir dir;
-    TableFile table;
-    RecordCache cache;
-    SalesTable() {
-        writeBytes(dir.file("SALES.DBF"), tabletest::tableBytes(personFields, personRecords));
-        writeBytes(dir.file("SALES.cpg"), "1251");
-        table.fileName = dir.file("SALES.DBF");
-        EXPECT_EQ(openTable(table), TableStatus::ok);
-        EXPECT_EQ(setUpRecordCache(cache, table), TableStatus::ok);
+struct SalesTable : tabletest::ScratchTable {
+    SalesTable()
+        : ScratchTable(personFields, personRecords,
+                       {.name = "SALES.DBF", .cache = true, .besides = {{"SALES.cpg", "1251"}}}) {
         EXPECT_EQ(table.codePage.name(), "1251");
     }
-    ~SalesTable() { closeTable(table, july15); }
 };
 
 std::string codePageOf(const std::string& path) {

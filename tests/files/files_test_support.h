@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "table/clock.h"
+#include "../support/scratch_table.h"
 #include "../table/table_test_support.h"
 #include "table/record_cache.h"
 #include "table/table_file.h"
@@ -20,23 +21,12 @@ using tabletest::readBytes;
 using tabletest::TempDir;
 using tabletest::writeBytes;
 
-// A table file written into a scratch folder and opened with its cache.
-struct OpenedTable {
-    TempDir dir;
-    TableFile table;
-    RecordCache cache;
-    int status = -1;
-
+// A table file written into a scratch folder (as SOURCE.DBF unless named) and
+// opened with its cache.
+struct OpenedTable : tabletest::ScratchTable {
     OpenedTable(const std::vector<FieldSpec>& fields, const std::vector<std::string>& records,
-                const char* name = "SOURCE.DBF") {
-        writeBytes(dir.file(name), tabletest::tableBytes(fields, records));
-        table.fileName = dir.file(name);
-        status = openTable(table);
-        if (status == TableStatus::ok) {
-            status = setUpRecordCache(cache, table);
-        }
-    }
-    ~OpenedTable() { closeTable(table, LocalClock()); }
+                const char* name = "SOURCE.DBF")
+        : ScratchTable(fields, records, {.name = name, .cache = true}) {}
 };
 
 // The names in a folder, sorted.

@@ -39,15 +39,7 @@ private:
 
 using screentest::Snapshot;
 
-class WatchingConsole : public HeadlessConsole {
-public:
-    using HeadlessConsole::HeadlessConsole;
-    KeyCode readKey() override {
-        seen.push_back(Snapshot{videoMemory()});
-        return HeadlessConsole::readKey();
-    }
-    std::vector<Snapshot> seen;
-};
+using WatchingConsole = screentest::WatchingConsoleOf<Snapshot>;
 
 // Some text in every cell, so that a restored screen can be told from a blank.
 inline void paintPattern(Screen& session) {

@@ -107,7 +107,7 @@ TEST(FindFilteredRecord, ReadErrorAndInterrupt) {
     std::vector<std::string> records(1000, "  5");
     records[950] = "  9";
     {
-        OpenTable t({{"N", 'N', 2}}, records, 1001);
+        OpenTable t({{"N", 'N', 2}}, records, {.promised = 1001});
         Interrupt never;
         const FilterOutcome outcome = findFilteredRecord(t.table, t.cache, 951, 1001, {"8", 0, gt, 'N'}, never);
         EXPECT_EQ(outcome.status, FilterStatus::readFailed);

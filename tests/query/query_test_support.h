@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/scratch_table.h"
 #include "../table/table_test_support.h"
 #include "table/record_walk.h"
 #include "table/record_cache.h"
@@ -15,28 +16,8 @@
 
 namespace querytest {
 
-// An open table and a cache that has read nothing yet. The file is closed
-// when it goes (nothing was written, so there is no header to bring up to date).
-struct OpenTable {
-    tabletest::TempDir dir;
-    TableFile table;
-    RecordCache cache;
-
-    OpenTable(const std::vector<tabletest::FieldSpec>& fields, const std::vector<std::string>& records) {
-        tabletest::writeBytes(dir.file("T.DBF"), tabletest::tableBytes(fields, records));
-        table.fileName = dir.file("T.DBF");
-        EXPECT_EQ(openTable(table), TableStatus::ok);
-    }
-    // A table whose header promises `promised` records.
-    OpenTable(const std::vector<tabletest::FieldSpec>& fields, const std::vector<std::string>& records,
-              std::uint32_t promised) {
-        std::string bytes = tabletest::tableBytes(fields, records);
-        tabletest::put32(bytes, 4, promised);
-        tabletest::writeBytes(dir.file("T.DBF"), bytes);
-        table.fileName = dir.file("T.DBF");
-        EXPECT_EQ(openTable(table), TableStatus::ok);
-    }
-};
+// An open table and a cache that has read nothing yet.
+using OpenTable = tabletest::ScratchTable;
 
 // Asks at every check between cache blocks and gives the same answer each time.
 struct CountingInterrupt {

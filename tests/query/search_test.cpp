@@ -228,7 +228,7 @@ TEST(FindRecord, BeyondThe32767thRecord) {
 }
 
 TEST(FindRecord, ReadErrorOfARecordTheFileLacks) {
-    OpenTable t(numberField, numberedRecords(10, {}), 20);
+    OpenTable t(numberField, numberedRecords(10, {}), {.promised = 20});
     Interrupt never;
     const SearchOutcome outcome = findRecord(t.table, t.cache, 0, 20, "key", 0, never);
     EXPECT_EQ(outcome.status, SearchStatus::readFailed);

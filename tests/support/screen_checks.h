@@ -1,5 +1,6 @@
 // Screen checks shared by the suites that run dialogs on the headless
-// console: a console that keeps every screen the user saw before a key, text
+// console: a console that keeps every screen the user saw before a key (and
+// before another program ran), text
 // read back from a kept screen, and a recognisable screen to draw over.
 #pragma once
 
@@ -28,18 +29,6 @@ inline std::uint8_t cp437At(const TextScreen& screen, int row, int column) {
 inline std::uint8_t cp437At(const TextScreen::Cells& cells, int row, int column) {
     return cp437Of(cells[static_cast<std::size_t>(row * TextScreen::columns + column)].character);
 }
-
-// Keeps the screen as it is each time the program waits for a key: seen[i]
-// is what the user saw before typing key i.
-class WatchingConsole : public HeadlessConsole {
-public:
-    using HeadlessConsole::HeadlessConsole;
-    KeyCode readKey() override {
-        seen.push_back(videoMemory());
-        return HeadlessConsole::readKey();
-    }
-    std::vector<TextScreen> seen;
-};
 
 // n characters of the row from column, cut at the right edge of the screen.
 inline std::string textAt(const TextScreen& screen, int row, int column, int n) {
@@ -74,6 +63,27 @@ struct Snapshot {
         return {-1, -1};
     }
 };
+
+// Keeps the screen (cells and cursor) as it is each time the program waits for
+// a key: seen[i] is what the user saw before typing key i; and each time it
+// runs another program: programScreens[i] is what was left on the screen for
+// program i. Kept is TextScreen, or Snapshot to read the screens as text.
+template <class Kept>
+class WatchingConsoleOf : public HeadlessConsole {
+public:
+    using HeadlessConsole::HeadlessConsole;
+    KeyCode readKey() override {
+        seen.push_back(Kept{videoMemory()});
+        return HeadlessConsole::readKey();
+    }
+    int runProgram(const char* path) override {
+        programScreens.push_back(Kept{videoMemory()});
+        return HeadlessConsole::runProgram(path);
+    }
+    std::vector<Kept> seen;
+    std::vector<Kept> programScreens;
+};
+using WatchingConsole = WatchingConsoleOf<TextScreen>;
 
 // Whether any row of any of the screens holds the text.
 inline bool anyScreenShows(const std::vector<TextScreen>& screens, const std::string& text) {

@@ -8,6 +8,7 @@
 
 #include "table/record_cache.h"
 #include "table/table_file.h"
+#include "../support/scratch_table.h"
 #include "table_test_support.h"
 
 using tabletest::TempDir;
@@ -21,30 +22,22 @@ std::string numberedRecord(std::uint32_t n) {
     return text;
 }
 
-// A table of `held` records whose header promises `promised` of them.
-void writeNumberedTable(const std::string& path, std::uint32_t held, std::uint32_t promised) {
+std::vector<std::string> numberedRecords(std::uint32_t held) {
     std::vector<std::string> records;
     for (std::uint32_t n = 1; n <= held; ++n) {
         records.push_back(numberedRecord(n));
     }
-    std::string bytes = tabletest::tableBytes({{"NUMBER", 'C', 8}}, records);
-    tabletest::put32(bytes, 4, promised);
-    tabletest::writeBytes(path, bytes);
+    return records;
 }
 
 std::string recordText(const TableFile& table) { return std::string(table.record.begin(), table.record.end()); }
 
-struct CachedTable {
-    TempDir dir;
-    TableFile table;
-    RecordCache cache;
-
-    explicit CachedTable(std::uint32_t held, std::uint32_t promised = 0) {
-        writeNumberedTable(dir.file("N.DBF"), held, promised == 0 ? held : promised);
-        table.fileName = dir.file("N.DBF");
-        EXPECT_EQ(openTable(table), TableStatus::ok);
-        EXPECT_EQ(setUpRecordCache(cache, table), TableStatus::ok);
-    }
+// N.DBF holding `held` numbered records, its header promising `promised` of
+// them (0: as many as it holds), opened with its cache.
+struct CachedTable : tabletest::ScratchTable {
+    explicit CachedTable(std::uint32_t held, std::uint32_t promised = 0)
+        : ScratchTable({{"NUMBER", 'C', 8}}, numberedRecords(held),
+                       {.name = "N.DBF", .cache = true, .promised = promised}) {}
 };
 
 }  // namespace

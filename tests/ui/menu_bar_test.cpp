@@ -22,20 +22,6 @@ constexpr std::uint8_t kPullDown = 0x4F;
 
 using Cells = TextScreen::Cells;
 
-// Records the screen and cursor each time a key is read: what the user sees
-// while a pull-down waits.
-class RecordingConsole : public HeadlessConsole {
-public:
-    using HeadlessConsole::HeadlessConsole;
-    KeyCode readKey() override {
-        atKeys.push_back(videoMemory().cells);
-        cursors.emplace_back(videoMemory().cursorRow, videoMemory().cursorColumn);
-        return HeadlessConsole::readKey();
-    }
-    std::vector<Cells> atKeys;
-    std::vector<std::pair<int, int>> cursors;
-};
-
 std::uint8_t characterIn(const Cells& cells, int row, int column) { return screentest::cp437At(cells, row, column); }
 std::uint8_t attributeIn(const Cells& cells, int row, int column) {
     return cells[static_cast<std::size_t>(row * TextScreen::columns + column)].attribute;
@@ -54,8 +40,7 @@ protected:
     void SetUp() override { setMenuStyle(ui, 5, kBar, kSelect, kPullDown); }
 
     void type(const char* keys) {
-        console.atKeys.clear();
-        console.cursors.clear();
+        console.seen.clear();
         console.addKeys(keys);
     }
 
@@ -67,7 +52,7 @@ protected:
         return result;
     }
 
-    RecordingConsole console;
+    screentest::WatchingConsole console;
     Ui ui{console};
 };
 
@@ -129,8 +114,8 @@ TEST_F(MenuBarRun, ProgramMenusShowTheirTextsAndHotLetters) {
         type("<Esc>");
         std::int16_t state = static_cast<std::int16_t>(m);
         EXPECT_EQ(runInBox(state), -1);
-        ASSERT_EQ(console.atKeys.size(), 1u);
-        const Cells& cells = console.atKeys[0];
+        ASSERT_EQ(console.seen.size(), 1u);
+        const Cells& cells = console.seen[0].cells;
         const int width = static_cast<int>(shown[static_cast<std::size_t>(m)][0].size()) + 3;
         int x = kTitleColumns[m] - 2;
         while (x + width + 1 > 78) --x;
@@ -151,9 +136,9 @@ TEST_F(MenuBarRun, BarTitlesAndHighlight) {
     std::int16_t state = 6;
     EXPECT_EQ(runInBox(state), -1);
     EXPECT_EQ(state, 7);
-    ASSERT_EQ(console.atKeys.size(), 2u);
+    ASSERT_EQ(console.seen.size(), 2u);
     for (int k = 0; k < 2; ++k) {
-        const Cells& cells = console.atKeys[static_cast<std::size_t>(k)];
+        const Cells& cells = console.seen[static_cast<std::size_t>(k)].cells;
         EXPECT_EQ(textIn(cells, 5, 7, 61), "File   Window   Edit   Goto   Block   Search   Options   Math");
         for (int m = 0; m < 8; ++m) {
             const int length = static_cast<int>(std::string(kTitles[m]).size());
@@ -166,7 +151,7 @@ TEST_F(MenuBarRun, BarTitlesAndHighlight) {
         EXPECT_EQ(attributeIn(cells, 5, 7 + 61), kBar) << "the cell after the bar is the box's";
     }
     // The cursor is parked off the screen while the menu runs, and put back.
-    EXPECT_EQ(console.cursors[0].first, 25) << "hidden by the list";
+    EXPECT_EQ(console.seen[0].cursorRow, 25) << "hidden by the list";
     EXPECT_EQ(ui.video().cursorRow, 25);
     type("<Esc>");
     setCursorPosition(ui, 3, 4, 0);
@@ -190,8 +175,8 @@ TEST_F(MenuBarRun, PullDownsHangUnderTheirTitlesAndStayLeftOfColumn79) {
         type("<Esc>");
         std::int16_t state = static_cast<std::int16_t>(c.menu);
         runInBox(state);
-        ASSERT_EQ(console.atKeys.size(), 1u);
-        const Cells& cells = console.atKeys[0];
+        ASSERT_EQ(console.seen.size(), 1u);
+        const Cells& cells = console.seen[0].cells;
         EXPECT_EQ(characterIn(cells, 6, c.left), 0xDA) << kTitles[c.menu];
         EXPECT_EQ(characterIn(cells, 6, c.right), 0xBF) << kTitles[c.menu];
         EXPECT_EQ(characterIn(cells, c.bottom, c.left), 0xC0) << kTitles[c.menu];

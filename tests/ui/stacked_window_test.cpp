@@ -85,18 +85,6 @@ protected:
     }
 };
 
-// Records the screen each time a key is read, to see the outline of a move or
-// resize, and each animation step.
-class RecordingConsole : public HeadlessConsole {
-public:
-    using HeadlessConsole::HeadlessConsole;
-    KeyCode readKey() override {
-        atKeys.push_back(videoMemory().cells);
-        return HeadlessConsole::readKey();
-    }
-    std::vector<Cells> atKeys;
-};
-
 }  // namespace
 
 TEST_F(StackedWindows, CreateGivesAHiddenFramedWindowOnTop) {
@@ -433,7 +421,7 @@ TEST_F(StackedWindows, ScrollWithNullHandleScrollsTheTopWindow) {
 }
 
 TEST_F(StackedWindows, MoveKeepsContentsTitleAndHandle) {
-    RecordingConsole console("<Right><Right><Down><Enter>");
+    screentest::WatchingConsole console("<Right><Right><Down><Enter>");
     Ui ui(console);
     paintPattern(ui);
     const Cells before = screenCells(ui);
@@ -470,15 +458,15 @@ TEST_F(StackedWindows, MoveKeepsContentsTitleAndHandle) {
     EXPECT_EQ(console.character(5, 0), characterIn(before, 5, 0)) << "the old place shows what was beneath";
 
     // The outline in light shade at each step, with the screen beneath intact.
-    ASSERT_EQ(console.atKeys.size(), 4u);
+    ASSERT_EQ(console.seen.size(), 4u);
     auto at = [](const Cells& cells, int row, int column) {
         return characterIn(cells, row, column);
     };
-    EXPECT_EQ(at(console.atKeys[0], 5, 0), 0xB0);
-    EXPECT_EQ(at(console.atKeys[1], 5, 1), 0xB0);
-    EXPECT_EQ(at(console.atKeys[1], 5, 0), 0xC9);
-    EXPECT_EQ(at(console.atKeys[3], 6, 2), 0xB0);
-    EXPECT_EQ(at(console.atKeys[3], 15, 41), 0xB0);
+    EXPECT_EQ(at(console.seen[0].cells, 5, 0), 0xB0);
+    EXPECT_EQ(at(console.seen[1].cells, 5, 1), 0xB0);
+    EXPECT_EQ(at(console.seen[1].cells, 5, 0), 0xC9);
+    EXPECT_EQ(at(console.seen[3].cells, 6, 2), 0xB0);
+    EXPECT_EQ(at(console.seen[3].cells, 15, 41), 0xB0);
 
     // The thumb moves from where it is drawn: one thumb after the next update.
     updateScrollBar(ui, *window, 9, 10);
