@@ -48,12 +48,12 @@ int runScripted(const OptionChoice& option) {
     std::string error;
     if (option.keysFile && !readKeyScriptFile(*option.keysFile, std::cin, script, error)) {
         std::fprintf(stderr, "tabulon: %s\n", error.c_str());
-        return ExitStatus::failed;
+        return exitCode(ExitStatus::failed);
     }
     std::vector<KeyCode> keys;
     if (!parseKeyScript(script, keys, error)) {
         std::fprintf(stderr, "tabulon: %s\n", error.c_str());
-        return ExitStatus::failed;
+        return exitCode(ExitStatus::failed);
     }
 
     // A terminal without colours would choose the monochrome set at the
@@ -84,10 +84,10 @@ int runScripted(const OptionChoice& option) {
         closeAllTables(session);
         if (option.printScreen) std::fputs(screenText(console.shownScreen()).c_str(), stdout);
         reportFailedClose(session);
-        std::exit(session.endStatus());
+        std::exit(exitCode(session.endStatus()));
     });
 
-    const int status = runScriptedStartup(session, option.editorArguments);
+    const int status = exitCode(runScriptedStartup(session, option.editorArguments));
     if (option.printScreen) std::fputs(screenText(console.shownScreen()).c_str(), stdout);
     if (!session.finalMessage.empty()) std::fputs(session.finalMessage.c_str(), stdout);
     return status;
@@ -102,13 +102,13 @@ int main(int argc, char** argv) {
     switch (option.action) {
         case OptionAction::showHelp:
             std::fputs(usageText().c_str(), stdout);
-            return ExitStatus::normal;
+            return exitCode(ExitStatus::normal);
         case OptionAction::showVersion:
             std::printf("%s\n", std::string(programVersion).c_str());
-            return ExitStatus::normal;
+            return exitCode(ExitStatus::normal);
         case OptionAction::badOption:
             std::fprintf(stderr, "tabulon: %s\n%s", option.problem.c_str(), usageText().c_str());
-            return ExitStatus::failed;
+            return exitCode(ExitStatus::failed);
         case OptionAction::runEditor:
             break;
     }
@@ -122,12 +122,12 @@ int main(int argc, char** argv) {
 
     if (!haveTextTerminal()) {
         std::fputs("This program must be used in text mode\n", stderr);
-        return ExitStatus::notTextMode;
+        return exitCode(ExitStatus::notTextMode);
     }
     std::unique_ptr<NcursesConsole> terminal = openTerminalConsole();
     if (!terminal) {
         std::fputs("This program must be used in text mode\n", stderr);
-        return ExitStatus::notTextMode;
+        return exitCode(ExitStatus::notTextMode);
     }
     std::atexit(restoreTerminalAtExit);
     SystemDriveMap drives;
@@ -166,12 +166,12 @@ int main(int argc, char** argv) {
         if (!session.finalMessage.empty()) std::fputs(session.finalMessage.c_str(), stdout);
         if (session.closeFailed) {
             std::fprintf(stderr, "tabulon: %s\n", errorMessageText(Error::tableWrite));
-            std::exit(ExitStatus::closeFailed);
+            std::exit(exitCode(ExitStatus::closeFailed));
         }
-        std::exit(ExitStatus::normal);
+        std::exit(exitCode(ExitStatus::normal));
     });
 
-    const int status = runStartup(session, option.editorArguments);
+    const int status = exitCode(runStartup(session, option.editorArguments));
     terminal->present(session.video());
     releaseTerminal();
     return status;

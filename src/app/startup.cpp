@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Gives the user's screen back and passes the status on.
-int leave(Screen& screen, int status) {
+ExitStatus leave(Screen& screen, ExitStatus status) {
     restoreUserScreen(screen);
     return status;
 }
@@ -35,7 +35,7 @@ int leave(Screen& screen, int status) {
 // Shows an error that ends start-up, and returns the status it ends with.
 // The status is kept in the session first, so that a run whose key script
 // runs out at the error box ends with it all the same.
-int stopWith(Session& session, ErrorCode code, std::uint8_t attribute, int status) {
+ExitStatus stopWith(Session& session, ErrorCode code, std::uint8_t attribute, ExitStatus status) {
     session.exitStatus = status;
     showError(session, code, attribute);
     return status;
@@ -48,14 +48,15 @@ std::string directoryWithSlash(std::string directory) {
 }
 
 // Fills the colour roles from the configuration file, creating the file with
-// the defaults of the display when there is none. 0, or the exit status.
-int readOrCreateConfiguration(Session& session) {
+// the defaults of the display when there is none. ExitStatus::normal, or the
+// status the run ends with.
+ExitStatus readOrCreateConfiguration(Session& session) {
     if (configurationExists(session.configurationPath)) {
         // The colours are not known yet: the errors are shown in light grey.
         if (readConfiguration(session.configurationPath, session.colors) != ConfigStatus::ok) {
             return stopWith(session, Error::configFile, 0x07, ExitStatus::failed);
         }
-        return 0;
+        return ExitStatus::normal;
     }
     const int mode = session.console.videoMode();
     if (mode == VideoMode::monochromeText) {
@@ -69,7 +70,7 @@ int readOrCreateConfiguration(Session& session) {
     if (writeConfiguration(session.configurationPath, session.colors) != ConfigStatus::ok) {
         return stopWith(session, Error::configFile, session.colors.errorMessage, ExitStatus::failed);
     }
-    return 0;
+    return ExitStatus::normal;
 }
 
 // Asks for a table name until one is given; false when the user chose to quit.
@@ -108,7 +109,8 @@ bool isSwitch(const std::string& argument) {
 
 std::string commandLineTableName(std::string_view argument) { return withTableExtension(argument); }
 
-int runStartup(Session& session, const std::vector<std::string>& arguments, const StartupEnvironment& environment) {
+ExitStatus runStartup(Session& session, const std::vector<std::string>& arguments,
+                      const StartupEnvironment& environment) {
     saveUserScreen(session);
     clearRect(session, 0, 0, 24, 79);
     hideCursor(session);
@@ -128,7 +130,9 @@ int runStartup(Session& session, const std::vector<std::string>& arguments, cons
         return ExitStatus::failed;
     }
 
-    if (const int status = readOrCreateConfiguration(session); status != 0) return leave(session, status);
+    if (const ExitStatus status = readOrCreateConfiguration(session); status != ExitStatus::normal) {
+        return leave(session, status);
+    }
 
     // "--" ends the options: the arguments after it are names, never
     // switches. It is dropped here.
@@ -186,7 +190,7 @@ int runStartup(Session& session, const std::vector<std::string>& arguments, cons
     return leave(session, runEditor(session));
 }
 
-int runEditor(Session& session) { return runCommandLoop(session); }
+ExitStatus runEditor(Session& session) { return runCommandLoop(session); }
 
 void closeAllTables(Session& session) {
     for (TableWindow& window : session.tableWindows) {

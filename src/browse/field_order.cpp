@@ -74,16 +74,16 @@ int chooseField(Ui& ui, const TableFile& table, std::string_view title) {
     blankEntry();
     for (;;) {
         putString(ui, "Press <Up Arrow> or <Down Arrow> to choose the field", help, kHintRow, 14);
-        const int exit = inputLine(ui, number, entry, 14, 46, 5);
-        if (exit == -1) return leave(-1);
-        if (exit == 0) {
+        const LineExit exit = inputLine(ui, number, entry, 14, 46, 5);
+        if (exit == LineExit::escape) return leave(-1);
+        if (exit == LineExit::enter) {
             const long n = std::strtol(number, nullptr, 10);
             if (n >= 1 && n <= table.fieldCount) return leave(static_cast<int>(n - 1));
             showError(ui, Error::fieldCount, ui.colors.errorMessage);
             // A new number is typed into an empty entry, not over the digits
             // of the refused one.
             blankEntry();
-        } else if (exit == 3 || exit == 4) {
+        } else if (exit == LineExit::up || exit == LineExit::down) {
             putString(ui, std::string(80, ' '), help, kHintRow, 0);
             const int chosen = pickFieldFromList(ui, table);
             if (chosen >= 0) return leave(chosen);

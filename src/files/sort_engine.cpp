@@ -584,25 +584,25 @@ int sortBlockIntoTable(TableFile& source, RecordCache& cache, std::uint32_t bloc
         return code;
     };
     if (!source.isOpen()) {
-        return done(FilesError::readFailed);
+        return done(errorNumber(Error::tableRead));
     }
     if (beginSort(sort, source.header.recordLength, keys, workAreaBytes, directoryForNewFile(newName)) != 0) {
-        return done(FilesError::noMemory);
+        return done(errorNumber(Error::noMemory));
     }
     for (std::uint64_t index = blockBegin; index <= blockEnd; ++index) {
         // Index 0xFFFFFFFF has no record number: 0 is refused as out of range.
         std::uint32_t n = index < UINT32_MAX ? static_cast<std::uint32_t>(index + 1) : 0;
         int status = fetchRecord(source, cache, n);
         if (status != TableStatus::ok) {
-            return done(tableErrorCode(status, false));
+            return done(errorNumber(tableErrorCode(status, false)));
         }
         if (addRecord(sort, source.record.data()) != 0) {
-            return done(FilesError::workFileFailed);
+            return done(errorNumber(Error::workingFileOpen));
         }
     }
     int finished = finishRecords(sort);
     if (finished != 0) {
-        return done(finished < 0 ? FilesError::noMemory : FilesError::workFileFailed);
+        return done(finished < 0 ? errorNumber(Error::noMemory) : errorNumber(Error::workingFileOpen));
     }
     // Only now, with every record read and the runs written, is an old file
     // of the new name replaced.
@@ -623,7 +623,7 @@ int sortBlockIntoTable(TableFile& source, RecordCache& cache, std::uint32_t bloc
         batch.resize(batchRecords * length);
     } catch (const std::bad_alloc&) {
         discardNewTable(created);
-        return done(FilesError::noMemory);
+        return done(errorNumber(Error::noMemory));
     }
     const auto flush = [&] {
         const bool ok = batched == 0 || appendRecords(created, batch.data(), batched) == TableStatus::ok;
@@ -634,7 +634,7 @@ int sortBlockIntoTable(TableFile& source, RecordCache& cache, std::uint32_t bloc
         const char* record = nullptr;
         if (nextSortedRecord(sort, record) != 0) {
             discardNewTable(created);
-            return done(FilesError::workFileFailed);
+            return done(errorNumber(Error::workingFileOpen));
         }
         if (record == nullptr) {
             break;
@@ -642,15 +642,15 @@ int sortBlockIntoTable(TableFile& source, RecordCache& cache, std::uint32_t bloc
         std::memcpy(batch.data() + static_cast<std::size_t>(batched) * length, record, length);
         if (++batched == batchRecords && !flush()) {
             discardNewTable(created);
-            return done(FilesError::writeFailed);
+            return done(errorNumber(Error::tableWrite));
         }
     }
     if (!flush()) {
         discardNewTable(created);
-        return done(FilesError::writeFailed);
+        return done(errorNumber(Error::tableWrite));
     }
     if (commitNewTable(created, clock, placement) != TableStatus::ok) {
-        return done(FilesError::writeFailed);
+        return done(errorNumber(Error::tableWrite));
     }
     return done(0);
 }

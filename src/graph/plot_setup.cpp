@@ -323,7 +323,7 @@ int walkPlotRecords(Session& session, const PlotData& plot, const std::function<
             }
             return count;
         });
-    return outcome.status == WalkStatus::readFailed ? Error::tableRead : 0;
+    return outcome.status == WalkStatus::readFailed ? errorNumber(Error::tableRead) : 0;
 }
 
 void runGraph(Session& session, GraphKind kind) {
@@ -347,7 +347,7 @@ void runGraph(Session& session, GraphKind kind) {
 
     const int read = scanPlotData(session, kind, plot);
     if (read != 0) {
-        showError(session, static_cast<ErrorCode>(read), session.colors.errorMessage);
+        showError(session, errorCodeOf(read), session.colors.errorMessage);
         return;
     }
     if (plot.pointCount == 0) {

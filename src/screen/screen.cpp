@@ -199,12 +199,13 @@ std::string fieldLabel(const Screen& screen, int row, int column) {
 }
 
 // Leaves the line editor: the cursor goes back where it was.
-int leaveLine(Screen& screen, const CursorPosition& saved, int result) {
+// exit is a code of lineExit other than 2: the number of a LineExit.
+LineExit leaveLine(Screen& screen, const CursorPosition& saved, int exit) {
     setCursorPosition(screen, saved.row, saved.column, 0);
-    return result;
+    return static_cast<LineExit>(exit);
 }
 
-// The exit code of a key that leaves the line editor; 2 for any other key.
+// The LineExit number of a key that leaves the line editor; 2 for any other key.
 int lineExit(KeyCode key) {
     switch (key) {
         case Key::Esc: return -1;
@@ -225,7 +226,8 @@ std::size_t usedBytes(const std::u32string& line) {
 
 }  // namespace
 
-int inputLine(Screen& screen, char* buffer, std::uint8_t attribute, int row, int column, int width, LineText text) {
+LineExit inputLine(Screen& screen, char* buffer, std::uint8_t attribute, int row, int column, int width,
+                   LineText text) {
     const CursorPosition saved = getCursorPosition(screen, 0);
     std::string prompt = screen.console.keyWait();
     if (prompt.empty()) prompt = fieldLabel(screen, row, column);

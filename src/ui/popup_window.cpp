@@ -295,8 +295,8 @@ void fillWindowAttributes(Screen& screen, const PopupWindow& window, std::uint8_
                    window.left + column2 + 1);
 }
 
-int inputLineInWindow(Screen& screen, const PopupWindow& window, char* buffer, std::uint8_t attribute, int row,
-                      int column, int width) {
+LineExit inputLineInWindow(Screen& screen, const PopupWindow& window, char* buffer, std::uint8_t attribute,
+                           int row, int column, int width) {
     return inputLine(screen, buffer, attribute, window.top + row + 1, window.left + column + 1, width);
 }
 

@@ -144,10 +144,10 @@ void putWindowTextLimited(Screen& screen, const PopupWindow& window, std::u32str
 // Sets the attribute of an interior-relative rectangle (inclusive). Cannot fail.
 void fillWindowAttributes(Screen& screen, const PopupWindow& window, std::uint8_t attribute, int row1, int column1,
                           int row2, int column2);
-// The line editor at an interior position; returns its exit code (-1 Esc,
-// 0 Enter, 1 F10, 3 Up, 4 Down). Cannot fail.
-int inputLineInWindow(Screen& screen, const PopupWindow& window, char* buffer, std::uint8_t attribute, int row,
-                      int column, int width);
+// The line editor at an interior position; returns how it was left. Cannot
+// fail.
+[[nodiscard]] LineExit inputLineInWindow(Screen& screen, const PopupWindow& window, char* buffer,
+                                         std::uint8_t attribute, int row, int column, int width);
 
 // A popup's title without the blanks around it (" Fields " is "Fields"),
 // for what a KeyWait says.
