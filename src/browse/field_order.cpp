@@ -42,7 +42,7 @@ int pickFieldFromList(Ui& ui, const TableFile& table) {
     for (;;) {
         const int result = runList(ui, *list, selection);
         if (result >= 0) return result;
-        if (result == ListExit::escape) return -1;
+        if (result == listResult(ListExit::escape)) return -1;
         // Left, Right and F10 mean nothing in this list.
     }
 }
@@ -163,7 +163,7 @@ int chooseFieldOrder(Ui& ui, const TableFile& table, bool required, std::vector<
                 if (selection > first + visible - 1) ++first;
             }
             rebuild(first);
-        } else if (result == ListExit::f10) {
+        } else if (result == listResult(ListExit::f10)) {
             if (required && chosen == 0) {
                 showError(ui, Error::noFieldSelected, ui.colors.errorMessage);
                 continue;
@@ -177,7 +177,7 @@ int chooseFieldOrder(Ui& ui, const TableFile& table, bool required, std::vector<
             closePopup(window);
             blankHint();
             return 0;
-        } else if (result == ListExit::escape) {
+        } else if (result == listResult(ListExit::escape)) {
             closePopup(window);
             blankHint();
             return 1;

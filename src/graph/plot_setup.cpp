@@ -282,7 +282,7 @@ int selectPlotFields(Session& session, PlotData& plot, int maximum) {
     int selection = 0;
     for (;;) {
         const int result = runList(session, *window, selection, [](KeyCode, int) { return -1; });
-        if (result == ListExit::escape) return 1;
+        if (result == listResult(ListExit::escape)) return 1;
         if (selection < 0 || selection > count) continue;
         if (selection == count) break;  // "=PLOT="
         std::string& line = lines[static_cast<std::size_t>(selection)];

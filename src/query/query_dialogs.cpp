@@ -48,7 +48,7 @@ int pickFromList(Ui& ui, int top, int left, int bottom, int right, std::string_v
     for (;;) {
         const int result = runList(ui, *list, selection);
         if (result >= 0) return result;
-        if (result == ListExit::escape) return -1;
+        if (result == listResult(ListExit::escape)) return -1;
         // Left, Right and F10 choose nothing here.
     }
 }

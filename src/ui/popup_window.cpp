@@ -413,10 +413,10 @@ int runList(Ui& ui, PopupWindow& window, int& selection, const ListKeyHandler& k
         const KeyCode key = readKey(ui);
         switch (key) {
             case Key::Enter: return leave(cursor.selection);
-            case Key::Esc: return leave(ListExit::escape);
-            case Key::Left: return leave(ListExit::left);
-            case Key::Right: return leave(ListExit::right);
-            case Key::F10: return leave(ListExit::f10);
+            case Key::Esc: return leave(listResult(ListExit::escape));
+            case Key::Left: return leave(listResult(ListExit::left));
+            case Key::Right: return leave(listResult(ListExit::right));
+            case Key::F10: return leave(listResult(ListExit::f10));
             default: break;
         }
         const ListMove move = listMoveOf(key);
