@@ -200,8 +200,8 @@ void BM_StatisticsAgainstScan(benchmark::State& state) {
     const auto run = [&](StatisticKind kind, Timing& timing, StatisticResult& result) {
         Interrupt never([] { return false; });
         timing.start();
-        const int status = computeStatistic(open.table, open.cache, kind, qtyField, 0, queryRecords - 1, never,
-                                            [](int, std::uint32_t, std::uint32_t) {}, result);
+        const StatisticStatus status = computeStatistic(open.table, open.cache, kind, qtyField, 0, queryRecords - 1,
+                                                        never, [](int, std::uint32_t, std::uint32_t) {}, result);
         timing.stop();
         return status == StatisticStatus::ok;
     };

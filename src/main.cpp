@@ -67,12 +67,12 @@ int runScripted(const OptionChoice& option) {
     std::string error;
     if (option.keysFile && !readKeyScriptFile(*option.keysFile, std::cin, script, error)) {
         std::fprintf(stderr, "tabulon: %s\n", error.c_str());
-        return ExitStatus::failed;
+        return exitCode(ExitStatus::failed);
     }
     std::vector<KeyCode> keys;
     if (!parseKeyScript(script, keys, error)) {
         std::fprintf(stderr, "tabulon: %s\n", error.c_str());
-        return ExitStatus::failed;
+        return exitCode(ExitStatus::failed);
     }
 
     // A terminal without colours would choose the monochrome set at the
@@ -96,10 +96,10 @@ int runScripted(const OptionChoice& option) {
         closeAllTables(session);
         if (option.printScreen) std::fputs(screenText(console.shownScreen()).c_str(), stdout);
         reportFailedClose(session);
-        std::exit(session.endStatus());
+        std::exit(exitCode(session.endStatus()));
     });
 
-    const int status = runScriptedStartup(session, option.editorArguments);
+    const int status = exitCode(runScriptedStartup(session, option.editorArguments));
     if (option.printScreen) std::fputs(screenText(console.shownScreen()).c_str(), stdout);
     if (!session.finalMessage.empty()) std::fputs(session.finalMessage.c_str(), stdout);
     return status;
@@ -109,12 +109,12 @@ int runScripted(const OptionChoice& option) {
 int runOnTerminal(const OptionChoice& option) {
     if (!haveTextTerminal()) {
         std::fputs("This program must be used in text mode\n", stderr);
-        return ExitStatus::notTextMode;
+        return exitCode(ExitStatus::notTextMode);
     }
     std::unique_ptr<NcursesConsole> terminal = openTerminalConsole();
     if (!terminal) {
         std::fputs("This program must be used in text mode\n", stderr);
-        return ExitStatus::notTextMode;
+        return exitCode(ExitStatus::notTextMode);
     }
     std::atexit(restoreTerminalAtExit);
     SystemDoors doors;
@@ -137,12 +137,12 @@ int runOnTerminal(const OptionChoice& option) {
         if (!session.finalMessage.empty()) std::fputs(session.finalMessage.c_str(), stdout);
         if (session.closeFailed) {
             std::fprintf(stderr, "tabulon: %s\n", errorMessageText(Error::tableWrite));
-            std::exit(ExitStatus::closeFailed);
+            std::exit(exitCode(ExitStatus::closeFailed));
         }
-        std::exit(ExitStatus::normal);
+        std::exit(exitCode(ExitStatus::normal));
     });
 
-    const int status = runStartup(session, option.editorArguments);
+    const int status = exitCode(runStartup(session, option.editorArguments));
     terminal->present(session.video());
     // Gives the terminal back as it was before the program started, then
     // prints what was kept for after it.
@@ -161,13 +161,13 @@ int main(int argc, char** argv) {
     switch (option.action) {
         case OptionAction::showHelp:
             std::fputs(usageText().c_str(), stdout);
-            return ExitStatus::normal;
+            return exitCode(ExitStatus::normal);
         case OptionAction::showVersion:
             std::printf("%s\n", std::string(programVersion).c_str());
-            return ExitStatus::normal;
+            return exitCode(ExitStatus::normal);
         case OptionAction::badOption:
             std::fprintf(stderr, "tabulon: %s\n%s", option.problem.c_str(), usageText().c_str());
-            return ExitStatus::failed;
+            return exitCode(ExitStatus::failed);
         case OptionAction::runEditor:
             break;
     }

@@ -123,7 +123,7 @@ void dispatchMenuItem(Session& session, int item, CommandTable table) {
     }
 }
 
-int runCommandLoop(Session& session) {
+ExitStatus runCommandLoop(Session& session) {
     hideCursor(session);
     TableWindow& first = session.tableWindows[0];
     first.window = createTableWindowFrame(session);
@@ -178,7 +178,7 @@ int runCommandLoop(Session& session) {
     return session.endStatus();
 }
 
-int runKeys(Session& session, std::string_view keys) {
+ExitStatus runKeys(Session& session, std::string_view keys) {
     auto* console = dynamic_cast<HeadlessConsole*>(&session.console);
     if (console == nullptr) return ExitStatus::failed;
     std::string error;

@@ -9,6 +9,8 @@
 #include "app/commands.h"
 #include "screen/key_codes.h"
 
+enum class ExitStatus;
+
 struct Session;
 
 // Runs the editor on the table open in window 0 (currentWindow and lastWindow
@@ -22,7 +24,7 @@ struct Session;
 // up (the error has been shown); 6 when a changed table could not be closed
 // cleanly during the run or at its end (ErrorCode 6 has been shown; see
 // Session::endStatus). The caller gives the user's screen back.
-int runCommandLoop(Session& session);
+[[nodiscard]] ExitStatus runCommandLoop(Session& session);
 
 // The editor run by a key script instead of a person: the keys (in the key
 // notation, "ab<BS><F10><C-k>a") are queued on the session's headless console
@@ -30,7 +32,7 @@ int runCommandLoop(Session& session);
 // runs out before the program ended, it ends as the quit command does.
 // Returns the exit status; 1 before anything runs when the notation names a
 // key that does not exist or the session's console is not a headless one.
-int runKeys(Session& session, std::string_view keys);
+[[nodiscard]] ExitStatus runKeys(Session& session, std::string_view keys);
 
 // Runs what a key read by the loop stands for on the current window: Esc
 // opens the menu bar, Ctrl-K and Ctrl-Q read a second key, every other key

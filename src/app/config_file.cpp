@@ -34,7 +34,7 @@ bool configurationExists(const std::string& path) {
     return fs::exists(fs::path(path), error);
 }
 
-int readConfiguration(const std::string& path, ColorScheme& scheme) {
+ConfigStatus readConfiguration(const std::string& path, ColorScheme& scheme) {
     if (path.empty()) return ConfigStatus::cannotOpen;
     std::error_code error;
     if (fs::is_directory(fs::path(path), error)) return ConfigStatus::cannotOpen;  // opens, but reads nothing
@@ -48,7 +48,7 @@ int readConfiguration(const std::string& path, ColorScheme& scheme) {
     return got == ColorScheme::byteCount ? ConfigStatus::ok : ConfigStatus::incomplete;
 }
 
-int writeConfiguration(const std::string& path, const ColorScheme& scheme) {
+ConfigStatus writeConfiguration(const std::string& path, const ColorScheme& scheme) {
     if (path.empty()) return ConfigStatus::cannotOpen;
     const fs::path folder = fs::path(path).parent_path();
     if (!folder.empty()) {
@@ -94,7 +94,7 @@ void recolourTableWindows(Session& session) {
 }
 
 void loadConfiguration(Session& session) {
-    const int status = readConfiguration(session.configurationPath, session.colors);
+    const ConfigStatus status = readConfiguration(session.configurationPath, session.colors);
     if (status == ConfigStatus::cannotOpen) {
         showError(session, Error::configFile, 0x07);
         return;
@@ -108,7 +108,7 @@ void loadConfiguration(Session& session) {
 }
 
 void saveConfiguration(Session& session) {
-    const int status = writeConfiguration(session.configurationPath, session.colors);
+    const ConfigStatus status = writeConfiguration(session.configurationPath, session.colors);
     if (status == ConfigStatus::cannotOpen) {
         showError(session, Error::configFile, 0x07);
     } else if (status == ConfigStatus::incomplete) {

@@ -17,11 +17,11 @@ struct Session;
 struct Ui;
 
 // Results of reading and writing the file.
-namespace ConfigStatus {
-inline constexpr int ok = 0;
-inline constexpr int cannotOpen = 1;  // missing, unreadable, or cannot be created
-inline constexpr int incomplete = 2;  // fewer than 32 bytes read or written
-}  // namespace ConfigStatus
+enum class ConfigStatus {
+    ok = 0,
+    cannotOpen = 1,  // missing, unreadable, or cannot be created
+    incomplete = 2,  // fewer than 32 bytes read or written
+};
 
 // True when something (a file, or anything else) exists at the path.
 bool configurationExists(const std::string& path);
@@ -30,12 +30,12 @@ bool configurationExists(const std::string& path);
 // file cannot be opened (the scheme is untouched); 2 when it holds fewer than
 // 32 bytes, in which case the bytes that were read have replaced the scheme's
 // first bytes and the rest of the scheme is as it was.
-int readConfiguration(const std::string& path, ColorScheme& scheme);
+[[nodiscard]] ConfigStatus readConfiguration(const std::string& path, ColorScheme& scheme);
 
 // Creates or truncates the file (and its folder when missing) and writes the
 // 32 bytes. Returns 0; 1 when the file cannot be created; 2 when the bytes are
 // not all written.
-int writeConfiguration(const std::string& path, const ColorScheme& scheme);
+[[nodiscard]] ConfigStatus writeConfiguration(const std::string& path, const ColorScheme& scheme);
 
 // Gives the fixed screen bands their roles' attributes, leaving the characters:
 // rows 0-3 "Logo Frame", rows 1-2 columns 1-78 "Logo Text", row 4 "Header

@@ -184,9 +184,9 @@ bool readKeyScriptFile(const std::string& path, std::istream& input, std::string
     return true;
 }
 
-int runScriptedStartup(Session& session, const std::vector<std::string>& arguments,
-                       const StartupEnvironment& environment) {
-    int status = 0;
+ExitStatus runScriptedStartup(Session& session, const std::vector<std::string>& arguments,
+                              const StartupEnvironment& environment) {
+    ExitStatus status = ExitStatus::normal;
     try {
         status = runStartup(session, arguments, environment);
     } catch (const KeyScriptExhausted& ended) {

@@ -84,8 +84,8 @@ bool readKeyScriptFile(const std::string& path, std::istream& input, std::string
 // "tabulon: the keys ran out at: <the question>" on standard error. A table
 // that could not be closed cleanly makes it ExitStatus::closeFailed, with the
 // error on standard error. Returns the exit status.
-int runScriptedStartup(Session& session, const std::vector<std::string>& arguments,
-                       const StartupEnvironment& environment = {});
+[[nodiscard]] ExitStatus runScriptedStartup(Session& session, const std::vector<std::string>& arguments,
+                                         const StartupEnvironment& environment = {});
 
 // Prints "tabulon: Error writing the database file" on standard error when a
 // table of the session could not be closed cleanly.

@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Gives the user's screen back and passes the status on.
-int leave(Screen& screen, int status) {
+ExitStatus leave(Screen& screen, ExitStatus status) {
     restoreUserScreen(screen);
     return status;
 }
@@ -36,7 +36,7 @@ int leave(Screen& screen, int status) {
 // Shows an error that ends start-up, and returns the status it ends with.
 // The status is kept in the session first, so that a run whose key script
 // runs out at the error box ends with it all the same.
-int stopWith(Session& session, ErrorCode code, std::uint8_t attribute, int status) {
+ExitStatus stopWith(Session& session, ErrorCode code, std::uint8_t attribute, ExitStatus status) {
     session.exitStatus = status;
     showError(session, code, attribute);
     return status;
@@ -49,14 +49,15 @@ std::string directoryWithSlash(std::string directory) {
 }
 
 // Fills the colour roles from the configuration file, creating the file with
-// the defaults of the display when there is none. 0, or the exit status.
-int readOrCreateConfiguration(Session& session) {
+// the defaults of the display when there is none. ExitStatus::normal, or the
+// status the run ends with.
+ExitStatus readOrCreateConfiguration(Session& session) {
     if (configurationExists(session.configurationPath)) {
         // The colours are not known yet: the errors are shown in light grey.
         if (readConfiguration(session.configurationPath, session.colors) != ConfigStatus::ok) {
             return stopWith(session, Error::configFile, 0x07, ExitStatus::failed);
         }
-        return 0;
+        return ExitStatus::normal;
     }
     const int mode = session.console.videoMode();
     if (mode == VideoMode::monochromeText) {
@@ -70,7 +71,7 @@ int readOrCreateConfiguration(Session& session) {
     if (writeConfiguration(session.configurationPath, session.colors) != ConfigStatus::ok) {
         return stopWith(session, Error::configFile, session.colors.errorMessage, ExitStatus::failed);
     }
-    return 0;
+    return ExitStatus::normal;
 }
 
 // Asks for a table name until one is given; false when the user chose to quit.
@@ -136,7 +137,8 @@ std::vector<std::string> argumentsAfterSwitch(Session& session, const std::vecto
 
 std::string commandLineTableName(std::string_view argument) { return withTableExtension(argument); }
 
-int runStartup(Session& session, const std::vector<std::string>& arguments, const StartupEnvironment& environment) {
+ExitStatus runStartup(Session& session, const std::vector<std::string>& arguments,
+                      const StartupEnvironment& environment) {
     saveUserScreen(session);
     clearRect(session, 0, 0, 24, 79);
     hideCursor(session);
@@ -156,7 +158,9 @@ int runStartup(Session& session, const std::vector<std::string>& arguments, cons
         return ExitStatus::failed;
     }
 
-    if (const int status = readOrCreateConfiguration(session); status != 0) return leave(session, status);
+    if (const ExitStatus status = readOrCreateConfiguration(session); status != ExitStatus::normal) {
+        return leave(session, status);
+    }
 
     const std::vector<std::string> left = argumentsAfterSwitch(session, arguments);
 
@@ -191,7 +195,7 @@ int runStartup(Session& session, const std::vector<std::string>& arguments, cons
     return leave(session, runEditor(session));
 }
 
-int runEditor(Session& session) { return runCommandLoop(session); }
+ExitStatus runEditor(Session& session) { return runCommandLoop(session); }
 
 void closeAllTables(Session& session) {
     for (TableWindow& window : session.tableWindows) {

@@ -8,6 +8,8 @@
 
 #include "ui/environment.h"
 
+enum class ExitStatus;
+
 struct Session;
 
 // What start-up takes from the process; tests hand in their own.
@@ -27,8 +29,8 @@ struct StartupEnvironment {
 // "/"; C's root when no drive holds it). Returns the exit status; the user's screen and
 // cursor are given back on every way out except a lack of memory before
 // anything was drawn.
-int runStartup(Session& session, const std::vector<std::string>& arguments,
-               const StartupEnvironment& environment = {});
+[[nodiscard]] ExitStatus runStartup(Session& session, const std::vector<std::string>& arguments,
+                                 const StartupEnvironment& environment = {});
 
 // The name of a table given on the command line, kept as typed: ".DBF" is
 // appended unless the name already ends in a three-letter extension, the same
@@ -37,7 +39,7 @@ std::string commandLineTableName(std::string_view argument);
 
 // Runs the editor on the table open in window 0 until the user quits; returns
 // the exit status. The tables are closed when it returns.
-int runEditor(Session& session);
+[[nodiscard]] ExitStatus runEditor(Session& session);
 
 // Closes the table of every window slot, rewriting the header of each changed
 // one. Closing an already closed table does nothing, so it may run twice. A

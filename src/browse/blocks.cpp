@@ -176,7 +176,7 @@ void copyBlockCommand(Session& session) {
     drawWindowRows(session);
 }
 
-int printCurrentBlock(Session& session) {
+BlockPrint printCurrentBlock(Session& session) {
     TableWindow& window = session.currentTableWindow();
     return printBlock(session, window.table, window.cache, window.blockBegin, window.blockEnd, window.blockValid,
                       window.blockShown);

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 struct Session;
+enum class BlockPrint;
 struct TableWindow;
 
 // What setDeletionMark does to the record's flag.
@@ -69,7 +70,7 @@ void copyBlockCommand(Session& session);
 
 // Prints the current window's block (printBlock), reading through the
 // window's record cache. Returns as printBlock.
-int printCurrentBlock(Session& session);
+BlockPrint printCurrentBlock(Session& session);
 // Ctrl-K P: prints the current window's block in pages (nothing without a
 // usable block); the cursor is hidden afterwards.
 void printBlockCommand(Session& session);

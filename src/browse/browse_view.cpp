@@ -440,9 +440,9 @@ void gotoRecord(Session& session) {
     putWindowText(session, *popup, std::string_view(field.data(), static_cast<std::size_t>(digits)), entryLine, 1, 18);
     std::int64_t n = 0;
     for (;;) {
-        const int result = inputLine(session, field.data(), entryLine, {14, 46, digits + 1});
-        if (result == -1) return;
-        if (result != 0) continue;
+        const LineExit result = inputLine(session, field.data(), entryLine, {14, 46, digits + 1});
+        if (result == LineExit::escape) return;
+        if (result != LineExit::enter) continue;
         n = static_cast<std::int64_t>(std::atol(field.c_str())) - 1;
         if (n < 0 || n > lastRecordIndex(session)) {
             showError(session, Error::invalidInput, session.colors.errorMessage);

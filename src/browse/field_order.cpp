@@ -42,7 +42,7 @@ int pickFieldFromList(Ui& ui, const TableFile& table) {
     for (;;) {
         const int result = runList(ui, *list, selection);
         if (result >= 0) return result;
-        if (result == ListExit::escape) return -1;
+        if (result == listResult(ListExit::escape)) return -1;
         // Left, Right and F10 mean nothing in this list.
     }
 }
@@ -74,16 +74,16 @@ int chooseField(Ui& ui, const TableFile& table, std::string_view title) {
     blankEntry();
     for (;;) {
         putString(ui, "Press <Up Arrow> or <Down Arrow> to choose the field", help, kHintRow, 14);
-        const int exit = inputLine(ui, number, entry, {14, 46, 5});
-        if (exit == -1) return leave(-1);
-        if (exit == 0) {
+        const LineExit exit = inputLine(ui, number, entry, {14, 46, 5});
+        if (exit == LineExit::escape) return leave(-1);
+        if (exit == LineExit::enter) {
             const long n = std::strtol(number, nullptr, 10);
             if (n >= 1 && n <= table.fieldCount) return leave(static_cast<int>(n - 1));
             showError(ui, Error::fieldCount, ui.colors.errorMessage);
             // A new number is typed into an empty entry, not over the digits
             // of the refused one.
             blankEntry();
-        } else if (exit == 3 || exit == 4) {
+        } else if (exit == LineExit::up || exit == LineExit::down) {
             putString(ui, std::string(80, ' '), help, kHintRow, 0);
             const int chosen = pickFieldFromList(ui, table);
             if (chosen >= 0) return leave(chosen);
@@ -190,7 +190,7 @@ int chooseFieldOrder(Ui& ui, const TableFile& table, bool required, std::vector<
                 if (selection > first + visible - 1) ++first;
             }
             rebuild(first);
-        } else if (result == ListExit::f10) {
+        } else if (result == listResult(ListExit::f10)) {
             if (required && chosen == 0) {
                 showError(ui, Error::noFieldSelected, ui.colors.errorMessage);
                 continue;
@@ -199,7 +199,7 @@ int chooseFieldOrder(Ui& ui, const TableFile& table, bool required, std::vector<
             closePopup(window);
             blankHint();
             return 0;
-        } else if (result == ListExit::escape) {
+        } else if (result == listResult(ListExit::escape)) {
             closePopup(window);
             blankHint();
             return 1;

@@ -19,16 +19,19 @@
 #include "table/clock.h"
 
 // Exit statuses of the program.
-namespace ExitStatus {
-inline constexpr int normal = 0;
-inline constexpr int failed = 1;        // configuration file, arguments, no memory for window 0
-inline constexpr int quitAtPrompt = 2;  // Yes to "Do you want to quit the program?"
-inline constexpr int noMemory = 3;      // the first table cannot be held in memory
-inline constexpr int noRecords = 4;     // window 0 cannot be set up
-inline constexpr int notTextMode = 5;
-inline constexpr int closeFailed = 6;   // a changed table's header could not be brought up to date
-inline constexpr int keysRanOut = 7;    // a key script ended while a question or a prompt waited
-}  // namespace ExitStatus
+enum class ExitStatus {
+    normal = 0,
+    failed = 1,        // configuration file, arguments, no memory for window 0
+    quitAtPrompt = 2,  // Yes to "Do you want to quit the program?"
+    noMemory = 3,      // the first table cannot be held in memory
+    noRecords = 4,     // window 0 cannot be set up
+    notTextMode = 5,
+    closeFailed = 6,   // a changed table's header could not be brought up to date
+    keysRanOut = 7,    // a key script ended while a question or a prompt waited
+};
+
+// The number the process ends with for a status.
+[[nodiscard]] constexpr int exitCode(ExitStatus status) { return static_cast<int>(status); }
 
 struct Session;
 
@@ -49,7 +52,7 @@ struct Session : Printing {
         return currentTableWindow().topRecord + currentTableWindow().cursorRow;
     }
     // Asks the command loop to end after the running command, with the status.
-    void requestEnd(int status) {
+    void requestEnd(ExitStatus status) {
         quitRequested = true;
         exitStatus = status;
     }
@@ -96,14 +99,14 @@ struct Session : Printing {
     // command that set it, with exitStatus. Before the loop runs, start-up
     // keeps in exitStatus the status of a run cut short where it stands.
     bool quitRequested = false;
-    int exitStatus = ExitStatus::normal;
+    ExitStatus exitStatus = ExitStatus::normal;
     // A table could not be closed cleanly (its header was not brought up to
     // date; the message has been shown): the run ends with closeFailed.
     bool closeFailed = false;
     // The status the run ends with: exitStatus, or closeFailed when a table
     // could not be closed cleanly and the run would otherwise end as normal or
     // as the user's quit at the "Get File" prompt.
-    int endStatus() const {
+    [[nodiscard]] ExitStatus endStatus() const {
         const bool overridable = exitStatus == ExitStatus::normal || exitStatus == ExitStatus::quitAtPrompt;
         return closeFailed && overridable ? ExitStatus::closeFailed : exitStatus;
     }

@@ -135,7 +135,7 @@ int askForTable(Session& session, std::string& name) {
 }
 
 // Asks the command loop to end with the status, which it returns.
-int endWith(Session& session, int status) {
+ExitStatus endWith(Session& session, ExitStatus status) {
     session.requestEnd(status);
     return status;
 }
@@ -143,7 +143,7 @@ int endWith(Session& session, int status) {
 // After the only window was closed: asks for a table until one is open in a
 // window in slot 0. Returns ExitStatus::normal then, or the status the end
 // of the program was asked with.
-int openNextTable(Session& session) {
+ExitStatus openNextTable(Session& session) {
     session.currentWindow = 0;
     TableWindow& window = slotAt(session, 0);
     for (;;) {
@@ -308,14 +308,14 @@ int getFileName(Session& session, std::string& destination) {
     std::string name;
     for (;;) {
         putString(session, "Press <Up Arrow> or <Down Arrow> to choose the file", helpLine, 23, 14);
-        const int result = inputLine(session, field, entryLine, {14, 32, 42}, LineText::utf8);
-        if (result == 0) {
+        const LineExit result = inputLine(session, field, entryLine, {14, 32, 42}, LineText::utf8);
+        if (result == LineExit::enter) {
             const std::string formed = formTableName(field);
             name = findTableFile(field, formed);
             if (name.empty()) name = formed;
             break;
         }
-        if (result == 3 || result == 4) {
+        if (result == LineExit::up || result == LineExit::down) {
             putString(session, std::string(46, ' '), helpLine, 23, 14);
             std::string picked;
             if (pickFile(session, picked, "*.dbf", session.startDrive, session.startDirectory, 23,
@@ -329,7 +329,7 @@ int getFileName(Session& session, std::string& destination) {
             blankHintRow(session);
             continue;
         }
-        if (result == -1) {
+        if (result == LineExit::escape) {
             blankHintRow(session);
             closePopup(popup);
             setCursorPosition(session, cursor.row, cursor.column);
@@ -399,7 +399,7 @@ int openTableWindow(Session& session) {
     return 0;
 }
 
-int closeTableWindow(Session& session) {
+ExitStatus closeTableWindow(Session& session) {
     TableWindow& closing = session.currentTableWindow();
     closeWindow(session, closing.window);
     closing.window = nullptr;

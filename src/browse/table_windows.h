@@ -13,6 +13,7 @@
 
 struct StackedWindow;
 struct Session;
+enum class ExitStatus;
 
 // Rows 5-22 hold the table windows.
 inline constexpr int windowAreaTop = 5;
@@ -70,7 +71,7 @@ int openTableWindow(Session& session);
 // memory with ExitStatus::noMemory (session.requestEnd); no window is then
 // open and nothing more may be drawn. Returns ExitStatus::normal when a
 // window is current afterwards, else the status the end was asked with.
-int closeTableWindow(Session& session);
+ExitStatus closeTableWindow(Session& session);
 
 // Closes every window and its table, the headers of changed tables rewritten;
 // the list is left empty. A header that cannot be rewritten shows ErrorCode 6

@@ -16,7 +16,7 @@ bool namesDirectory(const std::string& name) {
 // The rules both prompts share once the name is formed.
 int acceptName(const std::string& trimmed, const std::string& formed, std::string& name) {
     if (trimmed.empty() || trimmed.back() == '/' || namesDirectory(formed)) {
-        return FilesError::badFileName;
+        return errorNumber(Error::badFileName);
     }
     name = formed;
     return 0;
@@ -54,7 +54,7 @@ int createNewTable(const TableFile& source, TableFile& newTable, const std::stri
     if (status == TableStatus::ok) {
         return 0;
     }
-    return status == TableStatus::noMemory ? FilesError::noMemory : FilesError::cannotCreate;
+    return status == TableStatus::noMemory ? errorNumber(Error::noMemory) : errorNumber(Error::fileOpen);
 }
 
 int copyTableStructure(const TableFile& source, const std::string& newName, const Clock& clock,
@@ -64,5 +64,5 @@ int copyTableStructure(const TableFile& source, const std::string& newName, cons
     if (code != 0) {
         return code;
     }
-    return commitNewTable(created, clock, placement) == TableStatus::ok ? 0 : FilesError::writeFailed;
+    return commitNewTable(created, clock, placement) == TableStatus::ok ? 0 : errorNumber(Error::tableWrite);
 }

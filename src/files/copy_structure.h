@@ -3,7 +3,8 @@
 // table's structure (copy structure). The sort and the text export use the
 // same name rules and the same closing of a new table.
 //
-// The functions return ErrorCodes, ready for showError: 0 when all went well.
+// The functions return the number of an ErrorCode (errorNumber), ready for
+// showError: 0 when all went well.
 #pragma once
 
 #include <string>
@@ -11,17 +12,6 @@
 
 #include "table/clock.h"
 #include "table/table_file.h"
-
-// ErrorCodes these functions and the sort and text export return.
-namespace FilesError {
-inline constexpr int noMemory = 5;         // "Not enough memory to allocate"
-inline constexpr int writeFailed = 6;      // "Error writing the database file"
-inline constexpr int readFailed = 7;       // "Error reading the database file"
-inline constexpr int indexUnreadable = 17; // "Error reading the index file"
-inline constexpr int badFileName = 28;     // "Not an appropriate file name"
-inline constexpr int cannotCreate = 29;    // "Error openning the file"
-inline constexpr int workFileFailed = 38;  // "Error opening a working file"
-}  // namespace FilesError
 
 // The name of a new table typed at the copy-structure and sort prompts:
 // trailing blanks removed, upper case, ".DBF" added by the rule every table

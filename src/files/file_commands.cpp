@@ -49,7 +49,7 @@ constexpr NamePrompt sortPrompt{" Save the sorted database as ", "Name of file t
 
 void showProgress(Ui& ui, std::string_view text) { putString(ui, text, attr(ui.colors.helpLine), hintRow, -1); }
 
-void showErrorCode(Ui& ui, int code) { showError(ui, static_cast<ErrorCode>(code), ui.colors.errorMessage); }
+void showErrorCode(Ui& ui, int code) { showError(ui, errorCodeOf(code), ui.colors.errorMessage); }
 
 // The prompt's popup with its title, its label and an empty name field.
 PopupHandle openNamePrompt(Session& session, const NamePrompt& prompt) {
@@ -77,14 +77,14 @@ int readNewFileName(Session& session, const NamePrompt& prompt, std::string& nam
     std::string field(newNameWidth, ' ');
     field.back() = '\0';
     for (;;) {
-        const int exit = inputLine(session, field.data(), entryLine, {newNameRow, prompt.column, newNameWidth});
-        if (exit == -1) return 1;
-        if (exit != 0) continue;  // keys other than Enter and Esc are ignored
+        const LineExit exit = inputLine(session, field.data(), entryLine, {newNameRow, prompt.column, newNameWidth});
+        if (exit == LineExit::escape) return 1;
+        if (exit != LineExit::enter) continue;  // keys other than Enter and Esc are ignored
         const std::string_view typed(field.data(), newNameWidth - 1);
         std::string formed;
         int code = prompt.rule == NameRule::table ? formNewTableName(typed, formed) : formTextFileName(typed, formed);
         // A window would go on with a table that lost its name.
-        if (code == 0 && isOpenInAWindow(session, formed)) code = FilesError::cannotCreate;
+        if (code == 0 && isOpenInAWindow(session, formed)) code = errorNumber(Error::fileOpen);
         const std::string path = code == 0 ? pathForNewFile(formed) : std::string();
         const NameState state = code == 0 ? nameState(path) : NameState::absent;
         std::string codePage;
@@ -93,7 +93,7 @@ int readNewFileName(Session& session, const NamePrompt& prompt, std::string& nam
         }
         const NameState codePageState = codePage.empty() ? NameState::absent : nameState(codePage);
         if (state == NameState::notReplaceable || codePageState == NameState::notReplaceable) {
-            code = FilesError::cannotCreate;
+            code = errorNumber(Error::fileOpen);
         }
         if (code != 0) {
             showErrorCode(session, code);
@@ -125,7 +125,7 @@ int copyStructure(Session& session) {
     const CursorPosition cursor = getCursorPosition(session);
     PopupHandle popup = openNamePrompt(session, copyPrompt);
     if (!popup) {
-        showErrorCode(session, FilesError::noMemory);
+        showError(session, Error::noMemory, session.colors.errorMessage);
         return 1;
     }
     int result = 1;
@@ -153,7 +153,7 @@ int saveAsText(Session& session) {
     const CursorPosition cursor = getCursorPosition(session);
     PopupHandle popup = openNamePrompt(session, textPrompt);
     if (!popup) {
-        showErrorCode(session, FilesError::noMemory);
+        showError(session, Error::noMemory, session.colors.errorMessage);
         return 1;
     }
     std::string name;
@@ -183,7 +183,7 @@ int sortFile(Session& session) {
     const CursorPosition cursor = getCursorPosition(session);
     PopupHandle popup = openNamePrompt(session, sortPrompt);
     if (!popup) {
-        showErrorCode(session, FilesError::noMemory);
+        showError(session, Error::noMemory, session.colors.errorMessage);
         return 1;
     }
     auto leave = [&] {
@@ -234,7 +234,7 @@ void viewIndex(Session& session) {
     const CursorPosition cursor = getCursorPosition(session);
     PopupHandle popup = openPopup(session, {6, 15, 11, 65}, listStyle(session.colors));
     if (!popup) {
-        showErrorCode(session, FilesError::noMemory);
+        showError(session, Error::noMemory, session.colors.errorMessage);
         return;
     }
     constexpr int expressionColumn = 14;

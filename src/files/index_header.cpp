@@ -38,17 +38,17 @@ int readIndexHeader(const std::string& fileName, IndexHeader& header) {
     // Not blocking on a named pipe: it is refused below as not a regular file.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        return FilesError::indexUnreadable;
+        return errorNumber(Error::indexRead);
     }
     FileHandle file(fd);
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        return FilesError::indexUnreadable;
+        return errorNumber(Error::indexRead);
     }
     char bytes[indexHeaderBytes];
     long long got = readAt(fd, bytes, sizeof bytes, 0);
     if (got < 0) {
-        return FilesError::indexUnreadable;
+        return errorNumber(Error::indexRead);
     }
     header = decodeIndexHeader(std::string_view(bytes, static_cast<std::size_t>(got)));
     return 0;

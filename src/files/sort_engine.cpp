@@ -584,15 +584,15 @@ int sortBlock(SortState& sort, TableFile& source, RecordCache& cache, std::uint3
         std::uint32_t n = index < UINT32_MAX ? static_cast<std::uint32_t>(index + 1) : 0;
         int status = fetchRecord(source, cache, n);
         if (status != TableStatus::ok) {
-            return tableErrorCode(status, false);
+            return errorNumber(tableErrorCode(status, false));
         }
         if (addRecord(sort, source.record.data()) != 0) {
-            return FilesError::workFileFailed;
+            return errorNumber(Error::workingFileOpen);
         }
     }
     int finished = finishRecords(sort);
     if (finished != 0) {
-        return finished < 0 ? FilesError::noMemory : FilesError::workFileFailed;
+        return finished < 0 ? errorNumber(Error::noMemory) : errorNumber(Error::workingFileOpen);
     }
     return 0;
 }
@@ -607,7 +607,7 @@ int writeSortedRecords(SortState& sort, TableFile& created) {
     try {
         batch.resize(batchRecords * length);
     } catch (const std::bad_alloc&) {
-        return FilesError::noMemory;
+        return errorNumber(Error::noMemory);
     }
     const auto flush = [&] {
         const bool ok = batched == 0 || appendRecords(created, batch.data(), batched) == TableStatus::ok;
@@ -617,17 +617,17 @@ int writeSortedRecords(SortState& sort, TableFile& created) {
     for (;;) {
         const char* record = nullptr;
         if (nextSortedRecord(sort, record) != 0) {
-            return FilesError::workFileFailed;
+            return errorNumber(Error::workingFileOpen);
         }
         if (record == nullptr) {
             break;
         }
         std::memcpy(batch.data() + static_cast<std::size_t>(batched) * length, record, length);
         if (++batched == batchRecords && !flush()) {
-            return FilesError::writeFailed;
+            return errorNumber(Error::tableWrite);
         }
     }
-    return flush() ? 0 : FilesError::writeFailed;
+    return flush() ? 0 : errorNumber(Error::tableWrite);
 }
 
 }  // namespace
@@ -643,10 +643,10 @@ int sortBlockIntoTable(TableFile& source, RecordCache& cache, std::uint32_t bloc
         return code;
     };
     if (!source.isOpen()) {
-        return done(FilesError::readFailed);
+        return done(errorNumber(Error::tableRead));
     }
     if (beginSort(sort, source.header.recordLength, keys, workAreaBytes, directoryForNewFile(newName)) != 0) {
-        return done(FilesError::noMemory);
+        return done(errorNumber(Error::noMemory));
     }
     if (const int code = sortBlock(sort, source, cache, blockBegin, blockEnd); code != 0) {
         return done(code);
@@ -666,7 +666,7 @@ int sortBlockIntoTable(TableFile& source, RecordCache& cache, std::uint32_t bloc
         return done(written);
     }
     if (commitNewTable(created, clock, placement) != TableStatus::ok) {
-        return done(FilesError::writeFailed);
+        return done(errorNumber(Error::tableWrite));
     }
     return done(0);
 }

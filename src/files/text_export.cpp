@@ -41,7 +41,7 @@ int saveBlockAsText(TableFile& table, RecordCache& cache, std::uint32_t blockBeg
     // The table being read is never replaced under the export.
     NewFile file;
     if (namesTable(path, table) || nameState(path) == NameState::notReplaceable || !file.create(path)) {
-        return FilesError::cannotCreate;
+        return errorNumber(Error::fileOpen);
     }
     std::uint64_t offset = 0;
     std::string chunk;
@@ -64,7 +64,7 @@ int saveBlockAsText(TableFile& table, RecordCache& cache, std::uint32_t blockBeg
             std::uint32_t n = index < UINT32_MAX ? static_cast<std::uint32_t>(index + 1) : 0;
             int status = fetchRecord(table, cache, n);
             if (status != TableStatus::ok) {
-                return tableErrorCode(status, false);
+                return errorNumber(tableErrorCode(status, false));
             }
             if (table.record[0] == '*') {
                 continue;
@@ -75,14 +75,14 @@ int saveBlockAsText(TableFile& table, RecordCache& cache, std::uint32_t blockBeg
                 appendTextLine(table, chunk);
             }
             if (chunk.size() >= writeChunkBytes && !flush()) {
-                return FilesError::writeFailed;
+                return errorNumber(Error::tableWrite);
             }
         }
     } catch (const std::bad_alloc&) {
-        return FilesError::noMemory;
+        return errorNumber(Error::noMemory);
     }
     if (!flush() || !file.commit(placement)) {
-        return FilesError::writeFailed;
+        return errorNumber(Error::tableWrite);
     }
     return 0;
 }

@@ -59,7 +59,7 @@ GifWriter::GifWriter() = default;
 
 GifWriter::~GifWriter() { discard(); }
 
-int GifWriter::open(const std::string& path) {
+GifStatus GifWriter::open(const std::string& path) {
     if (file_.isOpen()) return GifStatus::badCall;
     if (!fileBuffer_) fileBuffer_ = std::make_unique<std::uint8_t[]>(fileBufferSize);
     if (!table_) table_ = std::make_unique<std::uint32_t[]>(tableSize);
@@ -93,7 +93,7 @@ void GifWriter::flushFile() {
     buffered_ = 0;
 }
 
-int GifWriter::putScreenDescriptor(int width, int height, int colorResolution, int bitsPerPixel,
+GifStatus GifWriter::putScreenDescriptor(int width, int height, int colorResolution, int bitsPerPixel,
                                    int background, std::span<const GifColor> colorTable) {
     if (!file_.isOpen() || screenWritten_) return GifStatus::badCall;
     if (failed_) return GifStatus::writeFailed;
@@ -121,7 +121,7 @@ int GifWriter::putScreenDescriptor(int width, int height, int colorResolution, i
     return failed_ ? GifStatus::writeFailed : GifStatus::ok;
 }
 
-int GifWriter::putImageDescriptor(int left, int top, int width, int height, bool interlaced,
+GifStatus GifWriter::putImageDescriptor(int left, int top, int width, int height, bool interlaced,
                                   int bitsPerPixel) {
     if (!file_.isOpen() || !screenWritten_ || !haveColorTable_ || imageOpen_) return GifStatus::badCall;
     if (failed_) return GifStatus::writeFailed;
@@ -185,7 +185,7 @@ void GifWriter::emit(int code) {
     }
 }
 
-int GifWriter::putRow(std::span<const std::uint8_t> pixels) {
+GifStatus GifWriter::putRow(std::span<const std::uint8_t> pixels) {
     if (!file_.isOpen() || !imageOpen_ || pixels.size() > pixelsLeft_) return GifStatus::badCall;
     if (failed_) return GifStatus::writeFailed;
     pixelsLeft_ -= static_cast<std::uint32_t>(pixels.size());
@@ -246,10 +246,10 @@ void GifWriter::finishImage() {
     imageOpen_ = false;
 }
 
-int GifWriter::close(Placement placement) {
+GifStatus GifWriter::close(Placement placement) {
     if (!file_.isOpen()) return GifStatus::badCall;
     if (imageOpen_ || failed_) {
-        const int result = failed_ ? GifStatus::writeFailed : GifStatus::badCall;
+        const GifStatus result = failed_ ? GifStatus::writeFailed : GifStatus::badCall;
         discard();
         return result;
     }
@@ -314,8 +314,8 @@ void readScreenRow(const GifScreen& screen, int r, bool readMemory, bool monochr
 
 }  // namespace
 
-int saveGraphAsGif(const std::string& fileName, const GifScreen& screen, int progressRow,
-                   const std::function<void(int row)>& advanceProgress, Placement placement) {
+GifStatus saveGraphAsGif(const std::string& fileName, const GifScreen& screen, int progressRow,
+                         const std::function<void(int row)>& advanceProgress, Placement placement) {
     const int width = screen.maxX + 1;
     const int height = screen.maxY + 1;
     if (width < 1 || width > 65535 || height < 1 || height > 65535) return GifStatus::badCall;
@@ -338,7 +338,7 @@ int saveGraphAsGif(const std::string& fileName, const GifScreen& screen, int pro
 
     try {
         GifWriter writer;
-        int result = writer.open(fileName);
+        GifStatus result = writer.open(fileName);
         if (result != GifStatus::ok) return result;
         // Rows never read (the dialog's rows start at the top) stay colour 0.
         std::vector<std::uint8_t> row(static_cast<std::size_t>(width), 0);

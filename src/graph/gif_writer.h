@@ -18,13 +18,13 @@
 #include "table/new_file.h"
 
 // Results of the writer: 0 success, small positive codes for failures.
-namespace GifStatus {
-inline constexpr int ok = 0;
-inline constexpr int openFailed = 1;   // the file could not be created or truncated
-inline constexpr int writeFailed = 2;  // a write or the closing of the file failed (disk full ...)
-inline constexpr int badCall = 3;      // an operation out of order, or arguments out of range
-inline constexpr int noMemory = 4;     // a buffer could not be allocated
-}  // namespace GifStatus
+enum class GifStatus {
+    ok = 0,
+    openFailed = 1,   // the file could not be created or truncated
+    writeFailed = 2,  // a write or the closing of the file failed (disk full ...)
+    badCall = 3,      // an operation out of order, or arguments out of range
+    noMemory = 4,     // a buffer could not be allocated
+};
 
 struct GifColor {
     std::uint8_t red = 0;
@@ -59,15 +59,15 @@ public:
     // and writes the signature "GIF87a". openFailed when its folder cannot
     // take a new file or the name is a folder, FIFO, device or socket;
     // badCall when one is open.
-    int open(const std::string& path);
+    [[nodiscard]] GifStatus open(const std::string& path);
 
     // The logical screen descriptor and the global colour table of
     // 2^bitsPerPixel entries taken from colorTable (missing entries black,
     // extra ones ignored). An empty colorTable writes no global table, and
     // then no image can follow. badCall for a second descriptor, sizes outside
     // 1..65535, or resolution and bits outside 1..8.
-    int putScreenDescriptor(int width, int height, int colorResolution, int bitsPerPixel,
-                            int background, std::span<const GifColor> colorTable);
+    [[nodiscard]] GifStatus putScreenDescriptor(int width, int height, int colorResolution, int bitsPerPixel,
+                                              int background, std::span<const GifColor> colorTable);
 
     // An image descriptor (no local colour table) and the start of its
     // compressed data: the code size byte, max(bitsPerPixel, 2), and the clear
@@ -75,21 +75,21 @@ public:
     // badCall before the screen descriptor, without a global colour table,
     // while the previous image still expects pixels, or for sizes outside
     // 1..65535, a position outside 0..65535 or bits outside 1..8.
-    int putImageDescriptor(int left, int top, int width, int height, bool interlaced,
-                           int bitsPerPixel);
+    [[nodiscard]] GifStatus putImageDescriptor(int left, int top, int width, int height, bool interlaced,
+                                             int bitsPerPixel);
 
     // Compresses the next pixels of the image (normally one row of width
     // pixels; any count works, the stream runs on across calls). Each pixel
     // is masked to the code size. The last pixel of the image ends its data.
     // badCall without an image, or for more pixels than the image has left.
-    int putRow(std::span<const std::uint8_t> pixels);
+    [[nodiscard]] GifStatus putRow(std::span<const std::uint8_t> pixels);
 
     // Writes the trailer, flushes the file to disk and gives it its name as
     // `placement` says. A failure of any step before, an image still
     // expecting pixels, a failed write, or a name it may not take (one that
     // exists, with newName; a folder, FIFO or device) fails the whole file:
     // nothing is left behind. badCall when no file is open.
-    int close(Placement placement = Placement::newName);
+    [[nodiscard]] GifStatus close(Placement placement = Placement::newName);
 
     // Pixels still to come in the current image.
     std::uint32_t pixelsLeft() const { return pixelsLeft_; }
@@ -164,6 +164,6 @@ struct GifScreen {
 // out of range, no pixel source, Hercules memory too short; nothing is
 // created), openFailed, writeFailed (a write failed, or the name may not be
 // taken), noMemory.
-int saveGraphAsGif(const std::string& fileName, const GifScreen& screen, int progressRow,
-                   const std::function<void(int row)>& advanceProgress,
-                   Placement placement = Placement::newName);
+[[nodiscard]] GifStatus saveGraphAsGif(const std::string& fileName, const GifScreen& screen, int progressRow,
+                                     const std::function<void(int row)>& advanceProgress,
+                                     Placement placement = Placement::newName);

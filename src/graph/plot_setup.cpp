@@ -282,7 +282,7 @@ int selectPlotFields(Session& session, PlotData& plot, int maximum) {
     int selection = 0;
     for (;;) {
         const int result = runList(session, *window, selection, [](KeyCode, int) { return -1; });
-        if (result == ListExit::escape) return 1;
+        if (result == listResult(ListExit::escape)) return 1;
         if (selection < 0 || selection > count) continue;
         if (selection == count) break;  // "=PLOT="
         std::string& line = lines[static_cast<std::size_t>(selection)];
@@ -323,7 +323,7 @@ int walkPlotRecords(Session& session, const PlotData& plot, const std::function<
             }
             return count;
         });
-    return outcome.status == WalkStatus::readFailed ? Error::tableRead : 0;
+    return outcome.status == WalkStatus::readFailed ? errorNumber(Error::tableRead) : 0;
 }
 
 void runGraph(Session& session, GraphKind kind) {
@@ -347,7 +347,7 @@ void runGraph(Session& session, GraphKind kind) {
 
     const int read = scanPlotData(session, kind, plot);
     if (read != 0) {
-        showError(session, static_cast<ErrorCode>(read), session.colors.errorMessage);
+        showError(session, errorCodeOf(read), session.colors.errorMessage);
         return;
     }
     if (plot.pointCount == 0) {

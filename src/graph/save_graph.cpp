@@ -148,7 +148,7 @@ void writePicture(Session& session, GraphState& state, const std::string& name, 
     presentGraphics(session, state);
     auto lastShown = std::chrono::steady_clock::now();
     const Placement placement = existing == NameState::absent ? Placement::newName : Placement::replace;
-    const int written = saveGraphAsGif(name, picture, state.progressRow, [&](int row) {
+    const GifStatus written = saveGraphAsGif(name, picture, state.progressRow, [&](int row) {
         advanceProgress(state, row);
         const auto now = std::chrono::steady_clock::now();
         if (now - lastShown >= kProgressInterval) {

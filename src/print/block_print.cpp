@@ -50,8 +50,8 @@ std::string blockRecordLine(const TableFile& table, std::int32_t n) {
     return line;
 }
 
-int printBlock(Printing& printing, TableFile& table, RecordCache& cache, std::int32_t blockBegin,
-               std::int32_t blockEnd, int blockValid, int blockShown) {
+BlockPrint printBlock(Printing& printing, TableFile& table, RecordCache& cache, std::int32_t blockBegin,
+                      std::int32_t blockEnd, int blockValid, int blockShown) {
     if (blockValid != 1 || blockShown != 1 || blockBegin < 0 || blockBegin > blockEnd) return BlockPrint::noBlock;
     const std::uint8_t attribute = attr(printing.colors.errorMessage);
     PrintJob job(printing);
@@ -71,7 +71,7 @@ int printBlock(Printing& printing, TableFile& table, RecordCache& cache, std::in
             return job.finish(attribute) != 0 ? BlockPrint::aborted : BlockPrint::readError;
         }
         if (printString(printing, blockRecordLine(table, n) + "\n", attribute) != 0) return BlockPrint::aborted;
-        if (line == BlockPrint::pageLines) {
+        if (line == blockPageLines) {
             if (printString(printing, "\n\n\n\n\n\n\n\n\n", attribute) != 0) return BlockPrint::aborted;
             ++page;
             line = 0;

@@ -11,13 +11,15 @@
 
 struct Printing;
 
-namespace BlockPrint {
-inline constexpr int printed = 0;
-inline constexpr int aborted = 1;    // the user chose Abort at a printer error
-inline constexpr int readError = 2;  // a record could not be read; ErrorCode 7 was shown
-inline constexpr int noBlock = 3;    // the block is not usable; nothing happened
-inline constexpr int pageLines = 55; // record lines on a page
-}  // namespace BlockPrint
+// How printBlock ended.
+enum class BlockPrint {
+    printed = 0,
+    aborted = 1,    // the user chose Abort at a printer error
+    readError = 2,  // a record could not be read; ErrorCode 7 was shown
+    noBlock = 3,    // the block is not usable; nothing happened
+};
+
+inline constexpr int blockPageLines = 55;  // record lines on a page
 
 // The column-title line of a printed page: "Rec No." at column 0 and each
 // field's name at the start of its column, the columns starting at column 10
@@ -38,5 +40,5 @@ std::string blockRecordLine(const TableFile& table, std::int32_t n);
 // about in the "Error Message" colour. Does nothing unless blockValid and
 // blockShown are both set. Returns a BlockPrint result: printed, aborted
 // (what was sent stays), readError or noBlock.
-int printBlock(Printing& printing, TableFile& table, RecordCache& cache, std::int32_t blockBegin,
-               std::int32_t blockEnd, int blockValid, int blockShown);
+[[nodiscard]] BlockPrint printBlock(Printing& printing, TableFile& table, RecordCache& cache, std::int32_t blockBegin,
+                                    std::int32_t blockEnd, int blockValid, int blockShown);

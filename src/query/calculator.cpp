@@ -27,11 +27,11 @@ void runCalculator(Ui& ui) {
     for (;;) {
         fillBlanks(buffer, width);
         putWindowText(ui, *box, buffer, entry, 1, 22);
-        if (inputLine(ui, buffer, entry, {14, 27, width}) == -1) break;
+        if (inputLine(ui, buffer, entry, {14, 27, width}) == LineExit::escape) break;
         float value = 0;
-        const int result = evaluateExpression(std::string_view(buffer, std::strlen(buffer)), value);
+        const ExpressionResult result = evaluateExpression(std::string_view(buffer, std::strlen(buffer)), value);
         if (result != ExpressionResult::ok) {
-            showError(ui, static_cast<ErrorCode>(expressionErrorCode(result)), ui.colors.errorMessage);
+            showError(ui, expressionErrorCode(result), ui.colors.errorMessage);
             continue;
         }
         putWindowText(ui, *box, calculatorText(value), text, 2, 22);

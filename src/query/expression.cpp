@@ -60,7 +60,7 @@ class Evaluator {
 public:
     explicit Evaluator(std::string_view text) : text_(text) { next(); }
 
-    int evaluate(float& result) {
+    ExpressionResult evaluate(float& result) {
         if (kind_ == TokenKind::none) return ExpressionResult::noExpression;
         float value = 0;
         if (!expression(value)) return error_;
@@ -96,7 +96,7 @@ private:
 
     bool isOperator(char op) const { return kind_ == TokenKind::delimiter && token_[0] == op; }
 
-    bool fail(int error) {
+    bool fail(ExpressionResult error) {
         error_ = error;
         return false;
     }
@@ -186,20 +186,21 @@ private:
     int depth_ = 0;
     TokenKind kind_ = TokenKind::none;
     std::string_view token_;
-    int error_ = ExpressionResult::ok;
+    ExpressionResult error_ = ExpressionResult::ok;
 };
 
 }  // namespace
 
-int evaluateExpression(std::string_view text, float& result) { return Evaluator(text).evaluate(result); }
+ExpressionResult evaluateExpression(std::string_view text, float& result) { return Evaluator(text).evaluate(result); }
 
-int expressionErrorCode(int resultCode) {
-    switch (resultCode) {
-    case ExpressionResult::syntaxError: return 18;   // "Syntax Error in the expression"
-    case ExpressionResult::unbalanced: return 19;    // "Unbalanced Parentheses in the expression"
-    case ExpressionResult::noExpression: return 20;  // "No Expression Present"
-    default: return 0;
+ErrorCode expressionErrorCode(ExpressionResult result) {
+    switch (result) {
+    case ExpressionResult::syntaxError: return Error::expressionSyntax;
+    case ExpressionResult::unbalanced: return Error::unbalancedParentheses;
+    case ExpressionResult::noExpression: return Error::noExpression;
+    case ExpressionResult::ok: break;
     }
+    return ErrorCode{};
 }
 
 std::string calculatorText(float value) {

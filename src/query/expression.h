@@ -14,12 +14,14 @@
 #include <string>
 #include <string_view>
 
-namespace ExpressionResult {
-inline constexpr int ok = 0;
-inline constexpr int syntaxError = 1;    // ErrorCode 18
-inline constexpr int unbalanced = 2;     // ErrorCode 19: a "(" without its ")"
-inline constexpr int noExpression = 3;   // ErrorCode 20: empty, blank, or no token at the start
-}  // namespace ExpressionResult
+#include "table/error_code.h"
+
+enum class ExpressionResult {
+    ok = 0,
+    syntaxError = 1,    // ErrorCode 18
+    unbalanced = 2,     // ErrorCode 19: a "(" without its ")"
+    noExpression = 3,   // ErrorCode 20: empty, blank, or no token at the start
+};
 
 // Evaluates text. Returns 0 with the value in result; 1, 2 or 3 (result
 // unchanged) otherwise. Every operation is computed in double precision and
@@ -34,10 +36,10 @@ inline constexpr int noExpression = 3;   // ErrorCode 20: empty, blank, or no to
 // directly after the exponent letter taken as the exponent's when a digit
 // follows it (1e-5 is 0.00001, 2e+3 is 2000). Parentheses nested more than
 // 1000 deep are a syntax error.
-int evaluateExpression(std::string_view text, float& result);
+[[nodiscard]] ExpressionResult evaluateExpression(std::string_view text, float& result);
 
-// The ErrorCode the calculator shows for a result code 1-3; 0 for 0.
-int expressionErrorCode(int resultCode);
+// The ErrorCode the calculator shows for a failed result; ErrorCode 0 for ok.
+[[nodiscard]] ErrorCode expressionErrorCode(ExpressionResult result);
 
 // A value as the calculator shows it: printf's "%.2f" ("0.67", "100000.00",
 // "inf", "-inf"); every NaN is shown as "nan", whatever its sign bit.

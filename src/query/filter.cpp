@@ -84,15 +84,15 @@ bool filterMatches(const FilterCondition& filter, std::string_view fieldValue) {
     return PreparedFilter(filter).matches(fieldValue);
 }
 
-int filterErrorCode(const FilterOutcome& outcome) {
+ErrorCode filterErrorCode(const FilterOutcome& outcome) {
     switch (outcome.status) {
-    case FilterStatus::notFound: return 22;   // "No more record satisfy the filter"
-    case FilterStatus::wrongType: return 21;  // "The type of the field should be C, N or D"
+    case FilterStatus::notFound: return Error::noMoreFilterMatch;
+    case FilterStatus::wrongType: return Error::fieldTypeNotCnd;
     case FilterStatus::readFailed: return tableErrorCode(outcome.tableStatus, false);
     case FilterStatus::found:
     case FilterStatus::stopped: break;
     }
-    return 0;
+    return ErrorCode{};
 }
 
 FilterOutcome findFilteredRecord(TableFile& table, RecordCache& cache, std::uint32_t from, std::uint32_t to,

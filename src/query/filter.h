@@ -42,7 +42,7 @@ struct FilterOutcome {
 };
 
 // The ErrorCode to show for an outcome, 0 when nothing is shown (found, stopped).
-int filterErrorCode(const FilterOutcome& outcome);
+[[nodiscard]] ErrorCode filterErrorCode(const FilterOutcome& outcome);
 
 // Looks at the records with indexes from..to-1 (to is clamped to the record
 // count) through the cache, in order, for the first whose field filter.field

@@ -64,11 +64,11 @@ int filterRecords(Session& session, Interrupt::Duration checkInterval) {
     case FilterStatus::notFound:
     case FilterStatus::wrongType:
         blankHintRow(session, 78);
-        showError(session, static_cast<ErrorCode>(filterErrorCode(outcome)), session.colors.errorMessage);
+        showError(session, filterErrorCode(outcome), session.colors.errorMessage);
         return 1;
     case FilterStatus::readFailed:
         // The progress text stays on the hint row after a read error.
-        showError(session, static_cast<ErrorCode>(filterErrorCode(outcome)), session.colors.errorMessage);
+        showError(session, filterErrorCode(outcome), session.colors.errorMessage);
         return 1;
     }
     return 1;

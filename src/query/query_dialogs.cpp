@@ -21,16 +21,16 @@ bool askQueryText(Ui& ui, std::string_view title, std::string_view label, std::s
     if (!box) return false;
     setPopupTitle(ui, *box, title);
     putWindowText(ui, *box, label, attr(ui.colors.promptLine), 1, 3);
-    int exit;
+    LineExit exit;
     do {
         exit = inputLine(ui, buffer, attr(ui.colors.entryLine), {10, 33, width});
-    } while (exit != 0 && exit != -1);
+    } while (exit != LineExit::enter && exit != LineExit::escape);
     closePopup(box);
     hideCursor(ui);
     typed.assign(buffer, std::strlen(buffer));
     const std::size_t last = typed.find_last_not_of(' ');
     typed.erase(last == std::string::npos ? 0 : last + 1);
-    return exit == 0 && !typed.empty();
+    return exit == LineExit::enter && !typed.empty();
 }
 
 int pickFromList(Ui& ui, const Rect& rect, std::string_view title, const std::vector<std::string>& items) {
@@ -47,7 +47,7 @@ int pickFromList(Ui& ui, const Rect& rect, std::string_view title, const std::ve
     for (;;) {
         const int result = runList(ui, *list, selection);
         if (result >= 0) return result;
-        if (result == ListExit::escape) return -1;
+        if (result == listResult(ListExit::escape)) return -1;
         // Left, Right and F10 choose nothing here.
     }
 }

@@ -97,15 +97,15 @@ std::vector<std::string> searchFieldItems(const TableFile& table) {
     return items;
 }
 
-int searchErrorCode(const SearchOutcome& outcome) {
+ErrorCode searchErrorCode(const SearchOutcome& outcome) {
     switch (outcome.status) {
-    case SearchStatus::notFound: return 13;       // "No such key in the file"
-    case SearchStatus::fieldTooShort: return 12;  // "Error : Field Length larger than key"
+    case SearchStatus::notFound: return Error::noSuchKey;
+    case SearchStatus::fieldTooShort: return Error::fieldLongerThanKey;
     case SearchStatus::readFailed: return tableErrorCode(outcome.tableStatus, false);
     case SearchStatus::found:
     case SearchStatus::stopped: break;
     }
-    return 0;
+    return ErrorCode{};
 }
 
 bool recordMatches(const TableFile& table, const char* record, std::string_view key, int field) {

@@ -37,7 +37,7 @@ struct SearchOutcome {
 };
 
 // The ErrorCode to show for an outcome, 0 when nothing is shown (found, stopped).
-int searchErrorCode(const SearchOutcome& outcome);
+[[nodiscard]] ErrorCode searchErrorCode(const SearchOutcome& outcome);
 
 // Whether the record's bytes match the text (searchKey form): field 0 looks
 // at every starting place from byte 1 on, so a match may cross from one field

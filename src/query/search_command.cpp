@@ -44,11 +44,11 @@ int searchRecords(Session& session, Interrupt::Duration checkInterval) {
         return 1;
     case SearchStatus::notFound:
         blankHintRow(session, 78);
-        showError(session, static_cast<ErrorCode>(searchErrorCode(outcome)), session.colors.errorMessage);
+        showError(session, searchErrorCode(outcome), session.colors.errorMessage);
         return 1;
     case SearchStatus::readFailed:
     case SearchStatus::fieldTooShort:
-        showError(session, static_cast<ErrorCode>(searchErrorCode(outcome)), session.colors.errorMessage);
+        showError(session, searchErrorCode(outcome), session.colors.errorMessage);
         blankHintRow(session, 78);
         return 1;
     }

@@ -200,12 +200,13 @@ std::string fieldLabel(const Screen& screen, int row, int column) {
 }
 
 // Leaves the line editor: the cursor goes back where it was.
-int leaveLine(Screen& screen, const CursorPosition& saved, int result) {
+// exit is a code of lineExit other than 2: the number of a LineExit.
+LineExit leaveLine(Screen& screen, const CursorPosition& saved, int exit) {
     setCursorPosition(screen, saved.row, saved.column, 0);
-    return result;
+    return static_cast<LineExit>(exit);
 }
 
-// The exit code of a key that leaves the line editor; 2 for any other key.
+// The LineExit number of a key that leaves the line editor; 2 for any other key.
 int lineExit(KeyCode key) {
     switch (key) {
         case Key::Esc: return -1;
@@ -239,7 +240,7 @@ void storeUtf8(char* buffer, const std::u32string& line, std::size_t bytes) {
 
 }  // namespace
 
-int inputLine(Screen& screen, char* buffer, std::uint8_t attribute, RowSpan field, LineText text) {
+LineExit inputLine(Screen& screen, char* buffer, std::uint8_t attribute, RowSpan field, LineText text) {
     const auto [row, column, width] = field;
     const CursorPosition saved = getCursorPosition(screen, 0);
     std::string prompt = screen.console.keyWait();

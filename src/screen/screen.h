@@ -117,10 +117,12 @@ private:
 // character, the buffer then holding UTF-8 text (names of files).
 enum class LineText { ascii, utf8 };
 
+// How the line editor was left: by Esc, Enter, F10, Up or Down.
+enum class LineExit { escape = -1, enter = 0, f10 = 1, up = 3, down = 4 };
+
 // Edits buffer[0 .. width-2] in place on the screen in the field (row,
 // column, width); the editor types over what is there and never writes the
-// terminator.
-// Returns -1 Esc, 0 Enter, 1 F10, 3 Up, 4 Down.
+// terminator. Returns the key that left it.
 // With LineText::utf8 the buffer holds UTF-8 text and each character takes
 // one cell: width - 1 cells are edited, and a character is taken while the
 // line's UTF-8 bytes (trailing blanks aside) fit in width - 1 bytes; the
@@ -128,4 +130,5 @@ enum class LineText { ascii, utf8 };
 // While it waits for keys it announces the prompt (KeyWait): the one its
 // caller announced, else the label on its row left of the field, up to a
 // frame ("Name of file to SAVE").
-int inputLine(Screen& screen, char* buffer, std::uint8_t attribute, RowSpan field, LineText text = LineText::ascii);
+[[nodiscard]] LineExit inputLine(Screen& screen, char* buffer, std::uint8_t attribute, RowSpan field,
+                                 LineText text = LineText::ascii);

@@ -51,17 +51,18 @@ void runStatistic(Session& session, StatisticKind kind, Interrupt::Duration chec
     };
     Interrupt interrupt([&session] { return keyAsksToStop(session); }, checkInterval);
     StatisticResult result;
-    const int status = computeStatistic(window.table, session.currentCache(), kind, field,
-                                        static_cast<std::uint32_t>(window.blockBegin),
-                                        static_cast<std::uint32_t>(window.blockEnd), interrupt, progress, result);
+    const StatisticStatus status = computeStatistic(window.table, session.currentCache(), kind, field,
+                                                    static_cast<std::uint32_t>(window.blockBegin),
+                                                    static_cast<std::uint32_t>(window.blockEnd), interrupt, progress,
+                                                    result);
     // The hint row is blank again whenever a walk ends, by completion, error or abort.
     if (status != StatisticStatus::ok && progressShown) blankHintRow(session, 78);
     if (status == StatisticStatus::stopped) {
         readKey(session);
         return;
     }
-    if (status > 0) {
-        showError(session, static_cast<ErrorCode>(status), session.colors.errorMessage);
+    if (status != StatisticStatus::ok && status != StatisticStatus::noSuchField) {
+        showError(session, statisticErrorCode(status), session.colors.errorMessage);
         return;
     }
     if (status == StatisticStatus::ok) showResult(session, window.table, result);

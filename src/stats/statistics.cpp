@@ -155,7 +155,7 @@ public:
     // Walks the block, handing every live record to use(record, index).
     // Returns 0, or the status to return (stopped, read failure).
     template <class Use>
-    int run(int walk, Use&& use) {
+    StatisticStatus run(int walk, Use&& use) {
         if (progress_) progress_(walk, 0, total_);
         const std::size_t recordLength = table_.header.recordLength;
         const WalkOutcome outcome = walkRecords(
@@ -170,7 +170,7 @@ public:
             });
         switch (outcome.status) {
         case WalkStatus::stopped: return StatisticStatus::stopped;
-        case WalkStatus::readFailed: return tableErrorCode(outcome.tableStatus, false);
+        case WalkStatus::readFailed: return statisticFailure(tableErrorCode(outcome.tableStatus, false));
         case WalkStatus::completed:
         case WalkStatus::found: break;
         }
@@ -187,9 +187,9 @@ private:
     const StatisticProgress& progress_;
 };
 
-int maximumMinimum(StatisticWalk& walk, const FieldDescriptor& field, StatisticResult& result) {
+StatisticStatus maximumMinimum(StatisticWalk& walk, const FieldDescriptor& field, StatisticResult& result) {
     std::uint32_t counted = 0;
-    const int status = walk.run(1, [&](const char* record, std::uint32_t index) {
+    const StatisticStatus status = walk.run(1, [&](const char* record, std::uint32_t index) {
         const std::string_view text = fieldText(record, field);
         if (counted++ == 0) {
             result.largestText.assign(text);
@@ -210,10 +210,10 @@ int maximumMinimum(StatisticWalk& walk, const FieldDescriptor& field, StatisticR
     return status;
 }
 
-int sumMean(StatisticWalk& walk, const FieldDescriptor& field, StatisticResult& result) {
+StatisticStatus sumMean(StatisticWalk& walk, const FieldDescriptor& field, StatisticResult& result) {
     std::uint32_t counted = 0;
     double sum = 0;
-    const int status = walk.run(1, [&](const char* record, std::uint32_t) {
+    const StatisticStatus status = walk.run(1, [&](const char* record, std::uint32_t) {
         sum += decimalValue(numberText(record, field));
         ++counted;
     });
@@ -224,8 +224,8 @@ int sumMean(StatisticWalk& walk, const FieldDescriptor& field, StatisticResult& 
     return StatisticStatus::ok;
 }
 
-int standardDeviation(StatisticWalk& walk, const FieldDescriptor& field, StatisticResult& result) {
-    int status = sumMean(walk, field, result);
+StatisticStatus standardDeviation(StatisticWalk& walk, const FieldDescriptor& field, StatisticResult& result) {
+    StatisticStatus status = sumMean(walk, field, result);
     if (status != StatisticStatus::ok || result.counted == 0) return status;
     std::uint32_t counted = 0;
     double squares = 0;
@@ -244,10 +244,10 @@ int standardDeviation(StatisticWalk& walk, const FieldDescriptor& field, Statist
     return StatisticStatus::ok;
 }
 
-int mode(StatisticWalk& walk, const FieldDescriptor& field, StatisticResult& result) {
+StatisticStatus mode(StatisticWalk& walk, const FieldDescriptor& field, StatisticResult& result) {
     TextCounter counter(field.length);
     std::uint32_t counted = 0;
-    const int status = walk.run(1, [&](const char* record, std::uint32_t) {
+    const StatisticStatus status = walk.run(1, [&](const char* record, std::uint32_t) {
         counter.add(fieldText(record, field));
         ++counted;
     });
@@ -273,9 +273,9 @@ std::string format(const char* pattern, ...) {
 
 }  // namespace
 
-int computeStatistic(TableFile& table, RecordCache& cache, StatisticKind kind, int field, std::uint32_t first,
-                     std::uint32_t last, Interrupt& interrupt, const StatisticProgress& progress,
-                     StatisticResult& result) {
+StatisticStatus computeStatistic(TableFile& table, RecordCache& cache, StatisticKind kind, int field,
+                                 std::uint32_t first, std::uint32_t last, Interrupt& interrupt,
+                                 const StatisticProgress& progress, StatisticResult& result) {
     result = StatisticResult{};
     result.kind = kind;
     if (field < 0 || field >= table.fieldCount) return StatisticStatus::noSuchField;
@@ -283,7 +283,7 @@ int computeStatistic(TableFile& table, RecordCache& cache, StatisticKind kind, i
     if ((kind == StatisticKind::sumMean || kind == StatisticKind::standardDeviation) && descriptor.type != 'N') {
         return StatisticStatus::notNumeric;
     }
-    int status;
+    StatisticStatus status;
     try {
         StatisticWalk walk(table, cache, first, last, interrupt, progress);
         switch (kind) {

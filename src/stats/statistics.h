@@ -19,16 +19,27 @@ enum class StatisticKind {
     mode = 4,
 };
 
-// What computeStatistic returns besides 0 (done) and an ErrorCode to show.
-namespace StatisticStatus {
-inline constexpr int ok = 0;
-inline constexpr int stopped = -1;      // the user stopped it: nothing to show
-inline constexpr int noSuchField = -2;  // the field index is not the table's: nothing to show
-inline constexpr int noMemory = 5;      // "Not enough memory to allocate"
-inline constexpr int readFailed = 7;    // "Error reading the database file" (a record missing, or unreadable)
-inline constexpr int noRecord = 14;     // "No record in the specified range": no live record in the block
-inline constexpr int notNumeric = 16;   // "A numeric field is required"
-}  // namespace StatisticStatus
+// What computeStatistic returns. The positive statuses are the numbers of the
+// ErrorCodes they show; a read that failed may give any ErrorCode that
+// tableErrorCode gives.
+enum class StatisticStatus {
+    ok = 0,
+    stopped = -1,      // the user stopped it: nothing to show
+    noSuchField = -2,  // the field index is not the table's: nothing to show
+    noMemory = 5,      // "Not enough memory to allocate"
+    readFailed = 7,    // "Error reading the database file" (a record missing, or unreadable)
+    noRecord = 14,     // "No record in the specified range": no live record in the block
+    notNumeric = 16,   // "A numeric field is required"
+};
+
+// A failure shown by an ErrorCode, as a status, and the ErrorCode of a
+// positive status.
+[[nodiscard]] constexpr StatisticStatus statisticFailure(ErrorCode code) {
+    return static_cast<StatisticStatus>(errorNumber(code));
+}
+[[nodiscard]] constexpr ErrorCode statisticErrorCode(StatisticStatus status) {
+    return errorCodeOf(static_cast<int>(status));
+}
 
 struct StatisticResult {
     StatisticKind kind = StatisticKind::maximumMinimum;
@@ -67,9 +78,9 @@ using StatisticProgress = std::function<void(int walk, std::uint32_t done, std::
 // is live (for the mode too); 5 when memory runs out; -1 when the interrupt
 // stopped it; -2 for a field the table does not have.
 // Numbers are read as atof reads them: a blank field is 0 and counts.
-int computeStatistic(TableFile& table, RecordCache& cache, StatisticKind kind, int field, std::uint32_t first,
-                     std::uint32_t last, Interrupt& interrupt, const StatisticProgress& progress,
-                     StatisticResult& result);
+[[nodiscard]] StatisticStatus computeStatistic(TableFile& table, RecordCache& cache, StatisticKind kind, int field,
+                                               std::uint32_t first, std::uint32_t last, Interrupt& interrupt,
+                                               const StatisticProgress& progress, StatisticResult& result);
 
 // The progress line shown on the hint row during the walks.
 inline constexpr const char* statisticProgressText = "Calculating . . .   Press any key to stop";

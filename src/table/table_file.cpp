@@ -312,17 +312,17 @@ int FileHandle::close() {
     return result == 0 ? 0 : -1;
 }
 
-int tableErrorCode(int status, bool writing) {
+ErrorCode tableErrorCode(int status, bool writing) {
     switch (status) {
-    case TableStatus::ok: return 0;
-    case TableStatus::cannotOpen: return 4;  // "No such file in the disk"
-    case TableStatus::notTable: return 3;    // "This is not a DBASE format file"
-    case TableStatus::noMemory: return 5;    // "Not enough memory to allocate"
-    case TableStatus::writeFailed: return 6; // "Error writing the database file"
-    case TableStatus::readFailed: return 7;  // "Error reading the database file"
-    case TableStatus::readOnly: return 6;    // shown as "The file is read only" where the user sees it
-    case TableStatus::changedElsewhere: return 39;  // "The record was changed by another program"
-    default: return writing ? 6 : 7;
+    case TableStatus::ok: return ErrorCode{};
+    case TableStatus::cannotOpen: return Error::noSuchFile;
+    case TableStatus::notTable: return Error::notTable;
+    case TableStatus::noMemory: return Error::noMemory;
+    case TableStatus::writeFailed: return Error::tableWrite;
+    case TableStatus::readFailed: return Error::tableRead;
+    case TableStatus::readOnly: return Error::tableWrite;  // shown as "The file is read only" where the user sees it
+    case TableStatus::changedElsewhere: return Error::recordChangedElsewhere;
+    default: return writing ? Error::tableWrite : Error::tableRead;
     }
 }
 

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "table/code_page.h"
+#include "table/error_code.h"
 #include "table/new_file.h"
 
 class Clock;
@@ -74,8 +75,8 @@ inline constexpr std::uint16_t changed = 2;  // the header is rewritten on closi
 // The ErrorCode that shows a table status to the user: 2 -> 4 ("No such file in
 // the disk"), 11 -> 3, 8 -> 5, 106 -> 6, 107 -> 7, 109 -> 39 ("The record was
 // changed by another program"), and 105 -> 6 after a write or 7 after a read.
-// Returns 0 for status 0 (nothing to show).
-int tableErrorCode(int status, bool writing);
+// Returns ErrorCode 0 for status ok, which has nothing to show.
+[[nodiscard]] ErrorCode tableErrorCode(int status, bool writing);
 
 // The first 12 bytes of the file, held unchanged.
 struct TableHeader {

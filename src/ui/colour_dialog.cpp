@@ -133,7 +133,7 @@ void runColourDialog(Ui& ui, const std::function<void()>& repaint) {
     const KeyWait wait(ui, listWait(" Colors "));
     int selection = 0;
     // Enter, and also Left, Right and F10, act on the highlighted role.
-    while (runList(ui, *window, selection) != ListExit::escape) {
+    while (runList(ui, *window, selection) != listResult(ListExit::escape)) {
         pickColour(ui, ui.colors.word(roleWords[selection]), 12, 42, attr(ui.colors.promptLine));
         preview(ui, selection, dialogTextAttr);
     }

@@ -163,18 +163,17 @@ int editForm(Ui& ui, FormFields fields, int top, std::string_view title, const P
     int k = 0;
     for (;;) {
         std::string& value = values[static_cast<std::size_t>(k)];
-        const int exit = inputLineInWindow(ui, *window, value.data(), valueAttr,
-                                           {k + 2, valueColumn, static_cast<int>(value.size())});
+        const LineExit exit = inputLineInWindow(ui, *window, value.data(), valueAttr,
+                                                {k + 2, valueColumn, static_cast<int>(value.size())});
         switch (exit) {
-            case 0:
-            case 4: k = (k + 1) % count; break;
-            case 3: k = (k + count - 1) % count; break;
-            case 1:
-            case -1:
+            case LineExit::enter:
+            case LineExit::down: k = (k + 1) % count; break;
+            case LineExit::up: k = (k + count - 1) % count; break;
+            case LineExit::f10:
+            case LineExit::escape:
                 closePopup(window);
                 setCursorPosition(ui, saved.row, saved.column, 0);
-                return exit == 1 ? 0 : 1;
-            default: break;
+                return exit == LineExit::f10 ? 0 : 1;
         }
     }
 }

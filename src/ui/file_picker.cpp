@@ -186,7 +186,7 @@ int pickFile(Ui& ui, std::string& result, std::string_view mask, std::string& dr
             fillList(ui, *window, items.data(), 0);
             int selection = 0;
             // Enter, and also Left, Right and F10, act on the highlighted entry.
-            if (runList(ui, *window, selection) == ListExit::escape) return 1;
+            if (runList(ui, *window, selection) == listResult(ListExit::escape)) return 1;
 
             const PickerEntry& chosen = entries[static_cast<std::size_t>(selection)];
             switch (chosen.kind) {

@@ -96,9 +96,9 @@ int pullDownLoop(Ui& ui) {
         drawBar(ui, false);
         closePopup(popup);
         if (result >= 0) return result;
-        if (result == ListExit::right) {
+        if (result == listResult(ListExit::right)) {
             bar.currentMenu = (bar.currentMenu + 1) % menuCount(bar);
-        } else if (result == ListExit::left) {
+        } else if (result == listResult(ListExit::left)) {
             bar.currentMenu = (bar.currentMenu + menuCount(bar) - 1) % menuCount(bar);
         } else {
             return -1;

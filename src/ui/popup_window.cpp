@@ -282,7 +282,8 @@ void fillWindowAttributes(Screen& screen, const WindowBox& window, std::uint8_t 
     fillAttributes(screen, attribute, top + area.top, left + area.left, top + area.bottom, left + area.right);
 }
 
-int inputLineInWindow(Screen& screen, const WindowBox& window, char* buffer, std::uint8_t attribute, RowSpan field) {
+LineExit inputLineInWindow(Screen& screen, const WindowBox& window, char* buffer, std::uint8_t attribute,
+                           RowSpan field) {
     return inputLine(screen, buffer, attribute,
                      {window.rect.top + field.row + 1, window.rect.left + field.column + 1, field.width});
 }
@@ -389,10 +390,10 @@ int runList(Screen& screen, PopupWindow& window, int& selection, const ListKeyHa
         const KeyCode key = readKey(screen);
         switch (key) {
             case Key::Enter: return leave(cursor.selection);
-            case Key::Esc: return leave(ListExit::escape);
-            case Key::Left: return leave(ListExit::left);
-            case Key::Right: return leave(ListExit::right);
-            case Key::F10: return leave(ListExit::f10);
+            case Key::Esc: return leave(listResult(ListExit::escape));
+            case Key::Left: return leave(listResult(ListExit::left));
+            case Key::Right: return leave(listResult(ListExit::right));
+            case Key::F10: return leave(listResult(ListExit::f10));
             default: break;
         }
         const ListMove move = listMoveOf(key);

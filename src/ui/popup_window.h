@@ -129,9 +129,10 @@ void putWindowTextLimited(Screen& screen, const WindowBox& window, std::u32strin
                           std::uint8_t attribute, RowSpan field);
 // Sets the attribute of an interior-relative rectangle. Cannot fail.
 void fillWindowAttributes(Screen& screen, const WindowBox& window, std::uint8_t attribute, const Rect& area);
-// The line editor on an interior-relative field; returns its exit code (-1
-// Esc, 0 Enter, 1 F10, 3 Up, 4 Down). Cannot fail.
-int inputLineInWindow(Screen& screen, const WindowBox& window, char* buffer, std::uint8_t attribute, RowSpan field);
+// The line editor on an interior-relative field; returns how it was left.
+// Cannot fail.
+[[nodiscard]] LineExit inputLineInWindow(Screen& screen, const WindowBox& window, char* buffer,
+                                         std::uint8_t attribute, RowSpan field);
 
 // A popup's title without the blanks around it (" Fields " is "Fields"),
 // for what a KeyWait says.
@@ -139,13 +140,12 @@ std::string trimmedTitle(std::string_view title);
 // The KeyWait of a list that asks for a choice: "the Fields list".
 std::string listWait(std::string_view title);
 
-// Exit codes of runList, besides an item index or a key handler's result.
-namespace ListExit {
-inline constexpr int left = -1;
-inline constexpr int right = -2;
-inline constexpr int escape = -3;
-inline constexpr int f10 = -4;
-}  // namespace ListExit
+// The keys that leave runList without a choice. runList returns them as
+// listResult numbers, below every item index.
+enum class ListExit { left = -1, right = -2, escape = -3, f10 = -4 };
+
+// The number runList returns for an exit key.
+[[nodiscard]] constexpr int listResult(ListExit exit) { return static_cast<int>(exit); }
 
 // Takes a key the list does not handle itself, with the current item index: a
 // result of 0 or more ends the list with that result, a negative one leaves the
@@ -189,9 +189,9 @@ struct ListCursor {
 void fillList(Screen& screen, PopupWindow& window, const char* const* items, int first);
 
 // Runs the list from the item in selection until an exit key. Returns the
-// selected index on Enter, ListExit::escape / left / right / f10 for those
-// keys, or the key handler's result when it takes a key; selection then holds
-// the item the bar was on. Cannot fail otherwise.
+// selected index on Enter, listResult(ListExit::escape / left / right / f10)
+// for those keys, or the key handler's result when it takes a key; selection
+// then holds the item the bar was on. Cannot fail otherwise.
 int runList(Screen& screen, PopupWindow& window, int& selection, const ListKeyHandler& keyHandler = nullptr);
 
 // Moves the scroll-bar thumb to stand for position out of 0..last, writing

@@ -460,7 +460,7 @@ protected:
     // Runs the loop as start-up does, with the bands drawn first.
     int run(HeadlessConsole& console) {
         drawTitle(*session);
-        const int status = runCommandLoop(*session);
+        const int status = exitCode(runCommandLoop(*session));
         EXPECT_EQ(console.keysLeft(), 0u);
         return status;
     }
@@ -807,7 +807,7 @@ TEST_F(CommandLoopTest, KeyScriptRunsTheEditorAndEndsAsQuitWhenItRunsOut) {
     const std::string path = openFirst(console, 3);
     drawTitle(*session);
     // The keys run out while the loop waits for the next command.
-    EXPECT_EQ(runKeys(*session, "<Enter>Z<F10><Down>"), 0);
+    EXPECT_EQ(exitCode(runKeys(*session, "<Enter>Z<F10><Down>")), 0);
     EXPECT_EQ(console.keysLeft(), 0u);
     expectEverythingClosed();
     const std::string bytes = tabletest::readBytes(path);
@@ -819,7 +819,7 @@ TEST_F(CommandLoopTest, KeyScriptRunsTheEditorAndEndsAsQuitWhenItRunsOut) {
     HeadlessConsole again;
     const std::string second = openFirst(again, 3, "SECOND.DBF");
     const std::string before = tabletest::readBytes(second);
-    EXPECT_EQ(runKeys(*session, "<Enter>Z<F10><Bogus>"), 1);
+    EXPECT_EQ(exitCode(runKeys(*session, "<Enter>Z<F10><Bogus>")), 1);
     EXPECT_EQ(again.keysLeft(), 0u);
     EXPECT_EQ(tabletest::readBytes(second), before);
 }
@@ -861,7 +861,7 @@ TEST_F(CommandLoopTest, TableThatCannotBeClosedCleanlyEndsWithStatus6) {
     struct Case {
         const char* what;
         const char* keys;
-        int status;
+        ExitStatus status;
         bool message;
     } cases[] = {
         {"F10 after a change", "<C-u><F10><Space>", ExitStatus::closeFailed, true},
@@ -877,7 +877,7 @@ TEST_F(CommandLoopTest, TableThatCannotBeClosedCleanlyEndsWithStatus6) {
             tabletest::FileSizeLimit full(tabletest::readBytes(path).size());
             status = run(console);
         }
-        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(status, exitCode(c.status));
         bool shown = false;
         for (const Snapshot& s : console.seen) shown = shown || s.contains("Error writing the database file");
         EXPECT_EQ(shown, c.message);

@@ -57,7 +57,7 @@ TEST(ConfigurationFile, ShortAndMissingFiles) {
     const ColorScheme before = ColorScheme::colourDefaults();
     struct Case {
         int length;  // -1: no file
-        int status;
+        ConfigStatus status;
     } cases[] = {{-1, ConfigStatus::cannotOpen}, {0, ConfigStatus::incomplete}, {3, ConfigStatus::incomplete},
                  {31, ConfigStatus::incomplete}, {32, ConfigStatus::ok}, {40, ConfigStatus::ok}};
     for (const Case& c : cases) {

@@ -149,7 +149,7 @@ protected:
         session->clockDoor = &clock;
         std::vector<std::string> all = {"/usr/local/bin/tabulon"};
         all.insert(all.end(), arguments.begin(), arguments.end());
-        return runScriptedStartup(*session, all, environment);
+        return exitCode(runScriptedStartup(*session, all, environment));
     }
 
     apptest::TempDir dir;

@@ -49,7 +49,7 @@ protected:
     int start(const std::vector<std::string>& arguments) {
         std::vector<std::string> all = {"/usr/local/bin/tabulon"};
         all.insert(all.end(), arguments.begin(), arguments.end());
-        return runStartup(*session, all, environment);
+        return exitCode(runStartup(*session, all, environment));
     }
     std::string table() const { return dir.file("people.dbf"); }
 

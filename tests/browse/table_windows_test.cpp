@@ -508,7 +508,7 @@ TEST_F(TableWindows, EscapeAndYesAtTheNextTableEndsWithStatusTwo) {
     console.addKeys("<Esc>y");
     EXPECT_EQ(closeTableWindow(session), ExitStatus::quitAtPrompt);
     EXPECT_TRUE(session.quitRequested);
-    EXPECT_EQ(session.exitStatus, 2);
+    EXPECT_EQ(exitCode(session.exitStatus), 2);
     EXPECT_FALSE(session.tableWindows[0].table.isOpen());
     EXPECT_EQ(session.topWindow(), nullptr);
 }

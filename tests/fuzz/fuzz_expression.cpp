@@ -14,14 +14,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     float first = 0.0f;
     float second = 0.0f;
-    const int code = evaluateExpression(text, first);
+    const ExpressionResult code = evaluateExpression(text, first);
     if (evaluateExpression(text, second) != code) std::abort();
-    if (code == 0) {
+    if (code == ExpressionResult::ok) {
         if (std::memcmp(&first, &second, sizeof first) != 0 && !(std::isnan(first) && std::isnan(second))) {
             std::abort();
         }
         if (calculatorText(first).empty()) std::abort();
-    } else if (expressionErrorCode(code) == 0) {
+    } else if (expressionErrorCode(code) == ErrorCode{}) {
         std::abort();
     }
     return 0;

@@ -364,7 +364,7 @@ TEST(GifWriter, FailedOpenOrWriteLeavesNoFile) {
     struct Case {
         const char* name;
         std::string path;
-        int result;
+        GifStatus result;
         bool remains;  // the path is still there afterwards
     };
     const Case cases[] = {
@@ -401,13 +401,13 @@ TEST(GifWriter, WriteFailingMidwayLeavesTheNameAsItWas) {
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{20000, 20000};
             setrlimit(RLIMIT_FSIZE, &limit);
-            _exit(saveGraphAsGif(path, screenOf(picture, GifScreen::vga, 15, 4), 331, {},
-                                 existed ? Placement::replace : Placement::newName));
+            _exit(static_cast<int>(saveGraphAsGif(path, screenOf(picture, GifScreen::vga, 15, 4), 331, {},
+                                                  existed ? Placement::replace : Placement::newName)));
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), GifStatus::writeFailed);
+        EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(GifStatus::writeFailed));
         if (existed) {
             EXPECT_EQ(testfiles::readBytes(path), "old picture");
         } else {
@@ -451,63 +451,64 @@ TEST(GifWriter, ScreensItCannotWriteCreateNoFile) {
 TEST(GifWriter, StepsOutOfOrderFail) {
     const GifColor colors[2] = {{0, 0, 0}, {255, 255, 255}};
     const std::uint8_t row[4] = {0, 1, 1, 0};
+    using enum GifStatus;
     struct Case {
         const char* name;
-        std::function<std::vector<int>(GifWriter&)> steps;  // results after open
-        std::vector<int> results;
+        std::function<std::vector<GifStatus>(GifWriter&)> steps;  // results after open
+        std::vector<GifStatus> results;
         bool kept;
     };
     const Case cases[] = {
         {"one whole image",
          [&](GifWriter& w) {
-             return std::vector<int>{w.putScreenDescriptor(4, 1, 1, 1, 0, colors), w.putImageDescriptor(0, 0, 4, 1, false, 1),
+             return std::vector<GifStatus>{w.putScreenDescriptor(4, 1, 1, 1, 0, colors), w.putImageDescriptor(0, 0, 4, 1, false, 1),
                                      w.putRow(row), w.close()};
          },
-         {0, 0, 0, 0}, true},
+         {ok, ok, ok, ok}, true},
         {"second screen descriptor",
          [&](GifWriter& w) {
-             return std::vector<int>{w.putScreenDescriptor(4, 1, 1, 1, 0, colors), w.putScreenDescriptor(4, 1, 1, 1, 0, colors)};
+             return std::vector<GifStatus>{w.putScreenDescriptor(4, 1, 1, 1, 0, colors), w.putScreenDescriptor(4, 1, 1, 1, 0, colors)};
          },
-         {0, GifStatus::badCall}, false},
+         {ok, badCall}, false},
         {"image before the screen descriptor",
-         [&](GifWriter& w) { return std::vector<int>{w.putImageDescriptor(0, 0, 4, 1, false, 1)}; },
-         {GifStatus::badCall}, false},
+         [&](GifWriter& w) { return std::vector<GifStatus>{w.putImageDescriptor(0, 0, 4, 1, false, 1)}; },
+         {badCall}, false},
         {"image without a colour table",
          [&](GifWriter& w) {
-             return std::vector<int>{w.putScreenDescriptor(4, 1, 1, 1, 0, {}), w.putImageDescriptor(0, 0, 4, 1, false, 1)};
+             return std::vector<GifStatus>{w.putScreenDescriptor(4, 1, 1, 1, 0, {}), w.putImageDescriptor(0, 0, 4, 1, false, 1)};
          },
-         {0, GifStatus::badCall}, false},
+         {ok, badCall}, false},
         {"image while the previous one expects pixels",
          [&](GifWriter& w) {
-             return std::vector<int>{w.putScreenDescriptor(4, 2, 1, 1, 0, colors), w.putImageDescriptor(0, 0, 4, 2, false, 1),
+             return std::vector<GifStatus>{w.putScreenDescriptor(4, 2, 1, 1, 0, colors), w.putImageDescriptor(0, 0, 4, 2, false, 1),
                                      w.putRow(row), w.putImageDescriptor(0, 0, 4, 1, false, 1)};
          },
-         {0, 0, 0, GifStatus::badCall}, false},
+         {ok, ok, ok, badCall}, false},
         {"row without an image",
-         [&](GifWriter& w) { return std::vector<int>{w.putScreenDescriptor(4, 1, 1, 1, 0, colors), w.putRow(row)}; },
-         {0, GifStatus::badCall}, false},
+         [&](GifWriter& w) { return std::vector<GifStatus>{w.putScreenDescriptor(4, 1, 1, 1, 0, colors), w.putRow(row)}; },
+         {ok, badCall}, false},
         {"more pixels than the image has",
          [&](GifWriter& w) {
-             return std::vector<int>{w.putScreenDescriptor(4, 1, 1, 1, 0, colors), w.putImageDescriptor(0, 0, 3, 1, false, 1),
+             return std::vector<GifStatus>{w.putScreenDescriptor(4, 1, 1, 1, 0, colors), w.putImageDescriptor(0, 0, 3, 1, false, 1),
                                      w.putRow(row)};
          },
-         {0, 0, GifStatus::badCall}, false},
+         {ok, ok, badCall}, false},
         {"closed before the image is whole",
          [&](GifWriter& w) {
-             return std::vector<int>{w.putScreenDescriptor(4, 2, 1, 1, 0, colors), w.putImageDescriptor(0, 0, 4, 2, false, 1),
+             return std::vector<GifStatus>{w.putScreenDescriptor(4, 2, 1, 1, 0, colors), w.putImageDescriptor(0, 0, 4, 2, false, 1),
                                      w.putRow(row), w.close()};
          },
-         {0, 0, 0, GifStatus::badCall}, false},
+         {ok, ok, ok, badCall}, false},
         {"second image after the first is whole",
          [&](GifWriter& w) {
-             return std::vector<int>{w.putScreenDescriptor(4, 1, 1, 1, 0, colors), w.putImageDescriptor(0, 0, 4, 1, false, 1),
+             return std::vector<GifStatus>{w.putScreenDescriptor(4, 1, 1, 1, 0, colors), w.putImageDescriptor(0, 0, 4, 1, false, 1),
                                      w.putRow(row), w.putImageDescriptor(0, 0, 2, 1, false, 1),
                                      w.putRow(std::span(row, 2)), w.close()};
          },
-         {0, 0, 0, 0, 0, 0}, true},
+         {ok, ok, ok, ok, ok, ok}, true},
         {"second open",
-         [&](GifWriter& w) { return std::vector<int>{w.open("/nonexistent/other.gif")}; },
-         {GifStatus::badCall}, false},
+         [&](GifWriter& w) { return std::vector<GifStatus>{w.open("/nonexistent/other.gif")}; },
+         {badCall}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

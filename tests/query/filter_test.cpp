@@ -98,9 +98,9 @@ TEST(FindFilteredRecord, Walk) {
         EXPECT_EQ(outcome.index, c.index) << c.filter.text << " from " << c.from;
     }
     FilterOutcome outcome{FilterStatus::notFound, 5, 0};
-    EXPECT_EQ(filterErrorCode(outcome), 22);
+    EXPECT_EQ(filterErrorCode(outcome), Error::noMoreFilterMatch);
     outcome.status = FilterStatus::wrongType;
-    EXPECT_EQ(filterErrorCode(outcome), 21);
+    EXPECT_EQ(filterErrorCode(outcome), Error::fieldTypeNotCnd);
 }
 
 TEST(FindFilteredRecord, ReadErrorAndInterrupt) {
@@ -112,7 +112,7 @@ TEST(FindFilteredRecord, ReadErrorAndInterrupt) {
         const FilterOutcome outcome = findFilteredRecord(t.table, t.cache, 951, 1001, {"8", 0, gt, 'N'}, never);
         EXPECT_EQ(outcome.status, FilterStatus::readFailed);
         EXPECT_EQ(outcome.index, 1000u);
-        EXPECT_EQ(filterErrorCode(outcome), 7);
+        EXPECT_EQ(filterErrorCode(outcome), Error::tableRead);
     }
     OpenTable t({{"N", 'N', 2}}, records);
     CountingInterrupt no(false);
@@ -123,7 +123,7 @@ TEST(FindFilteredRecord, ReadErrorAndInterrupt) {
     CountingInterrupt yes(true);
     outcome = findFilteredRecord(t.table, t.cache, 0, 1000, {"8", 0, gt, 'N'}, yes.interrupt);
     EXPECT_EQ(outcome.status, FilterStatus::stopped);
-    EXPECT_EQ(filterErrorCode(outcome), 0);
+    EXPECT_EQ(filterErrorCode(outcome), ErrorCode{});
 }
 
 TEST(FilterExpressionText, Table) {

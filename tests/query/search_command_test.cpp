@@ -62,9 +62,9 @@ TEST_F(SearchCommand, WholeRecordAndFieldMatches) {
         ErrorCode error;
     };
     const Case cases[] = {
-        {"xy<Enter><Enter>", 3, 0},              // "..x" + "Y.." in record 3
+        {"xy<Enter><Enter>", 3, ErrorCode{}},              // "..x" + "Y.." in record 3
         {"xy<Enter><Down><Enter> ", 0, Error::noSuchKey},  // field A alone
-        {"abc<Enter><Down><Down><Enter>", 2, 0},     // field B of record 2
+        {"abc<Enter><Down><Down><Enter>", 2, ErrorCode{}},     // field B of record 2
         {"abcd<Enter><Down><Enter> ", 0, Error::fieldLongerThanKey},
     };
     for (const Case& c : cases) {
@@ -72,7 +72,7 @@ TEST_F(SearchCommand, WholeRecordAndFieldMatches) {
         show({{"A", 'C', 3}, {"B", 'C', 3}}, {" q  q  ", " q  abc", " ..xY..", "   x  y"});
         searchFile(c.keys);
         EXPECT_EQ(current(), c.found == 0 ? 1 : c.found);
-        if (c.error != 0) {
+        if (c.error != ErrorCode{}) {
             EXPECT_TRUE(seenError(c.error));
         } else {
             EXPECT_FALSE(seenAnyError());

@@ -197,7 +197,7 @@ TEST(FindRecord, FieldShorterThanTheKeyBeforeAnyRead) {
     Interrupt never;
     const SearchOutcome outcome = findRecord(t.table, t.cache, 0, 1, "ABCD", 2, never);
     EXPECT_EQ(outcome.status, SearchStatus::fieldTooShort);
-    EXPECT_EQ(searchErrorCode(outcome), 12);
+    EXPECT_EQ(searchErrorCode(outcome), Error::fieldLongerThanKey);
     EXPECT_EQ(t.cache.blockReads, 0u);
     // The whole record is long enough.
     EXPECT_EQ(findRecord(t.table, t.cache, 0, 1, "BCDE", 0, never).status, SearchStatus::found);
@@ -208,7 +208,7 @@ TEST(FindRecord, EmptyAndOneRecordTables) {
     Interrupt never;
     SearchOutcome outcome = findRecord(empty.table, empty.cache, 0, 0, "A", 0, never);
     EXPECT_EQ(outcome.status, SearchStatus::notFound);
-    EXPECT_EQ(searchErrorCode(outcome), 13);
+    EXPECT_EQ(searchErrorCode(outcome), Error::noSuchKey);
 
     OpenTable one(twoFields, {" abcdef"});
     EXPECT_FALSE(walkCanStart(-1, one.table.header.recordCount));
@@ -233,7 +233,7 @@ TEST(FindRecord, ReadErrorOfARecordTheFileLacks) {
     const SearchOutcome outcome = findRecord(t.table, t.cache, 0, 20, "key", 0, never);
     EXPECT_EQ(outcome.status, SearchStatus::readFailed);
     EXPECT_EQ(outcome.index, 10u);
-    EXPECT_EQ(searchErrorCode(outcome), 7);
+    EXPECT_EQ(searchErrorCode(outcome), Error::tableRead);
 }
 
 TEST(FindRecord, InterruptAnsweredNoGoesOnAndYesStops) {
@@ -250,7 +250,7 @@ TEST(FindRecord, InterruptAnsweredNoGoesOnAndYesStops) {
     EXPECT_EQ(yes.asked, 1);
     EXPECT_GT(outcome.index, 0u);
     EXPECT_LT(outcome.index, 900u);
-    EXPECT_EQ(searchErrorCode(outcome), 0);
+    EXPECT_EQ(searchErrorCode(outcome), ErrorCode{});
 }
 
 TEST(Interrupt, AsksOnlyAfterItsInterval) {

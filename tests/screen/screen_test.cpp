@@ -124,16 +124,17 @@ TEST(ScreenStack, UserScreenComesBackWithCursor) {
 }
 
 TEST(InputLine, ExitKeysAndLimits) {
-    struct Case { const char* keys; int width; int result; const char* buffer; int cursorDuring; } cases[] = {
-        {"ab<Enter>", 6, 0, "ab   ", -1},
-        {"ab<Esc>", 6, -1, "ab   ", -1},
-        {"abc<BS>x<F10>", 6, 1, "abx  ", -1},
-        {"abcdefg<Enter>", 6, 0, "abcde", -1},  // width 6 holds five characters
-        {"abcde<Up>", 5, 3, "abcd", -1},       // the fifth letter is ignored
-        {"<BS>z<Down>", 5, 4, "z   ", -1},     // Backspace at 0 does nothing
-        {"<Right><Right><Right><Right><Right>q<Enter>", 5, 0, "   q", -1},  // Right stops at 3
-        {"a<Left><Left>b<Enter>", 5, 0, "b   ", -1},
-        {"a\x7f<F1><0x0001>b<Enter>", 5, 0, "b   ", -1},  // DEL is Backspace; F1 and control codes do nothing
+    using enum LineExit;
+    struct Case { const char* keys; int width; LineExit result; const char* buffer; int cursorDuring; } cases[] = {
+        {"ab<Enter>", 6, enter, "ab   ", -1},
+        {"ab<Esc>", 6, escape, "ab   ", -1},
+        {"abc<BS>x<F10>", 6, f10, "abx  ", -1},
+        {"abcdefg<Enter>", 6, enter, "abcde", -1},  // width 6 holds five characters
+        {"abcde<Up>", 5, up, "abcd", -1},       // the fifth letter is ignored
+        {"<BS>z<Down>", 5, down, "z   ", -1},     // Backspace at 0 does nothing
+        {"<Right><Right><Right><Right><Right>q<Enter>", 5, enter, "   q", -1},  // Right stops at 3
+        {"a<Left><Left>b<Enter>", 5, enter, "b   ", -1},
+        {"a\x7f<F1><0x0001>b<Enter>", 5, enter, "b   ", -1},  // DEL is Backspace; F1 and control codes do nothing
     };
     for (const Case& c : cases) {
         HeadlessConsole console(c.keys);
@@ -158,7 +159,7 @@ TEST(InputLine, CharacterRangeIsPrintableAscii) {
     console.addKeys("<Enter>");
     char buffer[6];
     fillBlanks(buffer, 6);
-    EXPECT_EQ(inputLine(screen, buffer, 0x07, {0, 0, 6}), 0);
+    EXPECT_EQ(inputLine(screen, buffer, 0x07, {0, 0, 6}), LineExit::enter);
     EXPECT_STREQ(buffer, "~    ");
 }
 

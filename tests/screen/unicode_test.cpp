@@ -69,7 +69,7 @@ TEST(InputLine, Utf8Names) {
         char buffer[6];
         std::memset(buffer, ' ', 5);
         buffer[5] = '\0';
-        EXPECT_EQ(inputLine(screen, buffer, 0x1F, {10, 5, 6}, c.text), 0) << c.keys;
+        EXPECT_EQ(inputLine(screen, buffer, 0x1F, {10, 5, 6}, c.text), LineExit::enter) << c.keys;
         EXPECT_EQ(std::string(buffer), c.buffer) << c.keys;
         EXPECT_EQ(console.utf8Text(10, 5, 5), c.shown) << c.keys;
         EXPECT_EQ(static_cast<int>(console.tones.size()), c.tones) << c.keys;

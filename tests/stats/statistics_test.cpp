@@ -30,8 +30,8 @@ std::vector<std::string> eightValues() {
     return records;
 }
 
-int compute(OpenTable& t, StatisticKind kind, int field, std::uint32_t first, std::uint32_t last,
-            StatisticResult& result) {
+StatisticStatus compute(OpenTable& t, StatisticKind kind, int field, std::uint32_t first, std::uint32_t last,
+                        StatisticResult& result) {
     Interrupt never;
     return computeStatistic(t.table, t.cache, kind, field, first, last, never, {}, result);
 }
@@ -62,7 +62,7 @@ TEST(Statistics, TwoFourFourFourFiveFiveSevenNine) {
     };
     for (const auto& c : cases) {
         StatisticResult result;
-        ASSERT_EQ(compute(t, c.kind, 0, 0, 7, result), 0) << static_cast<int>(c.kind);
+        ASSERT_EQ(compute(t, c.kind, 0, 0, 7, result), StatisticStatus::ok) << static_cast<int>(c.kind);
         EXPECT_EQ(shownLines(result), c.lines) << static_cast<int>(c.kind);
         EXPECT_EQ(result.counted, 8u);
     }
@@ -91,62 +91,63 @@ TEST(Statistics, Windows) {
 }
 
 TEST(Statistics, EdgeCases) {
+    using enum StatisticStatus;
     struct Case {
         const char* name;
         std::vector<std::string> records;
         StatisticKind kind;
         int field;
         std::uint32_t first, last;
-        int status;
+        StatisticStatus status;
         std::vector<std::string> lines;  // the lines after the first, or all for the mode
     } cases[] = {
-        {"one record: max and min", {record("12", "AB")}, StatisticKind::maximumMinimum, 1, 0, 0, 0,
+        {"one record: max and min", {record("12", "AB")}, StatisticKind::maximumMinimum, 1, 0, 0, ok,
          {"1,2:Max Rec No.: 1   ", "2,2:Max Value  :", "2,14:AB ", "3,2:Min Rec No.: 1   ", "4,2:Min Value  :",
           "4,14:AB "}},
-        {"one record: deviation", {record("12")}, StatisticKind::standardDeviation, 0, 0, 0, 0,
+        {"one record: deviation", {record("12")}, StatisticKind::standardDeviation, 0, 0, 0, ok,
          {"1,2:Std. Deviation : 0.00                ", "2,2:Variance       : 0.00                "}},
-        {"one record: mode", {record("12")}, StatisticKind::mode, 0, 0, 0, 0,
+        {"one record: mode", {record("12")}, StatisticKind::mode, 0, 0, 0, ok,
          {"1,2:Mode :", "1,9: 12", "2,2:No. of count : 1   "}},
         {"ties: the first occurring value is the mode",
          {record("", "B"), record("", "A"), record("", "A"), record("", "B"), record("", "C"), record("", "B"),
           record("", "A")},
-         StatisticKind::mode, 1, 0, 6, 0, {"1,2:Mode :", "1,9:B  ", "2,2:No. of count : 3   "}},
+         StatisticKind::mode, 1, 0, 6, ok, {"1,2:Mode :", "1,9:B  ", "2,2:No. of count : 3   "}},
         {"ties: the first of equal largest and smallest",
          {record("", "B"), record("", "Z"), record("", "A"), record("", "Z"), record("", "A")},
-         StatisticKind::maximumMinimum, 1, 0, 4, 0,
+         StatisticKind::maximumMinimum, 1, 0, 4, ok,
          {"1,2:Max Rec No.: 2   ", "2,2:Max Value  :", "2,14:Z  ", "3,2:Min Rec No.: 3   ", "4,2:Min Value  :",
           "4,14:A  "}},
         {"stored order: right-aligned 9 below 10",
-         {record("9"), record("10")}, StatisticKind::maximumMinimum, 0, 0, 1, 0,
+         {record("9"), record("10")}, StatisticKind::maximumMinimum, 0, 0, 1, ok,
          {"1,2:Max Rec No.: 2   ", "2,2:Max Value  :", "2,14: 10", "3,2:Min Rec No.: 1   ", "4,2:Min Value  :",
           "4,14:  9"}},
         {"stored order: left-aligned 9 above 10",
-         {record("", "9"), record("", "10")}, StatisticKind::maximumMinimum, 1, 0, 1, 0,
+         {record("", "9"), record("", "10")}, StatisticKind::maximumMinimum, 1, 0, 1, ok,
          {"1,2:Max Rec No.: 1   ", "2,2:Max Value  :", "2,14:9  ", "3,2:Min Rec No.: 2   ", "4,2:Min Value  :",
           "4,14:10 "}},
-        {"a blank number is 0 and counts", {record("6"), record("")}, StatisticKind::sumMean, 0, 0, 1, 0,
+        {"a blank number is 0 and counts", {record("6"), record("")}, StatisticKind::sumMean, 0, 0, 1, ok,
          {"1,2:Sum  : 6.00                ", "2,2:Mean : 3.00                "}},
         {"deleted records take no part",
          {record("999", "", '*'), record("2"), record("999", "", '*'), record("4"), record("999", "", '*')},
-         StatisticKind::sumMean, 0, 0, 4, 0, {"1,2:Sum  : 6.00                ", "2,2:Mean : 3.00                "}},
+         StatisticKind::sumMean, 0, 0, 4, ok, {"1,2:Sum  : 6.00                ", "2,2:Mean : 3.00                "}},
         {"deleted records take no part in the mode",
          {record("9", "", '*'), record("9", "", '*'), record("2"), record("3"), record("3")}, StatisticKind::mode,
-         0, 0, 4, 0, {"1,2:Mode :", "1,9:  3", "2,2:No. of count : 2   "}},
+         0, 0, 4, ok, {"1,2:Mode :", "1,9:  3", "2,2:No. of count : 2   "}},
         {"part of the table", {record("1"), record("2"), record("3"), record("4")}, StatisticKind::sumMean, 0, 1, 2,
-         0, {"1,2:Sum  : 5.00                ", "2,2:Mean : 2.50                "}},
-        {"block past the last record", {record("1"), record("2")}, StatisticKind::sumMean, 0, 0, 2, 7, {}},
-        {"block past the last record: mode", {record("1"), record("2")}, StatisticKind::mode, 0, 1, 5, 7, {}},
-        {"block starting past the last record", {record("1")}, StatisticKind::maximumMinimum, 0, 3, 5, 7, {}},
-        {"empty block", {record("1")}, StatisticKind::sumMean, 0, 1, 0, 14, {}},
-        {"sum over a text field", {record("1", "1")}, StatisticKind::sumMean, 1, 0, 0, 16, {}},
-        {"deviation over a text field", {record("1", "1")}, StatisticKind::standardDeviation, 1, 0, 0, 16, {}},
-        {"no such field", {record("1")}, StatisticKind::mode, 2, 0, 0, StatisticStatus::noSuchField, {}},
+         ok, {"1,2:Sum  : 5.00                ", "2,2:Mean : 2.50                "}},
+        {"block past the last record", {record("1"), record("2")}, StatisticKind::sumMean, 0, 0, 2, readFailed, {}},
+        {"block past the last record: mode", {record("1"), record("2")}, StatisticKind::mode, 0, 1, 5, readFailed, {}},
+        {"block starting past the last record", {record("1")}, StatisticKind::maximumMinimum, 0, 3, 5, readFailed, {}},
+        {"empty block", {record("1")}, StatisticKind::sumMean, 0, 1, 0, noRecord, {}},
+        {"sum over a text field", {record("1", "1")}, StatisticKind::sumMean, 1, 0, 0, notNumeric, {}},
+        {"deviation over a text field", {record("1", "1")}, StatisticKind::standardDeviation, 1, 0, 0, notNumeric, {}},
+        {"no such field", {record("1")}, StatisticKind::mode, 2, 0, 0, noSuchField, {}},
     };
     for (const auto& c : cases) {
         OpenTable t(fields, c.records);
         StatisticResult result;
         EXPECT_EQ(compute(t, c.kind, c.field, c.first, c.last, result), c.status) << c.name;
-        if (c.status == 0) {
+        if (c.status == StatisticStatus::ok) {
             EXPECT_EQ(shownLines(result), c.lines) << c.name;
         }
     }
@@ -174,10 +175,10 @@ TEST(Statistics, InterruptAnsweredNoGivesTheSameResult) {
     for (StatisticKind kind : {StatisticKind::maximumMinimum, StatisticKind::sumMean,
                                StatisticKind::standardDeviation, StatisticKind::mode}) {
         StatisticResult plain;
-        ASSERT_EQ(compute(t, kind, 0, 3, 1990, plain), 0);
+        ASSERT_EQ(compute(t, kind, 0, 3, 1990, plain), StatisticStatus::ok);
         CountingInterrupt no(false);
         StatisticResult asked;
-        ASSERT_EQ(computeStatistic(t.table, t.cache, kind, 0, 3, 1990, no.interrupt, {}, asked), 0);
+        ASSERT_EQ(computeStatistic(t.table, t.cache, kind, 0, 3, 1990, no.interrupt, {}, asked), StatisticStatus::ok);
         EXPECT_GE(no.asked, 15) << static_cast<int>(kind);  // about once per block of 112 records
         EXPECT_EQ(shownLines(asked), shownLines(plain)) << static_cast<int>(kind);
         EXPECT_EQ(asked.sum, plain.sum);
@@ -204,7 +205,7 @@ TEST(Statistics, ProgressOfBothWalks) {
                                                   std::to_string(total));
                                },
                                result),
-              0);
+              StatisticStatus::ok);
     ASSERT_GE(told.size(), 4u);
     EXPECT_EQ(told.front(), "1:0/250");
     EXPECT_EQ(told.back(), "2:250/250");
@@ -249,11 +250,11 @@ TEST(Statistics, ModeAgreesWithThePairwiseCount) {
         }
 
         StatisticResult result;
-        const int status = compute(t, StatisticKind::mode, 1, first, last, result);
+        const StatisticStatus status = compute(t, StatisticKind::mode, 1, first, last, result);
         if (bestCount == 0) {
             EXPECT_EQ(status, StatisticStatus::noRecord) << "trial " << trial;
         } else {
-            ASSERT_EQ(status, 0) << "trial " << trial;
+            ASSERT_EQ(status, StatisticStatus::ok) << "trial " << trial;
             EXPECT_EQ(result.modeText, bestText) << "trial " << trial;
             EXPECT_EQ(result.modeCount, bestCount) << "trial " << trial;
         }
@@ -273,10 +274,10 @@ TEST(Statistics, ModeOfManyDistinctValues) {
     records[19999] = record("", "500");
     OpenTable t(fields, records);
     StatisticResult result;
-    ASSERT_EQ(compute(t, StatisticKind::mode, 1, 0, 19999, result), 0);
+    ASSERT_EQ(compute(t, StatisticKind::mode, 1, 0, 19999, result), StatisticStatus::ok);
     EXPECT_EQ(result.modeText, "500");
     EXPECT_EQ(result.modeCount, 22u);
-    ASSERT_EQ(compute(t, StatisticKind::mode, 1, 0, 19998, result), 0);
+    ASSERT_EQ(compute(t, StatisticKind::mode, 1, 0, 19998, result), StatisticStatus::ok);
     EXPECT_EQ(result.modeText, "000");  // 21 times, as 001-057 and 500, but first
     EXPECT_EQ(result.modeCount, 21u);
 }

@@ -592,13 +592,17 @@ TEST(TableErrorCode, StatusToMessage) {
     struct Case {
         int status;
         bool writing;
-        int errorCode;
+        ErrorCode errorCode;
     } cases[] = {
-        {TableStatus::ok, false, 0},          {TableStatus::cannotOpen, false, 4},
-        {TableStatus::notTable, false, 3},    {TableStatus::noMemory, false, 5},
-        {TableStatus::noRecord, false, 7},    {TableStatus::noRecord, true, 6},
-        {TableStatus::readFailed, false, 7},  {TableStatus::writeFailed, true, 6},
-        {TableStatus::writeFailed, false, 6},
+        {TableStatus::ok, false, ErrorCode{}},
+        {TableStatus::cannotOpen, false, Error::noSuchFile},
+        {TableStatus::notTable, false, Error::notTable},
+        {TableStatus::noMemory, false, Error::noMemory},
+        {TableStatus::noRecord, false, Error::tableRead},
+        {TableStatus::noRecord, true, Error::tableWrite},
+        {TableStatus::readFailed, false, Error::tableRead},
+        {TableStatus::writeFailed, true, Error::tableWrite},
+        {TableStatus::writeFailed, false, Error::tableWrite},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(tableErrorCode(c.status, c.writing), c.errorCode) << c.status << " " << c.writing;

@@ -18,22 +18,22 @@ TEST(ErrorMessages, TableIsVerbatim) {
     for (int code = 0; code < errorMessageCount; ++code) ASSERT_NE(errorMessages[code], nullptr) << code;
     // Texts as the program has always shown them, typos included.
     struct Case { ErrorCode code; const char* text; } cases[] = {
-        {0, "This program must be used in text mode"},
-        {1, "Error reading the TABULON.CFG configuration file"},
-        {3, "This is not a DBASE format file"},
-        {11, "Cannot run the COMMAND.COM shell"},
-        {12, "Error : Field Length larger than key"},
-        {22, "No more record satisfy the filter"},
-        {25, "CUT should be donw before PASTE"},
-        {29, "Error openning the file"},
-        {30, "No field is selected"},
-        {34, "Cannot find the BGI driver"},
-        {37, "Too many record to plot"},
-        {38, "Error opening a working file"},
-        {39, "The record was changed by another program"},
+        {Error::notTextMode, "This program must be used in text mode"},
+        {Error::configFile, "Error reading the TABULON.CFG configuration file"},
+        {Error::notTable, "This is not a DBASE format file"},
+        {Error::shellFailed, "Cannot run the COMMAND.COM shell"},
+        {Error::fieldLongerThanKey, "Error : Field Length larger than key"},
+        {Error::noMoreFilterMatch, "No more record satisfy the filter"},
+        {Error::nothingCut, "CUT should be donw before PASTE"},
+        {Error::fileOpen, "Error openning the file"},
+        {Error::noFieldSelected, "No field is selected"},
+        {Error::graphicsDriverMissing, "Cannot find the BGI driver"},
+        {Error::tooManyPlotRecords, "Too many record to plot"},
+        {Error::workingFileOpen, "Error opening a working file"},
+        {Error::recordChangedElsewhere, "The record was changed by another program"},
     };
-    for (const Case& c : cases) EXPECT_STREQ(errorMessageText(c.code), c.text) << c.code;
-    EXPECT_EQ(errorMessageText(40), nullptr);
+    for (const Case& c : cases) EXPECT_STREQ(errorMessageText(c.code), c.text) << errorNumber(c.code);
+    EXPECT_EQ(errorMessageText(errorCodeOf(40)), nullptr);
     // The longest message is 48 characters, the shortest 20.
     std::size_t longest = 0, shortest = 1000;
     for (int code = 0; code < errorMessageCount; ++code) {
@@ -48,9 +48,9 @@ using screentest::WatchingConsole;
 
 TEST(ShowError, BoxGeometryColoursAndTones) {
     struct Case { ErrorCode code; std::uint16_t attribute; std::uint8_t drawn; int left, right; } cases[] = {
-        {1, 0x07, 0x07, 14, 66},    // the longest message; a configuration error in light grey
-        {30, 0x4A, 0x4A, 28, 52},   // the shortest
-        {7, 0x134A, 0x4A, 23, 57},  // only the low byte is an attribute
+        {Error::configFile, 0x07, 0x07, 14, 66},    // the longest message; a configuration error in light grey
+        {Error::noFieldSelected, 0x4A, 0x4A, 28, 52},   // the shortest
+        {Error::tableRead, 0x134A, 0x4A, 23, 57},  // only the low byte is an attribute
     };
     for (const Case& c : cases) {
         WatchingConsole console("<F10>");
@@ -59,23 +59,23 @@ TEST(ShowError, BoxGeometryColoursAndTones) {
         setCursorPosition(ui, 12, 13);
         const auto before = ui.video().cells;
         showError(ui, c.code, c.attribute);
-        EXPECT_EQ(console.keysLeft(), 0u) << c.code;
-        EXPECT_EQ(ui.video().cells, before) << c.code;
-        EXPECT_EQ(getCursorPosition(ui).row, 12) << c.code;
-        EXPECT_EQ(console.tones, (std::vector<std::pair<int, int>>{{250, 100}, {600, 100}})) << c.code;
+        EXPECT_EQ(console.keysLeft(), 0u) << errorNumber(c.code);
+        EXPECT_EQ(ui.video().cells, before) << errorNumber(c.code);
+        EXPECT_EQ(getCursorPosition(ui).row, 12) << errorNumber(c.code);
+        EXPECT_EQ(console.tones, (std::vector<std::pair<int, int>>{{250, 100}, {600, 100}})) << errorNumber(c.code);
         ASSERT_EQ(console.seen.size(), 1u);
         const TextScreen& box = console.seen[0];
-        EXPECT_EQ(screentest::cp437At(box, 16, c.left), 0xDA) << c.code;
-        EXPECT_EQ(screentest::cp437At(box, 21, c.right), 0xD9) << c.code;
-        EXPECT_EQ(screentest::cp437At(box, 16, c.left - 1), ' ') << c.code;
-        EXPECT_EQ(box.attribute(16, c.left - 1), 0x1E) << c.code;
-        EXPECT_EQ(box.attribute(16, c.left), c.drawn) << c.code;
-        EXPECT_EQ(box.attribute(17, c.left + 1), c.drawn) << c.code;
-        EXPECT_EQ(box.attribute(22, c.left + 2), 0x07) << c.code;  // shadow
+        EXPECT_EQ(screentest::cp437At(box, 16, c.left), 0xDA) << errorNumber(c.code);
+        EXPECT_EQ(screentest::cp437At(box, 21, c.right), 0xD9) << errorNumber(c.code);
+        EXPECT_EQ(screentest::cp437At(box, 16, c.left - 1), ' ') << errorNumber(c.code);
+        EXPECT_EQ(box.attribute(16, c.left - 1), 0x1E) << errorNumber(c.code);
+        EXPECT_EQ(box.attribute(16, c.left), c.drawn) << errorNumber(c.code);
+        EXPECT_EQ(box.attribute(17, c.left + 1), c.drawn) << errorNumber(c.code);
+        EXPECT_EQ(box.attribute(22, c.left + 2), 0x07) << errorNumber(c.code);  // shadow
         const char* text = errorMessageText(c.code);
         std::string line;
         for (std::size_t i = 0; i < std::strlen(text); ++i) line += static_cast<char>(box.character(17, c.left + 2 + static_cast<int>(i)));
-        EXPECT_EQ(line, text) << c.code;
+        EXPECT_EQ(line, text) << errorNumber(c.code);
         EXPECT_FALSE(box.cursorVisible());
     }
 }
@@ -84,13 +84,13 @@ TEST(ShowError, AnyKeyClosesTheBox) {
     for (const char* key : {"<Esc>", "<F1>", "<F10>", "<Enter>", "q", "<A-x>", "<Up>"}) {
         HeadlessConsole console(std::string(key) + "<Enter>");
         Ui ui(console);
-        showError(ui, 4, 0x4A);
+        showError(ui, Error::noSuchFile, 0x4A);
         EXPECT_EQ(console.keysLeft(), 1u) << key;
         EXPECT_EQ(ui.popupCount, 0);
     }
     HeadlessConsole console("<Enter>");
     Ui ui(console);
-    showError(ui, errorMessageCount, 0x4A);  // no such message: nothing shown
+    showError(ui, errorCodeOf(errorMessageCount), 0x4A);  // no such message: nothing shown
     EXPECT_TRUE(console.tones.empty());
     EXPECT_EQ(console.keysLeft(), 1u);
 }

@@ -81,10 +81,10 @@ TEST(RunList, MovingScrollingPagingAndWrapping) {
         {"<KP9><Enter>", 15, 23, 13, 13, 5},
         {"<PgUp><Enter>", 3, 7, 0, 0, 0},
         {"<C-PgUp><Enter>", 15, 20, 0, 0, 0},
-        {"<Esc>", 0, 4, ListExit::escape, 4, 0},
-        {"<Left>", 0, 4, ListExit::left, 4, 0},
-        {"<Right>", 0, 4, ListExit::right, 4, 0},
-        {"<Down><F10>", 0, 4, ListExit::f10, 5, 0},
+        {"<Esc>", 0, 4, listResult(ListExit::escape), 4, 0},
+        {"<Left>", 0, 4, listResult(ListExit::left), 4, 0},
+        {"<Right>", 0, 4, listResult(ListExit::right), 4, 0},
+        {"<Down><F10>", 0, 4, listResult(ListExit::f10), 5, 0},
         {"x<F1><Enter>", 0, 4, 4, 4, 0},  // other keys are ignored without a handler
         {"<Enter>", 0, 20, 20, 20, 20},    // a selection below the window is shown on the first row
         {"<Up><Enter>", 0, 20, 19, 19, 19},

@@ -247,7 +247,7 @@ TEST(WindowText, LineEditorAtAnInteriorPosition) {
     PopupHandle window = openPopup(ui, {4, 10, 12, 29}, {0x1F, 0x1A, 0x70, 0, false});
     ASSERT_TRUE(window);
     char buffer[6] = "     ";
-    EXPECT_EQ(inputLineInWindow(ui, *window, buffer, 0x4F, {2, 3, 6}), 0);
+    EXPECT_EQ(inputLineInWindow(ui, *window, buffer, 0x4F, {2, 3, 6}), LineExit::enter);
     EXPECT_STREQ(buffer, "hi   ");
     EXPECT_EQ(console.text(7, 14, 2), "hi");
     EXPECT_EQ(console.attribute(7, 14), 0x4F);
