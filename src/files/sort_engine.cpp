@@ -575,7 +575,13 @@ int nextSortedRecord(SortState& sort, const char*& record) {
 
 int sortBlockIntoTable(TableFile& source, RecordCache& cache, std::uint32_t blockBegin, std::uint32_t blockEnd,
                        const std::vector<SortKey>& keys, const std::string& newName, std::size_t workAreaBytes,
-                       const Clock& clock, SortStatistics* statistics, NewTablePlacement placement) {
+                       const Clock& clock, SortStatistics* statistics, NewTablePlacement placement,
+                       const SortProgress& progress) {
+    // The progress is told of every this many records.
+    constexpr std::uint64_t progressStep = 4096;
+    auto tell = [](const RecordProgress& told, std::uint64_t records, bool always) {
+        if (told && (always || records % progressStep == 0)) told(records);
+    };
     SortState sort;
     auto done = [&](int code) {
         if (statistics != nullptr) {
@@ -599,6 +605,7 @@ int sortBlockIntoTable(TableFile& source, RecordCache& cache, std::uint32_t bloc
         if (addRecord(sort, source.record.data()) != 0) {
             return done(FilesError::workFileFailed);
         }
+        tell(progress.read, index - blockBegin + 1, index == blockEnd);
     }
     int finished = finishRecords(sort);
     if (finished != 0) {
@@ -630,6 +637,7 @@ int sortBlockIntoTable(TableFile& source, RecordCache& cache, std::uint32_t bloc
         batched = 0;
         return ok;
     };
+    std::uint64_t written = 0;
     for (;;) {
         const char* record = nullptr;
         if (nextSortedRecord(sort, record) != 0) {
@@ -639,6 +647,7 @@ int sortBlockIntoTable(TableFile& source, RecordCache& cache, std::uint32_t bloc
         if (record == nullptr) {
             break;
         }
+        tell(progress.written, ++written, false);
         std::memcpy(batch.data() + static_cast<std::size_t>(batched) * length, record, length);
         if (++batched == batchRecords && !flush()) {
             discardNewTable(created);
@@ -652,5 +661,6 @@ int sortBlockIntoTable(TableFile& source, RecordCache& cache, std::uint32_t bloc
     if (commitNewTable(created, clock, placement) != TableStatus::ok) {
         return done(FilesError::writeFailed);
     }
+    tell(progress.written, written, true);
     return done(0);
 }

@@ -12,6 +12,8 @@ namespace {
 
 // Lines are gathered and written in pieces of about this size.
 constexpr std::size_t writeChunkBytes = 1u << 16;
+// The progress is told of every this many lines.
+constexpr std::uint64_t progressStep = 4096;
 
 // Whether `path` names the file open in `table` (through any name or link).
 bool namesTable(const std::string& path, const TableFile& table) {
@@ -35,7 +37,7 @@ void appendTextLine(const TableFile& table, std::string& text) {
 }
 
 int saveBlockAsText(TableFile& table, RecordCache& cache, std::uint32_t blockBegin, std::uint32_t blockEnd,
-                    const std::string& fileName, Placement placement) {
+                    const std::string& fileName, Placement placement, const RecordProgress& written) {
     const std::string path = pathForNewFile(fileName);
     // The table being read is never replaced under the export.
     NewFile file;
@@ -52,6 +54,7 @@ int saveBlockAsText(TableFile& table, RecordCache& cache, std::uint32_t blockBeg
         chunk.clear();
         return true;
     };
+    std::uint64_t lines = 0;
     // Any failure drops the file under no name: the name keeps what it held.
     try {
         chunk.reserve(writeChunkBytes + 1024);
@@ -66,6 +69,7 @@ int saveBlockAsText(TableFile& table, RecordCache& cache, std::uint32_t blockBeg
                 continue;
             }
             appendTextLine(table, chunk);
+            if (written && ++lines % progressStep == 0) written(lines);
             if (chunk.size() >= writeChunkBytes && !flush()) {
                 return FilesError::writeFailed;
             }
@@ -76,5 +80,6 @@ int saveBlockAsText(TableFile& table, RecordCache& cache, std::uint32_t blockBeg
     if (!flush() || !file.commit(placement)) {
         return FilesError::writeFailed;
     }
+    if (written) written(lines);
     return 0;
 }

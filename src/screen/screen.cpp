@@ -225,7 +225,8 @@ std::size_t usedBytes(const std::u32string& line) {
 
 }  // namespace
 
-int inputLine(Screen& screen, char* buffer, std::uint8_t attribute, int row, int column, int width, LineText text) {
+int inputLine(Screen& screen, char* buffer, std::uint8_t attribute, int row, int column, int width, LineText text,
+              const LineFilter& takes) {
     const CursorPosition saved = getCursorPosition(screen, 0);
     std::string prompt = screen.console.keyWait();
     if (prompt.empty()) prompt = fieldLabel(screen, row, column);
@@ -287,6 +288,10 @@ int inputLine(Screen& screen, char* buffer, std::uint8_t attribute, int row, int
                 // Plain text takes the printable ASCII characters only.
                 const char32_t character = utf8 ? typedCharacter(key) : (key < 0x10000 ? (key & 0xFF) : 0);
                 if (p >= width - 1 || character == 0 || (!utf8 && (character < 0x20 || character > 0x7E))) break;
+                if (utf8 && takes && !takes(character)) {
+                    refusalBeep(screen);
+                    break;
+                }
                 const char32_t before = line[static_cast<std::size_t>(p)];
                 line[static_cast<std::size_t>(p)] = character;
                 if (utf8 && usedBytes(line) > bytes) {

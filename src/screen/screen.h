@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -115,6 +116,9 @@ private:
 // What the line editor takes: printable ASCII only, or any printable
 // character, the buffer then holding UTF-8 text (names of files).
 enum class LineText { ascii, utf8 };
+// Which typed characters a UTF-8 line takes (those a table's code page
+// holds, say); the others only beep. Empty: every printable character.
+using LineFilter = std::function<bool(char32_t character)>;
 
 // Edits buffer[0 .. width-2] in place on the screen at (row, column); the
 // editor types over what is there and never writes the terminator.
@@ -127,4 +131,4 @@ enum class LineText { ascii, utf8 };
 // caller announced, else the label on its row left of the field, up to a
 // frame ("Name of file to SAVE").
 int inputLine(Screen& screen, char* buffer, std::uint8_t attribute, int row, int column, int width,
-              LineText text = LineText::ascii);
+              LineText text = LineText::ascii, const LineFilter& takes = {});

@@ -54,4 +54,8 @@ struct Ui : Screen {
     StackedCellAccess stackedCells;
 
     MenuBar menuBar;
+
+    // Set while the hint row holds what a finished command did ("1000 records
+    // written to SORTED.DBF"): the command loop blanks it at the next key.
+    bool hintUntilKey = false;
 };
