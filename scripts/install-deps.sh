@@ -1,10 +1,31 @@
 #!/bin/sh
-# Installs the Debian packages that building, running and testing Tabulon need,
-# skipping those already present. Runs apt-get directly as root, else through sudo.
+# Installs the Debian 12 ("bookworm") packages of a set, skipping those already
+# present. Runs apt-get directly as root, else through sudo.
+#
+#   scripts/install-deps.sh run     building and running the editor (make run, make build, make install)
+#   scripts/install-deps.sh test    run's, and the tests' and fuzzers' tools (make test, .ci/run)
+#   scripts/install-deps.sh bench   run's, and Google Benchmark (make bench)
+#   scripts/install-deps.sh all     every set
 set -e
-packages="cmake make g++ ccache pkg-config libncurses-dev libchafa-dev libfreetype-dev
-libfontconfig-dev fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev
-libglib2.0-dev clang libclang-rt-14-dev tmux python3-dbfread python3-pil shapelib gdal-bin giflib-tools libgif-dev"
+
+# python3-minimal: make-sample.py, should the committed sample need making again.
+run="cmake make g++ pkg-config libncurses-dev libchafa-dev libglib2.0-dev libfreetype-dev
+libfontconfig-dev fonts-dejavu-core python3-minimal"
+# GoogleTest; ccache for quick rebuilds; tmux for the end-to-end tests; other
+# readers of the files the program writes (dbfread, Pillow, shapelib's dbfdump,
+# GDAL's ogrinfo, giflib); clang and its libFuzzer runtime for the fuzz targets.
+test="libgtest-dev libgmock-dev ccache tmux python3-dbfread python3-pil shapelib gdal-bin giflib-tools libgif-dev
+clang libclang-rt-14-dev"
+bench="libbenchmark-dev"
+
+set_name=${1:-run}
+case $set_name in
+    run) packages="$run" ;;
+    test) packages="$run $test" ;;
+    bench) packages="$run $bench" ;;
+    all) packages="$run $test $bench" ;;
+    *) echo "usage: $0 [run|test|bench|all]" >&2; exit 2 ;;
+esac
 missing=""
 for p in $packages; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then

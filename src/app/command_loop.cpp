@@ -19,6 +19,7 @@
 #include "ui/menu_bar.h"
 #include "ui/popup_window.h"
 #include "ui/stacked_window.h"
+#include "ui/status_row.h"
 
 namespace {
 
@@ -161,6 +162,8 @@ ExitStatus runCommandLoop(Session& session) {
     // rather than asking again and again whether a key is waiting.
     while (!session.quitRequested) {
         const KeyCode key = readKey(session);
+        // What the last command wrote stays on the hint row until this key.
+        endHintUntilKey(session);
         // Another program may have appended to the table while the key was
         // awaited: the command works on the count the file holds now.
         followRecordCount(session);

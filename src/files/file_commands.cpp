@@ -47,7 +47,17 @@ constexpr NamePrompt sortPrompt{" Save the sorted database as ", "Name of file t
                                 NameRule::table};
 
 
-void showProgress(Ui& ui, std::string_view text) { putString(ui, text, attr(ui.colors.helpLine), hintRow, -1); }
+// The progress text goes to the terminal at once: the work after it shows
+// nothing else until it ends.
+void showProgress(Ui& ui, std::string_view text) {
+    putString(ui, text, attr(ui.colors.helpLine), hintRow, -1);
+    ui.console.present(ui.video());
+}
+
+// What a finished export or sort wrote, on the hint row until the next key.
+void showWritten(Ui& ui, std::uint64_t records, const std::string& name) {
+    showHintUntilKey(ui, std::to_string(records) + (records == 1 ? " record" : " records") + " written to " + name);
+}
 
 void showErrorCode(Ui& ui, int code) { showError(ui, errorCodeOf(code), ui.colors.errorMessage); }
 
@@ -164,13 +174,20 @@ int saveAsText(Session& session) {
     if (asked != 0) return 1;
 
     showProgress(session, "Saving... Please Wait.");
+    RecordCounter counter(session);
+    std::uint64_t written = 0;
     const int code = saveBlockAsText(window.table, window.cache, static_cast<std::uint32_t>(window.blockBegin),
-                                     static_cast<std::uint32_t>(window.blockEnd), name, placement.table);
+                                     static_cast<std::uint32_t>(window.blockEnd), name, placement.table,
+                                     [&](std::uint64_t lines) {
+                                         written = lines;
+                                         counter.show(lines, "written");
+                                     });
     blankHintRow(session);
     if (code != 0) {
         showErrorCode(session, code);
         return 1;
     }
+    showWritten(session, written, name);
     return 0;
 }
 
@@ -204,14 +221,23 @@ int sortFile(Session& session) {
     if (asked != 0) return 1;
 
     showProgress(session, "Sorting... Please Wait.");
+    RecordCounter counter(session);
+    std::uint64_t written = 0;
+    SortProgress progress;
+    progress.read = [&](std::uint64_t records) { counter.show(records, "read"); };
+    progress.written = [&](std::uint64_t records) {
+        written = records;
+        counter.show(records, "written");
+    };
     const int code = sortBlockIntoTable(window.table, window.cache, static_cast<std::uint32_t>(window.blockBegin),
                                         static_cast<std::uint32_t>(window.blockEnd), keys, name,
-                                        commandWorkAreaBytes, session.clock(), nullptr, placement);
+                                        commandWorkAreaBytes, session.clock(), nullptr, placement, progress);
     blankHintRow(session);
     if (code != 0) {
         showErrorCode(session, code);
         return 1;
     }
+    showWritten(session, written, name);
     return 0;
 }
 

@@ -576,9 +576,18 @@ int nextSortedRecord(SortState& sort, const char*& record) {
 
 namespace {
 
+// The progress is told of every this many records, and of the last.
+constexpr std::uint64_t progressStep = 4096;
+
+void tell(const RecordProgress& told, std::uint64_t records, bool always) {
+    if (told && (always || records % progressStep == 0)) told(records);
+}
+
 // Reads records blockBegin to blockEnd (indexes from 0) into the sort and
-// finishes its runs. 0, or the error code of the sort command.
-int sortBlock(SortState& sort, TableFile& source, RecordCache& cache, std::uint32_t blockBegin, std::uint32_t blockEnd) {
+// finishes its runs, telling `read` how many were read. 0, or the error code
+// of the sort command.
+int sortBlock(SortState& sort, TableFile& source, RecordCache& cache, std::uint32_t blockBegin, std::uint32_t blockEnd,
+              const RecordProgress& read) {
     for (std::uint64_t index = blockBegin; index <= blockEnd; ++index) {
         // Index 0xFFFFFFFF has no record number: 0 is refused as out of range.
         std::uint32_t n = index < UINT32_MAX ? static_cast<std::uint32_t>(index + 1) : 0;
@@ -589,6 +598,7 @@ int sortBlock(SortState& sort, TableFile& source, RecordCache& cache, std::uint3
         if (addRecord(sort, source.record.data()) != 0) {
             return errorNumber(Error::workingFileOpen);
         }
+        tell(read, index - blockBegin + 1, index == blockEnd);
     }
     int finished = finishRecords(sort);
     if (finished != 0) {
@@ -597,9 +607,10 @@ int sortBlock(SortState& sort, TableFile& source, RecordCache& cache, std::uint3
     return 0;
 }
 
-// Appends the sorted records to the new table a batch at a time: one write
-// per batch. 0, or the error code of the sort command.
-int writeSortedRecords(SortState& sort, TableFile& created) {
+// Appends the sorted records to the new table a batch at a time (one write
+// per batch), telling `progress` how many were written. 0, or the error code
+// of the sort command.
+int writeSortedRecords(SortState& sort, TableFile& created, const RecordProgress& progress) {
     const std::size_t length = created.record.size();
     const std::uint32_t batchRecords = static_cast<std::uint32_t>(std::max<std::size_t>(1, (1u << 20) / length));
     std::vector<char> batch;
@@ -614,6 +625,7 @@ int writeSortedRecords(SortState& sort, TableFile& created) {
         batched = 0;
         return ok;
     };
+    std::uint64_t written = 0;
     for (;;) {
         const char* record = nullptr;
         if (nextSortedRecord(sort, record) != 0) {
@@ -622,19 +634,23 @@ int writeSortedRecords(SortState& sort, TableFile& created) {
         if (record == nullptr) {
             break;
         }
+        tell(progress, ++written, false);
         std::memcpy(batch.data() + static_cast<std::size_t>(batched) * length, record, length);
         if (++batched == batchRecords && !flush()) {
             return errorNumber(Error::tableWrite);
         }
     }
-    return flush() ? 0 : errorNumber(Error::tableWrite);
+    if (!flush()) return errorNumber(Error::tableWrite);
+    tell(progress, written, true);
+    return 0;
 }
 
 }  // namespace
 
 int sortBlockIntoTable(TableFile& source, RecordCache& cache, std::uint32_t blockBegin, std::uint32_t blockEnd,
                        const std::vector<SortKey>& keys, const std::string& newName, std::size_t workAreaBytes,
-                       const Clock& clock, SortStatistics* statistics, NewTablePlacement placement) {
+                       const Clock& clock, SortStatistics* statistics, NewTablePlacement placement,
+                       const SortProgress& progress) {
     SortState sort;
     auto done = [&](int code) {
         if (statistics != nullptr) {
@@ -648,7 +664,7 @@ int sortBlockIntoTable(TableFile& source, RecordCache& cache, std::uint32_t bloc
     if (beginSort(sort, source.header.recordLength, keys, workAreaBytes, directoryForNewFile(newName)) != 0) {
         return done(errorNumber(Error::noMemory));
     }
-    if (const int code = sortBlock(sort, source, cache, blockBegin, blockEnd); code != 0) {
+    if (const int code = sortBlock(sort, source, cache, blockBegin, blockEnd, progress.read); code != 0) {
         return done(code);
     }
     // Only now, with every record read and the runs written, is an old file
@@ -661,7 +677,7 @@ int sortBlockIntoTable(TableFile& source, RecordCache& cache, std::uint32_t bloc
     // Written in bulk: the record count goes into the header once, when the
     // table is closed, not after every record.
     created.deferCount = true;
-    if (const int written = writeSortedRecords(sort, created); written != 0) {
+    if (const int written = writeSortedRecords(sort, created, progress.written); written != 0) {
         discardNewTable(created);
         return done(written);
     }

@@ -27,6 +27,7 @@
 
 #include "table/clock.h"
 #include "table/record_cache.h"
+#include "table/record_walk.h"
 #include "table/table_file.h"
 
 // One key: `length` bytes from byte `offset` of the record, counted from 1
@@ -136,7 +137,13 @@ int openUnlinkedWorkFile(const std::string& directory);
 // 29 when the new table cannot be created (or is a table still open, the
 // source included); 6 when writing, completing or placing it fails. Nothing
 // is left behind on any failure. `statistics`, when given, gets what the sort
-// did.
+// did; `progress`, when given, is told the records read and the records
+// written as the sort goes on.
+struct SortProgress {
+    RecordProgress read;
+    RecordProgress written;
+};
 int sortBlockIntoTable(TableFile& source, RecordCache& cache, std::uint32_t blockBegin, std::uint32_t blockEnd,
                        const std::vector<SortKey>& keys, const std::string& newName, std::size_t workAreaBytes,
-                       const Clock& clock, SortStatistics* statistics = nullptr, NewTablePlacement placement = {});
+                       const Clock& clock, SortStatistics* statistics = nullptr, NewTablePlacement placement = {},
+                       const SortProgress& progress = {});

@@ -13,6 +13,8 @@ namespace {
 
 // Lines are gathered and written in pieces of about this size.
 constexpr std::size_t writeChunkBytes = 1u << 16;
+// The progress is told of every this many lines.
+constexpr std::uint64_t progressStep = 4096;
 
 // Whether `path` names the file open in `table` (through any name or link).
 bool namesTable(const std::string& path, const TableFile& table) {
@@ -36,7 +38,7 @@ void appendTextLine(const TableFile& table, std::string& text) {
 }
 
 int saveBlockAsText(TableFile& table, RecordCache& cache, std::uint32_t blockBegin, std::uint32_t blockEnd,
-                    const std::string& fileName, Placement placement) {
+                    const std::string& fileName, Placement placement, const RecordProgress& written) {
     const std::string path = pathForNewFile(fileName);
     // The table being read is never replaced under the export.
     NewFile file;
@@ -53,6 +55,7 @@ int saveBlockAsText(TableFile& table, RecordCache& cache, std::uint32_t blockBeg
         chunk.clear();
         return true;
     };
+    std::uint64_t lines = 0;
     // Any failure drops the file under no name: the name keeps what it held.
     // A name ending in ".csv" gets CSV; any other the fixed-width lines.
     const bool csv = isCsvName(fileName);
@@ -74,6 +77,7 @@ int saveBlockAsText(TableFile& table, RecordCache& cache, std::uint32_t blockBeg
             } else {
                 appendTextLine(table, chunk);
             }
+            if (written && ++lines % progressStep == 0) written(lines);
             if (chunk.size() >= writeChunkBytes && !flush()) {
                 return errorNumber(Error::tableWrite);
             }
@@ -84,5 +88,6 @@ int saveBlockAsText(TableFile& table, RecordCache& cache, std::uint32_t blockBeg
     if (!flush() || !file.commit(placement)) {
         return errorNumber(Error::tableWrite);
     }
+    if (written) written(lines);
     return 0;
 }

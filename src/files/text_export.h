@@ -10,6 +10,7 @@
 
 #include "table/new_file.h"
 #include "table/record_cache.h"
+#include "table/record_walk.h"
 #include "table/table_file.h"
 
 // Appends the line of the record in the table's record buffer: every field's
@@ -27,6 +28,7 @@ void appendTextLine(const TableFile& table, std::string& text);
 // name is the file of `table` itself (which the export reads); 7 when a
 // record cannot be read, 5 when memory runs out, 6 when a write or placing the
 // file fails. On any failure nothing is left behind and the name holds what
-// it held.
+// it held. `written`, when set, is told the count of lines written.
 int saveBlockAsText(TableFile& table, RecordCache& cache, std::uint32_t blockBegin, std::uint32_t blockEnd,
-                    const std::string& fileName, Placement placement = Placement::newName);
+                    const std::string& fileName, Placement placement = Placement::newName,
+                    const RecordProgress& written = {});

@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "platform/ncurses_console.h"
+#include "screen/cp437.h"
+#include "screen/unicode.h"
 #include "table/file_io.h"
 
 extern char** environ;
@@ -81,6 +83,91 @@ ChafaCanvasMode symbolColours(ChafaTermInfo* info) {
     return CHAFA_CANVAS_MODE_INDEXED_16;
 }
 
+// The SGR parameters of a colour as foreground (30) or background (40): the
+// colour itself where the terminal has direct colour, else the nearest of the
+// 16 standard colours, which hold every colour of the graphs' palettes.
+std::string sgrColour(const Rgb& colour, bool direct, int base) {
+    if (direct) {
+        return std::to_string(base + 8) + ";2;" + std::to_string(colour.red) + ";" + std::to_string(colour.green) + ";" +
+               std::to_string(colour.blue);
+    }
+    // In the terminal's order: black, red, green, yellow, blue, magenta, cyan, white.
+    static constexpr Rgb standard[16] = {
+        {0, 0, 0},       {170, 0, 0},   {0, 170, 0},   {170, 85, 0},   {0, 0, 170},   {170, 0, 170},
+        {0, 170, 170},   {170, 170, 170}, {85, 85, 85}, {255, 85, 85}, {85, 255, 85}, {255, 255, 85},
+        {85, 85, 255},   {255, 85, 255}, {85, 255, 255}, {255, 255, 255}};
+    int best = 0;
+    long bestDistance = -1;
+    for (int i = 0; i < 16; ++i) {
+        const long dr = colour.red - standard[i].red;
+        const long dg = colour.green - standard[i].green;
+        const long db = colour.blue - standard[i].blue;
+        const long distance = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return std::to_string(best < 8 ? base + best : base + 60 + best - 8);
+}
+
+// The picture's texts written as terminal text over a symbols picture of
+// `columns` x `rows` cells (from the top-left corner): coarse symbols blur
+// small letters, so every text is given its cells on the row of its box's
+// middle. Across, a text goes where its justification puts it (its box's
+// left edge, middle or right edge); a text that begins inside or just after
+// one placed before on the same line (the name typed after its prompt, the
+// cursor mark in the name) keeps its place among that one's characters.
+std::string textOverlay(const GraphPicture& picture, int columns, int rows, bool direct) {
+    struct Placed {
+        const GraphText* text;
+        int column;
+        int length;
+    };
+    std::vector<Placed> placed;
+    std::string bytes;
+    for (const GraphText& text : picture.texts) {
+        const int length = static_cast<int>(text.text.size());
+        if (length == 0 || columns <= 0 || rows <= 0) continue;
+        const int middle = (text.top + text.bottom) / 2;
+        if (middle < 0 || middle >= picture.height) continue;
+        const int row = middle * rows / picture.height;
+        int column = 0;
+        bool follows = false;
+        for (const Placed& before : placed) {
+            const GraphText& b = *before.text;
+            if (b.top != text.top || b.bottom != text.bottom || text.left < b.left || text.left > b.right + 1) continue;
+            const int pixelWidth = std::max(1, b.right - b.left + 1);
+            column = before.column + (text.left - b.left) * before.length / pixelWidth;
+            follows = true;
+        }
+        if (!follows) {
+            if (text.justify == 1) {
+                column = ((text.left + text.right + 1) / 2) * columns / picture.width - length / 2;
+            } else if (text.justify == 2) {
+                column = (text.right + 1) * columns / picture.width - length;
+            } else {
+                column = text.left * columns / picture.width;
+            }
+        }
+        column = std::clamp(column, 0, std::max(0, columns - length));
+        const int shown = std::min(length, columns - column);
+        placed.push_back({&text, column, length});
+        const Rgb ink = text.color >= 0 && static_cast<std::size_t>(text.color) < picture.palette.size()
+                            ? picture.palette[static_cast<std::size_t>(text.color)]
+                            : Rgb{};
+        const Rgb behind = text.background >= 0 && static_cast<std::size_t>(text.background) < picture.palette.size()
+                               ? picture.palette[static_cast<std::size_t>(text.background)]
+                               : Rgb{};
+        bytes += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+        bytes += "\x1b[0;" + sgrColour(ink, direct, 30) + ";" + sgrColour(behind, direct, 40) + "m";
+        for (int i = 0; i < shown; ++i) {
+            appendUtf8(bytes, cp437ToUnicode(static_cast<std::uint8_t>(text.text[static_cast<std::size_t>(i)])));
+        }
+    }
+    return bytes;
+}
+
 }  // namespace
 
 PictureProtocol choosePictureProtocol(const std::vector<std::string>& environment) {
@@ -134,8 +221,9 @@ std::vector<std::uint8_t> rgbaOf(const GraphPicture& picture) {
 }
 
 // What the canvas printed, placed at the top left of the screen, with the
-// colours reset after it.
-std::string placedOnScreen(std::string_view drawn, bool pixels) {
+// texts to read written over symbols (never over pixels), and the colours
+// reset after it.
+std::string placedOnScreen(std::string_view drawn, bool pixels, std::string_view overlay) {
     std::string bytes;
     if (pixels) {
         bytes = "\x1b[H";
@@ -152,6 +240,7 @@ std::string placedOnScreen(std::string_view drawn, bool pixels) {
             ++row;
             start = end + 1;
         }
+        bytes += overlay;
     }
     bytes += "\x1b[0m";
     return bytes;
@@ -173,9 +262,13 @@ std::string renderPicture(const GraphPicture& picture, PictureProtocol protocol,
     // placed row by row and may use it.
     int columns = size.columns;
     int rows = pixels ? std::max(1, size.rows - 1) : size.rows;
-    // The old display showed every mode's pixels on a 4:3 screen.
-    chafa_calc_canvas_geometry(picture.width, picture.width * 3 / 4, &columns, &rows,
-                               static_cast<float>(cellWidth) / static_cast<float>(cellHeight), TRUE, FALSE);
+    // The old display showed every mode's pixels on a 4:3 screen. Symbols
+    // take the whole terminal instead: their texts are written as the
+    // terminal's own, which need every cell they can get.
+    if (pixels) {
+        chafa_calc_canvas_geometry(picture.width, picture.width * 3 / 4, &columns, &rows,
+                                   static_cast<float>(cellWidth) / static_cast<float>(cellHeight), TRUE, FALSE);
+    }
 
     const std::vector<std::uint8_t> rgba = rgbaOf(picture);
 
@@ -206,7 +299,9 @@ std::string renderPicture(const GraphPicture& picture, PictureProtocol protocol,
     GString* printed = chafa_canvas_print(canvas, info);
     const std::string_view drawn(printed->str, printed->len);
 
-    const std::string bytes = placedOnScreen(drawn, pixels);
+    const std::string bytes = placedOnScreen(
+        drawn, pixels,
+        pixels ? std::string() : textOverlay(picture, columns, rows, symbolColours(info) == CHAFA_CANVAS_MODE_TRUECOLOR));
 
     g_string_free(printed, TRUE);
     chafa_canvas_unref(canvas);

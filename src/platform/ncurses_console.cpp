@@ -573,7 +573,16 @@ void NcursesConsole::stopForShell() {
     keypad(stdscr, TRUE);
     sendKeyboardModes(true);
     resized();
-    if (placement_.fits) {
+    if (lent_) {
+        // A picture holds the terminal: no update of the text screen comes
+        // to put curses' modes and the alternate screen back, so they are
+        // put back here, and the picture is drawn again at once.
+        reset_prog_mode();
+        const std::string alternateScreen = capability("smcup");
+        if (!alternateScreen.empty()) sendToTerminal(alternateScreen.c_str());
+        setCursorState(0);
+        if (lentResize_) lentResize_();
+    } else if (placement_.fits) {
         draw();
     } else {
         // Too small now: the next key wait shows the notice.

@@ -41,7 +41,7 @@ int filterRecords(Session& session, Interrupt::Duration checkInterval) {
         filter.comparison = comparison;
         filter.text = std::string(41, ' ');
         std::string typed;
-        if (!askQueryText(session, " Filter ", "Enter string to FILTER :                 ", typed)) return 1;
+        if (!askQueryText(session, " Filter ", "Enter string to FILTER :                 ", table.codePage, typed)) return 1;
         filter.text = typed;
         window.filterPosition = session.currentRecordIndex() + 1;
     }

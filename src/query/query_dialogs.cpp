@@ -5,6 +5,7 @@
 #include "screen/key_codes.h"
 #include "screen/screen.h"
 #include "screen/text_util.h"
+#include "screen/unicode.h"
 #include "ui/dialogs.h"
 #include "ui/popup_window.h"
 #include "ui/ui.h"
@@ -13,7 +14,8 @@ Interrupt::Question abortQuestion(Ui& ui) {
     return [&ui] { return keyAsksToStop(ui); };
 }
 
-bool askQueryText(Ui& ui, std::string_view title, std::string_view label, std::string& typed) {
+bool askQueryText(Ui& ui, std::string_view title, std::string_view label, const CodePage& codePage,
+                  std::string& typed) {
     constexpr int width = 42;
     char buffer[width];
     fillBlanks(buffer, width);
@@ -23,11 +25,13 @@ bool askQueryText(Ui& ui, std::string_view title, std::string_view label, std::s
     putWindowText(ui, *box, label, attr(ui.colors.promptLine), 1, 3);
     LineExit exit;
     do {
-        exit = inputLine(ui, buffer, attr(ui.colors.entryLine), {10, 33, width});
+        exit = inputLine(ui, buffer, attr(ui.colors.entryLine), {10, 33, width}, LineText::utf8,
+                         [&codePage](char32_t c) { return codePage.encode(c).has_value(); });
     } while (exit != LineExit::enter && exit != LineExit::escape);
     closePopup(box);
     hideCursor(ui);
-    typed.assign(buffer, std::strlen(buffer));
+    // Every character typed is one the code page holds.
+    typed = codePage.encode(decodeUtf8(std::string_view(buffer, strnlen(buffer, width - 1)))).value_or("");
     const std::size_t last = typed.find_last_not_of(' ');
     typed.erase(last == std::string::npos ? 0 : last + 1);
     return exit == LineExit::enter && !typed.empty();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "screen/rect.h"
+#include "table/code_page.h"
 #include "table/record_walk.h"
 
 struct Session;
@@ -25,9 +26,12 @@ Interrupt::Question abortQuestion(Ui& ui);
 // The prompt box over rows 8-12, columns 4-75, with the title and the label on
 // its second interior line, and the 41-character line editor at row 10,
 // column 33 in "Entry Line" (exits other than Enter and Esc are ignored).
-// Returns true with the typed text, trailing blanks removed; false on Esc or
-// on Enter with nothing typed. The cursor is hidden afterwards.
-bool askQueryText(Ui& ui, std::string_view title, std::string_view label, std::string& typed);
+// The editor takes the characters the table's code page holds and beeps at
+// the others. Returns true with the typed text in the code page's bytes,
+// trailing blanks removed; false on Esc or on Enter with nothing typed. The
+// cursor is hidden afterwards.
+bool askQueryText(Ui& ui, std::string_view title, std::string_view label, const CodePage& codePage,
+                  std::string& typed);
 
 // A list of items in a popup (Prompt Line text, Prompt Frame frame, Menu
 // Select bar) with the bar on the first item. Returns the chosen item's

@@ -1,5 +1,6 @@
 #include "query/search.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -17,19 +18,27 @@ std::uint64_t upperWord(std::uint64_t x) {
     return x ^ (lower >> 2);
 }
 
-char upperByte(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
+// Each byte's upper-case form in the table's code page.
+using UpperBytes = std::array<std::uint8_t, 256>;
 
-// Copies size bytes into `to` with a to z in upper case.
-void copyUpper(char* to, const char* from, std::size_t size) {
+// Copies size bytes into `to` in upper case: eight ASCII bytes at a time,
+// bytes beyond ASCII through the code page's table.
+void copyUpper(char* to, const char* from, std::size_t size, const UpperBytes& upper) {
     std::size_t at = 0;
     for (; at + 8 <= size; at += 8) {
         std::uint64_t word;
         std::memcpy(&word, from + at, 8);
-        word = upperWord(word);
-        std::memcpy(to + at, &word, 8);
+        if ((word & (0x80 * ones)) == 0) {
+            word = upperWord(word);
+            std::memcpy(to + at, &word, 8);
+            continue;
+        }
+        for (std::size_t i = at; i < at + 8; ++i) {
+            to[i] = static_cast<char>(upper[static_cast<unsigned char>(from[i])]);
+        }
     }
     for (; at < size; ++at) {
-        to[at] = upperByte(from[at]);
+        to[at] = static_cast<char>(upper[static_cast<unsigned char>(from[at])]);
     }
 }
 
@@ -76,17 +85,18 @@ std::uint32_t firstMatch(const char* records, std::uint32_t count, std::size_t r
     return count;
 }
 
-std::string upperCase(std::string_view text) {
+std::string upperCase(std::string_view text, const UpperBytes& upperBytes) {
     std::string upper(text.size(), ' ');
-    copyUpper(upper.data(), text.data(), text.size());
+    copyUpper(upper.data(), text.data(), text.size(), upperBytes);
     return upper;
 }
 
 }  // namespace
 
-std::string searchKey(std::string_view typed) {
+std::string searchKey(std::string_view typed, const CodePage& codePage) {
     const std::size_t last = typed.find_last_not_of(' ');
-    return upperCase(last == std::string_view::npos ? std::string_view{} : typed.substr(0, last + 1));
+    return upperCase(last == std::string_view::npos ? std::string_view{} : typed.substr(0, last + 1),
+                     codePage.upperCaseBytes());
 }
 
 std::vector<std::string> searchFieldItems(const TableFile& table) {
@@ -110,14 +120,16 @@ ErrorCode searchErrorCode(const SearchOutcome& outcome) {
 
 bool recordMatches(const TableFile& table, const char* record, std::string_view key, int field) {
     const std::size_t length = table.header.recordLength;
+    const UpperBytes upperBytes = table.codePage.upperCaseBytes();
     std::string upper(length, ' ');
-    copyUpper(upper.data(), record, length);
-    return firstMatch(upper.data(), 1, length, matchWindow(table, field), upperCase(key)) == 0;
+    copyUpper(upper.data(), record, length, upperBytes);
+    return firstMatch(upper.data(), 1, length, matchWindow(table, field), upperCase(key, upperBytes)) == 0;
 }
 
 SearchOutcome findRecord(TableFile& table, RecordCache& cache, std::uint32_t from, std::uint32_t to,
                          std::string_view text, int field, Interrupt& interrupt) {
-    const std::string key = upperCase(text);
+    const UpperBytes upperBytes = table.codePage.upperCaseBytes();
+    const std::string key = upperCase(text, upperBytes);
     const MatchWindow window = matchWindow(table, field);
     if (field >= 1 && field <= table.fieldCount && window.end - window.first < key.size()) {
         return {SearchStatus::fieldTooShort, from, TableStatus::ok};
@@ -129,7 +141,7 @@ SearchOutcome findRecord(TableFile& table, RecordCache& cache, std::uint32_t fro
         table, cache, from, to, interrupt, [&](const char* records, std::uint32_t, std::uint32_t count) {
             const std::size_t bytes = static_cast<std::size_t>(count) * recordLength;
             if (upper.size() < bytes) upper.resize(bytes);
-            copyUpper(upper.data(), records, bytes);
+            copyUpper(upper.data(), records, bytes, upperBytes);
             return firstMatch(upper.data(), count, recordLength, window, key);
         });
     switch (walk.status) {

@@ -1,5 +1,5 @@
 // Finding the next record that holds a text, without regard to the case of
-// the letters a to z: anywhere in the record (a match may run across the
+// the letters of the table's code page (CodePage::upperCaseBytes): anywhere in the record (a match may run across the
 // border of two fields, never across two records or into the deletion flag)
 // or inside one field.
 #pragma once
@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "table/record_walk.h"
+#include "table/code_page.h"
 #include "table/record_cache.h"
 #include "table/table_file.h"
 
-// The search text as it is kept with the window: trailing blanks removed and
-// the letters a to z in upper case (other bytes as typed).
-std::string searchKey(std::string_view typed);
+// The search text (bytes in the table's code page) as it is kept with the
+// window: trailing blanks removed and the letters in upper case (other bytes
+// as typed).
+std::string searchKey(std::string_view typed, const CodePage& codePage = CodePage());
 
 // The items of the " Fields " list: "=ALL=" and then every field's name in
 // table order. The chosen item's position is the search field (0 for the

@@ -20,8 +20,8 @@ int searchRecords(Session& session, Interrupt::Duration checkInterval) {
     if (window.searchPosition == -1) {
         window.searchText = std::string(41, ' ');
         std::string typed;
-        if (!askQueryText(session, " Find ", "Enter string to SEARCH :                 ", typed)) return 1;
-        window.searchText = searchKey(typed);
+        if (!askQueryText(session, " Find ", "Enter string to SEARCH :                 ", table.codePage, typed)) return 1;
+        window.searchText = searchKey(typed, table.codePage);
         window.searchPosition = session.currentRecordIndex() + 1;
         const int field = pickFromList(session, {6, 33, 20, 46}, " Fields ", searchFieldItems(table));
         if (field < 0) return 1;

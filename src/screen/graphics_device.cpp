@@ -1,6 +1,9 @@
 #include "screen/graphics_device.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdint>
 #include <cstddef>
 #include <cstdlib>
 #include <utility>
@@ -201,6 +204,7 @@ int GraphicsDevice::enterMode(int driver, int mode) {
     colorBackground_ = found->colorBackground;
     hercules_ = driver == GraphDriver::hercMono;
     graphicsMode_ = true;
+    texts_.clear();
     resetDefaults();
     return GraphError::ok;
 }
@@ -223,6 +227,7 @@ void GraphicsDevice::closeGraph() {
     graphicsMode_ = false;
     pixels_ = {};
     hercMemory_ = {};
+    texts_.clear();
     ++revision_;
 }
 
@@ -231,6 +236,7 @@ void GraphicsDevice::restoreCrtMode() {
     graphicsMode_ = false;
     pixels_ = {};
     hercMemory_ = {};
+    texts_.clear();
     ++revision_;
 }
 
@@ -339,6 +345,7 @@ void GraphicsDevice::moveRel(int dx, int dy) {
 void GraphicsDevice::clearDevice() {
     std::fill(pixels_.begin(), pixels_.end(), 0);
     std::fill(hercMemory_.begin(), hercMemory_.end(), 0);
+    texts_.clear();
     x_ = 0;
     y_ = 0;
     ++revision_;
@@ -432,6 +439,9 @@ void GraphicsDevice::bar(int left, int top, int right, int bottom) {
     const int from = std::max(top, 0);
     const int to = std::min(bottom, height_ - 1);
     for (int y = from; y <= to; ++y) fillSpan(y, left, right);
+    std::erase_if(texts_, [&](const GraphText& t) {
+        return t.left >= left && t.right <= right && t.top >= top && t.bottom <= bottom;
+    });
 }
 
 void GraphicsDevice::drawPoly(std::span<const GraphPoint> points) {
@@ -519,6 +529,20 @@ void GraphicsDevice::drawText(int x, int y, std::string_view text) {
     if (justifyV_ == TextJustify::center) top -= height / 2;
     if (justifyV_ == TextJustify::bottom) top -= height - 1;
     const int colour = ink(color_);
+    // Remembered before its pixels change what lies behind it.
+    GraphText shown;
+    shown.left = static_cast<int>(std::clamp<std::int64_t>(left, INT_MIN / 2, INT_MAX / 2));
+    shown.top = static_cast<int>(std::clamp<std::int64_t>(top, INT_MIN / 2, INT_MAX / 2));
+    shown.right = static_cast<int>(std::clamp<std::int64_t>(left + width - 1, INT_MIN / 2, INT_MAX / 2));
+    shown.bottom = static_cast<int>(std::clamp<std::int64_t>(top + height - 1, INT_MIN / 2, INT_MAX / 2));
+    shown.text = std::string(text);
+    shown.color = colour;
+    shown.background = commonestColor(shown.left, shown.top, shown.right, shown.bottom);
+    shown.justify = justifyH_;
+    std::erase_if(texts_, [&](const GraphText& t) {
+        return t.left == shown.left && t.top == shown.top && t.right == shown.right && t.bottom == shown.bottom;
+    });
+    if (shown.background != colour) texts_.push_back(std::move(shown));
     auto put = [&](std::int64_t px, std::int64_t py) {
         if (px >= 0 && py >= 0 && px < width_ && py < height_) plot(static_cast<int>(px), static_cast<int>(py), colour);
     };
@@ -575,12 +599,21 @@ std::vector<Rgb> GraphicsDevice::palette() const {
     return colours;
 }
 
+int GraphicsDevice::commonestColor(int left, int top, int right, int bottom) const {
+    std::array<int, 256> counts{};
+    for (int y = std::max(top, 0); y <= std::min(bottom, height_ - 1); ++y) {
+        for (int x = std::max(left, 0); x <= std::min(right, width_ - 1); ++x) ++counts[static_cast<std::size_t>(getPixel(x, y) & 0xFF)];
+    }
+    return static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+}
+
 GraphPicture GraphicsDevice::picture() const {
     GraphPicture picture;
     if (!graphicsMode_) return picture;
     picture.width = width_;
     picture.height = height_;
     picture.palette = palette();
+    picture.texts = texts_;
     if (!hercules_) {
         picture.pixels = pixels_;
         return picture;

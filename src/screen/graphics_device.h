@@ -96,13 +96,29 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 
+// A text drawn on the graphics screen and still to be seen there: where its
+// box lies, what it says and in which colours, so that a terminal that shows
+// the picture as coarse symbols can write it as text of its own.
+struct GraphText {
+    int left = 0;    // the box's outermost pixels
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    std::string text;    // code page 437 bytes
+    int color = 0;       // the ink's colour number
+    int background = 0;  // the commonest colour of the box before the text was drawn
+    int justify = 0;     // TextJustify: how the text was placed across (left, center, right)
+    bool operator==(const GraphText&) const = default;
+};
+
 // The whole screen as colour numbers, row by row, with the colour each
-// number shows.
+// number shows, and the texts on it in the order they were drawn.
 struct GraphPicture {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> pixels;  // width x height, top row first
     std::vector<Rgb> palette;          // maxColor + 1 entries
+    std::vector<GraphText> texts;
 };
 
 struct GraphDetection {
@@ -215,6 +231,11 @@ public:
     // --- text (code page 437 bytes) ---
     // At the current position, which moves on by the text's width when the
     // justification is left.
+    // Each text is also remembered (GraphPicture::texts) while it can be
+    // seen: a text drawn in the colour of what lies behind it (erasing one
+    // drawn there before) is not, a text drawn with the same box as an
+    // earlier one takes its place, a bar that covers a text's box removes
+    // it, and clearing the screen or changing the mode forgets them all.
     void outText(std::string_view text);
     void outTextXY(int x, int y, std::string_view text);
     // Text boxes: the 8x8 font is 8 x charSize per character each way; the
@@ -252,6 +273,8 @@ private:
     bool outlineText() const { return font_ == TextFont::sansSerif && sansSerif_ != nullptr; }
     int outlinePixelSize() const { return charSize_ * 11 / 2; }
     void drawText(int x, int y, std::string_view text);
+    // The commonest colour number of the pixels of a box.
+    int commonestColor(int left, int top, int right, int bottom) const;
 
     std::optional<std::string> adapterVariable_;
     OutlineFont* sansSerif_ = nullptr;
@@ -270,6 +293,7 @@ private:
     bool hercules_ = false;
     std::vector<std::uint8_t> pixels_;  // one byte a pixel, Hercules aside
     std::vector<std::uint8_t> hercMemory_;
+    std::vector<GraphText> texts_;
 
     int color_ = 0;
     int bkColor_ = 0;

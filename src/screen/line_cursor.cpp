@@ -10,8 +10,8 @@ std::size_t usedUtf8Bytes(const std::u32string& line) {
     return encodeUtf8(std::u32string_view(line).substr(0, end)).size();
 }
 
-InputLineCursor::InputLineCursor(std::u32string line, bool utf8, std::size_t bytes)
-    : line_(std::move(line)), utf8_(utf8), bytes_(bytes) {}
+InputLineCursor::InputLineCursor(std::u32string line, bool utf8, std::size_t bytes, LineFilter takes)
+    : line_(std::move(line)), utf8_(utf8), bytes_(bytes), takes_(std::move(takes)) {}
 
 LineKeyEffect InputLineCursor::press(KeyCode key) {
     LineKeyEffect effect;
@@ -44,6 +44,10 @@ bool InputLineCursor::type(KeyCode key, LineKeyEffect& effect) {
     // Plain text takes the printable ASCII characters only.
     const char32_t character = utf8_ ? typedCharacter(key) : (key < 0x10000 ? (key & 0xFF) : 0);
     if (position_ >= line_.size() || character == 0 || (!utf8_ && (character < 0x20 || character > 0x7E))) {
+        return false;
+    }
+    if (utf8_ && takes_ && !takes_(character)) {
+        effect.refused = true;
         return false;
     }
     const char32_t before = line_[position_];

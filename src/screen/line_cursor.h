@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "screen/key_codes.h"
@@ -89,9 +90,13 @@ struct LineKeyEffect {
 // Plain text takes the printable ASCII characters; UTF-8 text any character
 // whose bytes still fit in `bytes` (blanks at the end aside), else refused.
 // Other keys change nothing.
+// Which typed characters a UTF-8 line takes (those a table's code page
+// holds, say); the others only beep. Empty: every printable character.
+using LineFilter = std::function<bool(char32_t character)>;
+
 class InputLineCursor {
 public:
-    InputLineCursor(std::u32string line, bool utf8, std::size_t bytes);
+    InputLineCursor(std::u32string line, bool utf8, std::size_t bytes, LineFilter takes = {});
 
     LineKeyEffect press(KeyCode key);
 
@@ -104,6 +109,7 @@ private:
     std::u32string line_;
     bool utf8_;
     std::size_t bytes_;
+    LineFilter takes_;
     std::size_t position_ = 0;
 };
 

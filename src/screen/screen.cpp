@@ -240,7 +240,8 @@ void storeUtf8(char* buffer, const std::u32string& line, std::size_t bytes) {
 
 }  // namespace
 
-LineExit inputLine(Screen& screen, char* buffer, std::uint8_t attribute, RowSpan field, LineText text) {
+LineExit inputLine(Screen& screen, char* buffer, std::uint8_t attribute, RowSpan field, LineText text,
+                   const LineFilter& takes) {
     const auto [row, column, width] = field;
     const CursorPosition saved = getCursorPosition(screen, 0);
     std::string prompt = screen.console.keyWait();
@@ -257,7 +258,7 @@ LineExit inputLine(Screen& screen, char* buffer, std::uint8_t attribute, RowSpan
     const auto bytes = static_cast<std::size_t>(width - 1);
     // Plain text is kept in step with the buffer, a byte a cell; UTF-8 text
     // is written back when the editor is left.
-    InputLineCursor cursor(lineOf(buffer, bytes, utf8), utf8, bytes);
+    InputLineCursor cursor(lineOf(buffer, bytes, utf8), utf8, bytes, takes);
     for (;;) {
         setCursorPosition(screen, row, column + static_cast<int>(cursor.position()), 0);
         const KeyCode key = readKey(screen);

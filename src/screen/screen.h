@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "screen/console.h"
+#include "screen/line_cursor.h"
 #include "screen/rect.h"
 #include "screen/text_screen.h"
 
@@ -131,4 +133,4 @@ enum class LineExit { escape = -1, enter = 0, f10 = 1, up = 3, down = 4 };
 // caller announced, else the label on its row left of the field, up to a
 // frame ("Name of file to SAVE").
 [[nodiscard]] LineExit inputLine(Screen& screen, char* buffer, std::uint8_t attribute, RowSpan field,
-                                 LineText text = LineText::ascii);
+                                 LineText text = LineText::ascii, const LineFilter& takes = {});

@@ -4,8 +4,10 @@
 #include <bit>
 #include <cerrno>
 #include <cstdlib>
+#include <cwctype>
 #include <fcntl.h>
 #include <iconv.h>
+#include <locale.h>
 #include <map>
 #include <string_view>
 #include <sys/stat.h>
@@ -323,6 +325,30 @@ std::optional<std::string> CodePage::encode(char32_t character) const {
 }
 
 std::optional<std::string> CodePage::encode(std::u32string_view text) const { return converter_->encode(text); }
+
+std::array<std::uint8_t, 256> CodePage::upperCaseBytes() const {
+    std::array<std::uint8_t, 256> upper{};
+    for (int byte = 0; byte < 256; ++byte) {
+        upper[static_cast<std::size_t>(byte)] =
+            static_cast<std::uint8_t>(byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte);
+    }
+    if (multiByte()) return upper;
+    // The case of letters beyond ASCII comes from the C library's Unicode
+    // tables, whatever locale the program runs in.
+    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    if (unicode == static_cast<locale_t>(nullptr)) return upper;
+    for (int byte = 0x80; byte < 256; ++byte) {
+        const char raw = static_cast<char>(byte);
+        const std::optional<std::u32string> character =
+            converter_->decode(std::string_view(&raw, 1), CodePageConverter::BadByte::replace);
+        if (!character || character->size() != 1 || (*character)[0] == kReplacement) continue;
+        const auto capital = static_cast<char32_t>(towupper_l(static_cast<wint_t>((*character)[0]), unicode));
+        if (capital == (*character)[0]) continue;
+        const std::optional<std::string> bytes = encode(capital);
+        if (bytes && bytes->size() == 1) upper[static_cast<std::size_t>(byte)] = static_cast<std::uint8_t>((*bytes)[0]);
+    }
+    return upper;
+}
 
 std::string codePageFileOf(std::string_view tablePath) {
     std::string name(tablePath);

@@ -11,6 +11,7 @@
 // screen, and only a character the user types is encoded.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -69,6 +70,13 @@ public:
     std::optional<std::string> encode(char32_t character) const;
     // The bytes of text; nothing when a character of it cannot be written.
     std::optional<std::string> encode(std::u32string_view text) const;
+
+    // Each byte's upper-case form, for comparing text without regard to
+    // case: in a single-byte code page every letter whose capital the code
+    // page also holds (0xFC gives 0xDC in 1252, 0xB3 gives 0xA3 in 1250);
+    // in a multi-byte one, where a byte is not a character, a to z only.
+    // Any other byte stays as it is.
+    std::array<std::uint8_t, 256> upperCaseBytes() const;
 
     bool operator==(const CodePage& other) const { return name_ == other.name_; }
 

@@ -49,6 +49,11 @@ private:
     std::chrono::steady_clock::time_point last_;
 };
 
+// Told how many records a long operation has done so far: now and then while
+// it runs (every few thousand records), and once more at its end with the
+// whole count.
+using RecordProgress = std::function<void(std::uint64_t records)>;
+
 // How a walk ended.
 enum class WalkStatus {
     completed,   // every record was visited

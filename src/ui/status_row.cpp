@@ -69,4 +69,32 @@ void blankHintRow(Ui& ui, int width) {
 
 void showHintText(Ui& ui, std::string_view text) {
     putString(ui, text, attr(ui.colors.helpLine), hintRow, (80 - static_cast<int>(text.size())) / 2);
+    ui.console.present(ui.video());
+}
+
+void showHintUntilKey(Ui& ui, std::string_view text) {
+    blankHintRow(ui);
+    showHintText(ui, text.substr(0, std::min<std::size_t>(text.size(), 78)));
+    ui.hintUntilKey = true;
+}
+
+void endHintUntilKey(Ui& ui) {
+    if (!ui.hintUntilKey) return;
+    ui.hintUntilKey = false;
+    blankHintRow(ui);
+}
+
+RecordCounter::RecordCounter(Ui& ui) : ui_(ui), last_(std::chrono::steady_clock::now()) {}
+
+void RecordCounter::show(std::uint64_t records, std::string_view done) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ < std::chrono::milliseconds(100)) return;
+    last_ = now;
+    // Right-aligned to column 77, the last one the progress texts clear, and
+    // wide enough for a count of a billion records.
+    std::string text = std::to_string(records) + " records " + std::string(done);
+    constexpr std::size_t width = 24;
+    if (text.size() < width) text.insert(0, width - text.size(), ' ');
+    putString(ui_, text, attr(ui_.colors.helpLine), hintRow, 78 - static_cast<int>(text.size()));
+    ui_.console.present(ui_.video());
 }

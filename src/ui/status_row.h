@@ -3,6 +3,7 @@
 // them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 
@@ -47,8 +48,29 @@ void showKeyHelp(Ui& ui, std::string_view text);
 inline constexpr int hintRow = 23;
 // Blanks the first `width` cells of the hint row in "Help Line".
 void blankHintRow(Ui& ui, int width = 80);
-// Writes text on the hint row at column (80 - length) / 2, in "Help Line".
+// Writes text on the hint row at column (80 - length) / 2, in "Help Line",
+// and brings the terminal up to date: a progress text is seen while the work
+// it announces runs, not only at the next wait for a key.
 void showHintText(Ui& ui, std::string_view text);
+// Shows text as showHintText does and keeps it there until the next key
+// (Ui::hintUntilKey): what a finished command did.
+void showHintUntilKey(Ui& ui, std::string_view text);
+// Blanks the hint row when it holds such a text.
+void endHintUntilKey(Ui& ui);
+
+// Shows a count of records done at the right end of the hint row, beside a
+// progress text, at most every 100 ms, bringing the terminal up to date with
+// it: a long command shows that it is alive.
+class RecordCounter {
+public:
+    explicit RecordCounter(Ui& ui);
+    // "412000 records read": the count and what was done to them.
+    void show(std::uint64_t records, std::string_view done);
+
+private:
+    Ui& ui_;
+    std::chrono::steady_clock::time_point last_;
+};
 
 // Writes the current record number at column 14, left-aligned, in "Header
 // Line", and "Del" after it when the record is marked deleted: at column 19

@@ -39,4 +39,8 @@ struct Ui : Screen {
     StackedWindow* topWindow() { return stackedWindows.empty() ? nullptr : &stackedWindows.back(); }
 
     MenuBar menuBar;
+
+    // Set while the hint row holds what a finished command did ("1000 records
+    // written to SORTED.DBF"): the command loop blanks it at the next key.
+    bool hintUntilKey = false;
 };

@@ -54,8 +54,14 @@ public:
         }
         return HeadlessConsole::readKey();
     }
+    void present(const TextScreen& screen) override {
+        if (keeping) presented.push_back(dump());
+        HeadlessConsole::present(screen);
+    }
     bool keeping = false;
     std::vector<std::string> screens;
+    // Every screen brought to the terminal, at key reads and between them.
+    std::vector<std::string> presented;
     std::vector<TextScreen> seen;
 };
 

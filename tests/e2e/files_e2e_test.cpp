@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../support/temp_dir.h"
+#include "../table/table_test_support.h"
 #include "tmux_session.h"
 
 namespace {
@@ -54,6 +57,46 @@ TEST(FilesEndToEnd, AltSSortsByCityIntoANewTable) {
     EXPECT_EQ(output,
               "Austin Brown\nAustin Moore\nBoston Smith\nBoston Wilson\nDenver jones\nDenver Garcia\n"
               "Seattle Davis\n");
+}
+
+// A sort of a million records takes long enough to be watched: its progress
+// text is on the terminal while it runs, and what it wrote stays on the hint
+// row until the next key.
+TEST(FilesEndToEnd, LongSortShowsItsProgressAndWhatItWrote) {
+    SKIP_WITHOUT_TMUX();
+    TempDir dir;
+    constexpr int count = 1000000;
+    std::vector<std::string> records;
+    records.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        char record[16];
+        std::snprintf(record, sizeof record, " %08lld", (static_cast<long long>(i) * 7919) % count);
+        records.emplace_back(record);
+    }
+    tabletest::writeBytes(dir.file("big.dbf"), tabletest::tableBytes({{"KEY", 'C', 8}}, records));
+    records.clear();
+    TmuxOptions options;
+    options.args = {"big.dbf"};
+    options.env.emplace_back("XDG_CONFIG_HOME", dir.file("config"));
+    options.workingDirectory = dir.path();
+    TmuxSession session(options);
+    ASSERT_TRUE(session.waitFor("Total : 1000000")) << session.screenText();
+
+    session.sendKeys({"C-k", "a", "M-s"});
+    ASSERT_TRUE(session.waitFor(" Fields ")) << session.screenText();
+    session.sendKeys({"Enter", "F10"});
+    ASSERT_TRUE(session.waitFor(" Save the sorted database as ")) << session.screenText();
+    session.sendText("sorted");
+    session.sendKeys({"Enter"});
+    EXPECT_TRUE(session.waitFor("Sorting... Please Wait.")) << session.screenText();
+    ASSERT_TRUE(session.waitFor("1000000 records written to SORTED.DBF", std::chrono::seconds(60)))
+        << session.screenText();
+    EXPECT_EQ(session.screenText().find("Sorting... Please Wait."), std::string::npos) << session.screenText();
+    session.sendKeys({"Down"});
+    ASSERT_TRUE(session.waitForGone("records written to")) << session.screenText();
+    session.sendKeys({"F10"});
+    ASSERT_EQ(session.waitForExit(), 0);
+    EXPECT_EQ(fs::file_size(dir.file("SORTED.DBF")), fs::file_size(dir.file("big.dbf")));
 }
 
 }  // namespace

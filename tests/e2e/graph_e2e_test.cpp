@@ -185,4 +185,90 @@ TEST(GraphEndToEnd, LineGraphShownGivenBackAndSaved) {
     EXPECT_TRUE(written.compare(from, std::string::npos, expected, from, std::string::npos) == 0);
 }
 
+// Ctrl-Z while a graph is shown gives the shell its terminal; after fg the
+// picture is back at once (the title's colour changes only every 5 seconds)
+// and keys reach the program raw again: Escape, with no Enter after it, ends
+// the graph.
+TEST(GraphEndToEnd, CtrlZAndFgWhileAGraphIsShown) {
+    SKIP_WITHOUT_TMUX();
+    tabletest::TempDir dir;
+    tabletest::writeBytes(dir.file("cities.dbf"),
+                          tabletest::tableBytes({{"CITY", 'C', 10}, {"SIZE", 'N', 5}}, sizeRecords(20)));
+    TmuxOptions options;
+    options.program = "/bin/sh";
+    options.args = {"-i"};
+    options.env = {{"PS1", "shell$ "}, {"XDG_CONFIG_HOME", dir.file("config")}};
+    options.workingDirectory = dir.path();
+    TmuxSession session(options);
+    ASSERT_TRUE(session.waitFor("shell$")) << session.screenText();
+    session.sendText(std::string(TABULON_BINARY) + " cities");
+    session.sendKeys({"Enter"});
+    ASSERT_TRUE(session.waitFor("Total : 20")) << session.screenText();
+    session.sendKeys({"F4", "Down", "Down", "Down", "F5"});
+    ASSERT_TRUE(session.waitFor("Current : 4")) << session.screenText();
+    session.sendKeys({"M-g"});
+    ASSERT_TRUE(session.waitFor(" Fields ")) << session.screenText();
+    session.sendKeys({"Enter", "Down", "Enter"});
+    ASSERT_TRUE(session.waitForGone("Total : 20")) << session.screenText();
+    ASSERT_TRUE(session.waitFor("\xe2\x96")) << session.screenText();
+
+    session.sendKeys({"C-z"});
+    ASSERT_TRUE(session.waitForCount("shell$", 2)) << session.screenText();
+    session.sendText("fg");
+    session.sendKeys({"Enter"});
+    // The picture, and nothing of the shell's, well before a title step.
+    ASSERT_TRUE(session.waitForGone("shell$", std::chrono::milliseconds(2500))) << session.screenText();
+    EXPECT_TRUE(session.waitFor("Press any key to continue", std::chrono::milliseconds(2500))) << session.screenText();
+    EXPECT_EQ(session.tmux({"display-message", "-p", "-t", "main", "#{alternate_on}"}), "1\n");
+
+    session.sendKeys({"Escape"});
+    ASSERT_TRUE(session.waitFor("Total : 20", std::chrono::milliseconds(4000))) << session.screenText();
+    session.sendKeys({"F10"});
+    ASSERT_TRUE(session.waitForGone("Total : 20")) << session.screenText();
+    session.sendText("echo status $?");
+    session.sendKeys({"Enter"});
+    EXPECT_TRUE(session.waitFor("status 0")) << session.screenText();
+}
+
+// In a plain terminal (symbols) the graph's texts are written as the
+// terminal's own text over the picture: the title, the y-axis title, the
+// bottom prompt, the save dialog's prompt with the name typed into it, and
+// the replace question.
+TEST(GraphEndToEnd, TextsReadableOverASymbolsPicture) {
+    SKIP_WITHOUT_TMUX();
+    tabletest::TempDir dir;
+    tabletest::writeBytes(dir.file("cities.dbf"),
+                          tabletest::tableBytes({{"CITY", 'C', 10}, {"SIZE", 'N', 5}}, sizeRecords(20)));
+    tabletest::writeBytes(dir.file("PLOT.GIF"), "old");
+    TmuxOptions options;
+    options.args = {"cities"};
+    options.env.emplace_back("XDG_CONFIG_HOME", dir.file("config"));
+    options.workingDirectory = dir.path();
+    TmuxSession session(options);
+    ASSERT_TRUE(session.waitFor("Total : 20")) << session.screenText();
+    session.sendKeys({"F4", "Down", "Down", "Down", "F5"});
+    ASSERT_TRUE(session.waitFor("Current : 4")) << session.screenText();
+    session.sendKeys({"M-g"});
+    ASSERT_TRUE(session.waitFor(" Fields ")) << session.screenText();
+    session.sendKeys({"Enter", "Down", "Enter"});
+    ASSERT_TRUE(session.waitFor("Press any key to continue or press <F2> to save the current graph"))
+        << session.screenText();
+    EXPECT_TRUE(session.waitFor("Tabulon Version 1.2")) << session.screenText();
+    EXPECT_TRUE(session.waitFor("Y-AXIS")) << session.screenText();
+
+    session.sendKeys({"F2"});
+    ASSERT_TRUE(session.waitFor("Enter the filename to save : ")) << session.screenText();
+    EXPECT_EQ(session.screenText().find("Press any key to continue"), std::string::npos) << session.screenText();
+    session.sendText("plot");
+    ASSERT_TRUE(session.waitFor("Enter the filename to save : plot")) << session.screenText();
+    session.sendKeys({"Enter"});
+    ASSERT_TRUE(session.waitFor("PLOT.GIF is already exist. Replace it ?(Y/N)")) << session.screenText();
+    EXPECT_EQ(session.screenText().find("Enter the filename to save"), std::string::npos) << session.screenText();
+    session.sendKeys({"n"});
+    ASSERT_TRUE(session.waitFor("Total : 20")) << session.screenText();
+    EXPECT_EQ(tabletest::readBytes(dir.file("PLOT.GIF")), "old");
+    session.sendKeys({"F10"});
+    EXPECT_EQ(session.waitForExit(), 0);
+}
+
 }  // namespace

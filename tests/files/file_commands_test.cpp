@@ -16,6 +16,7 @@
 #include "files/file_commands.h"
 #include "files_test_support.h"
 #include "table/clock.h"
+#include "ui/status_row.h"
 
 namespace {
 
@@ -86,14 +87,27 @@ protected:
 
     // Runs a command's key with the keys that answer its dialogs; every key
     // must be taken, and the screen is left as it was.
+    // What the command left on the hint row until the next key is kept in
+    // `hint`, and taken away as the command loop does at the next key.
     void run(KeyCode key, const std::string& answers) {
         console.screens.clear();
         console.seen.clear();
+        console.presented.clear();
         const std::string before = console.dump();
         console.addKeys(answers);
         dispatchCommand(session, key);
         EXPECT_EQ(console.keysLeft(), 0u) << console.dump();
+        hint = console.row(23);
+        endHintUntilKey(session);
         EXPECT_EQ(console.dump(), before);
+    }
+    // Whether a screen brought to the terminal held the text: a progress
+    // text, drawn after the last key was read, seen while the work ran.
+    bool presented(const std::string& text) const {
+        for (const std::string& screen : console.presented) {
+            if (screen.find(text) != std::string::npos) return true;
+        }
+        return false;
     }
     // Whether a screen shown while the program waited for a key held the text.
     bool shown(const std::string& text) const {
@@ -121,7 +135,15 @@ protected:
     FixedClock clock{CalendarDate{2031, 2, 3}};
     fs::path previous;
     std::string people;
+    std::string hint;
 };
+
+// Row 23 holding text centred, as the hint row shows it.
+std::string hintRowWith(const std::string& text) {
+    std::string row(80, ' ');
+    row.replace((80 - text.size()) / 2, text.size(), text);
+    return row;
+}
 
 // The three commands that ask for a new name: their key, the keys before
 // their prompt, and the error their prompt refuses with.
@@ -313,8 +335,10 @@ TEST_F(FileCommandTest, SaveAsTextLines) {
         }
         EXPECT_EQ(text.size(), c.lines * jones.size()) << c.what;
         EXPECT_EQ(text.find("Miller"), std::string::npos) << c.what;
-        // The progress text is gone again.
-        EXPECT_EQ(console.row(23), std::string(80, ' ')) << c.what;
+        // The progress text was seen while the file was written; what was
+        // written stays until the next key.
+        EXPECT_TRUE(presented("Saving... Please Wait.")) << c.what;
+        EXPECT_EQ(hint, hintRowWith(std::to_string(c.lines) + " records written to " + c.file)) << c.what;
         fs::remove(dir.file(c.file));
     }
 }
@@ -363,7 +387,8 @@ TEST_F(FileCommandTest, SortIntoNewTable) {
         EXPECT_EQ(bytes.substr(1, 3), std::string({char(131), char(2), char(3)})) << c.what;
         EXPECT_EQ(bytes.back(), '\x1A') << c.what;
         EXPECT_EQ(readBytes(dir.file("PEOPLE.DBF")), people) << c.what;
-        EXPECT_EQ(console.row(23), std::string(80, ' ')) << c.what;
+        EXPECT_TRUE(presented("Sorting... Please Wait.")) << c.what;
+        EXPECT_EQ(hint, hintRowWith("8 records written to SORTED.DBF")) << c.what;
         fs::remove(path);
     }
     // A block of records 2-5 only.
@@ -390,7 +415,7 @@ TEST_F(FileCommandTest, SortThatCannotWriteLeavesNothing) {
             EXPECT_TRUE(shown(c.error)) << c.what;
         }
         EXPECT_TRUE(newFiles().empty()) << c.what;
-        EXPECT_EQ(console.row(23), std::string(80, ' ')) << c.what;
+        EXPECT_EQ(hint, std::string(80, ' ')) << c.what;
     }
 }
 

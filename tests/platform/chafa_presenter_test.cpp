@@ -133,4 +133,78 @@ TEST(ChafaPresenter, ShowsAgainAndCleansUpAtTheEnd) {
     }
 }
 
+// The characters a run of terminal output shows, its escape sequences left out.
+std::string shownText(const std::string& bytes) {
+    std::string text;
+    for (std::size_t at = 0; at < bytes.size();) {
+        if (bytes[at] == '\x1b') {
+            at = bytes.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", at + 2);
+            if (at == std::string::npos) break;
+            ++at;
+            continue;
+        }
+        text += bytes[at++];
+    }
+    return text;
+}
+
+int utf8Length(const std::string& text) {
+    int n = 0;
+    for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// Symbols take every cell of the terminal, and the picture's texts follow
+// as the terminal's own text on the rows and columns of their boxes: a
+// centred one around its middle, a left-justified one from its left edge,
+// one that begins where another ends right after it.
+TEST(ChafaPresenter, SymbolsTakeTheWholeTerminalAndWriteTheTexts) {
+    GraphicsDevice device;
+    ASSERT_EQ(device.initGraph(GraphDriver::vga, 1), 0);
+    device.setFillStyle(FillStyle::solid, 15);
+    device.bar(0, 0, 639, 349);
+    device.setColor(0);
+    device.setTextJustify(TextJustify::center, TextJustify::center);
+    device.outTextXY(320, 341, "Press any key");
+    device.setTextJustify(TextJustify::left, TextJustify::bottom);
+    device.outTextXY(106, 100, "Enter the filename to save : ");
+    device.outTextXY(106 + 29 * 8, 100, "plot");
+    const GraphPicture picture = device.picture();
+    ASSERT_EQ(picture.texts.size(), 3u);
+
+    struct Case {
+        TerminalSize size;
+        std::string centred;  // the cursor move before each text
+        std::string prompt;
+        std::string typed;
+    } cases[] = {
+        {{80, 25, 640, 400}, "\x1b[25;35H", "\x1b[7;14H", "\x1b[7;43H"},
+        {{160, 50, 1280, 800}, "\x1b[49;75H", "\x1b[14;27H", "\x1b[14;56H"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size.columns);
+        const std::string symbols = renderPicture(picture, PictureProtocol::symbols, c.size);
+        // Every row of the picture is as wide as the terminal.
+        const std::string first = "\x1b[1;1H";
+        const std::string second = "\x1b[2;1H";
+        const std::size_t from = symbols.find(first);
+        const std::size_t to = symbols.find(second);
+        ASSERT_NE(from, std::string::npos);
+        ASSERT_NE(to, std::string::npos);
+        EXPECT_EQ(utf8Length(shownText(symbols.substr(from, to - from))), c.size.columns);
+        EXPECT_EQ(count(symbols, ";1H"), c.size.rows);
+
+        for (const auto& [move, text] : {std::pair{c.centred, std::string("Press any key")},
+                                         std::pair{c.prompt, std::string("Enter the filename to save : ")},
+                                         std::pair{c.typed, std::string("plot")}}) {
+            const std::size_t at = symbols.find(move);
+            ASSERT_NE(at, std::string::npos) << text;
+            EXPECT_EQ(shownText(symbols.substr(at)).compare(0, text.size(), text), 0) << text;
+        }
+    }
+    // Images keep the texts in their pixels.
+    EXPECT_EQ(renderPicture(picture, PictureProtocol::sixel, {80, 25, 640, 400}).find("Press any key"),
+              std::string::npos);
+}
+
 }  // namespace

@@ -128,3 +128,15 @@ TEST_F(FilterCommand, FilterNextAndShowExpression) {
 }
 
 }  // namespace
+
+// The Filter prompt takes the letters of the table's code page and compares
+// in its bytes: Müller typed in a code-page-1252 table is equal to the stored
+// M 0xFC ller.
+TEST_F(FilterCommand, ValueInTheTablesCodePage) {
+    tabletest::writeBytes(dir.file("Q.cpg"), "1252");
+    show({{"NAME", 'C', 8}}, {" Adams   ", " Meyer   ", " M\xFCller  "});
+    defineFilter(1, 4, "Müller");
+    EXPECT_EQ(current(), 3);
+    EXPECT_FALSE(seenAnyError());
+    EXPECT_EQ(window().filter.text, "M\xFCller");
+}

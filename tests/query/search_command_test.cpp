@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "app/commands.h"
 #include "command_test_support.h"
 #include "screen/key_codes.h"
+#include "screen/unicode.h"
 
 namespace {
 
@@ -181,3 +183,51 @@ TEST_F(SearchCommand, SearchNextWithAFieldThisTableLacks) {
 }
 
 }  // namespace
+
+// In a table whose .cpg names its code page, the Find prompt takes the code
+// page's letters (typed as Unicode), and the search folds their case in that
+// code page; a letter the code page lacks only beeps.
+TEST_F(SearchCommand, PromptTakesTheCodePagesLettersAndFoldsTheirCase) {
+    struct Case {
+        const char* codePage;
+        const char* typed;  // key notation, UTF-8
+        std::string shown;  // the prompt's field after typing, UTF-8
+        int found;          // record number; 0: ErrorCode 13
+        bool beeped;
+    };
+    const Case cases[] = {
+        {"1252", "Müller", "Müller", 3, false},
+        {"1252", "MÜLLER", "MÜLLER", 3, false},
+        {"1252", "Łukasz", "ukasz ", 4, true},  // no Ł in 1252: "ukasz" is found
+        {"1250", "łUKASZ", "łUKASZ", 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.codePage) + " " + c.typed);
+        tabletest::writeBytes(dir.file("Q.cpg"), c.codePage);
+        // Record 3 holds Müller (0xFC is ü in both), record 4 łukasz in 1250.
+        show({{"NAME", 'C', 10}}, {" Adams     ", " Adams     ", " M\xFCller    ", " \xB3ukasz    "});
+        // Record 2 is current: the search starts with record 3.
+        centreOnRecord(session, 1);
+        console.tones.clear();
+        searchFile(std::string(c.typed) + "<Enter><Enter>" + (c.found == 0 ? " " : ""));
+        EXPECT_EQ(console.keysLeft(), 0u);
+        EXPECT_EQ(current(), c.found == 0 ? 2 : c.found);
+        EXPECT_EQ(seenError(Error::noSuchKey), c.found == 0);
+        bool shown = false;
+        for (const TextScreen& screen : console.seen) {
+            std::string field;
+            for (std::size_t i = 0; i < decodeUtf8(c.shown).size(); ++i) {
+                appendUtf8(field, screen.character(10, 33 + static_cast<int>(i)));
+            }
+            shown = shown || field == c.shown;
+        }
+        EXPECT_TRUE(shown);
+        // The line editor's refusal, apart from the error box's tones.
+        const bool refused = std::find(console.tones.begin(), console.tones.end(), std::pair{880, 60}) !=
+                             console.tones.end();
+        EXPECT_EQ(refused, c.beeped);
+        closeAllWindows(session);
+        console.screens.clear();
+        console.seen.clear();
+    }
+}

@@ -52,9 +52,10 @@ TEST(RecordMatches, Table) {
         {" abcdef", "CD", 3, true},   // no field 3: the whole record
         {"*ABCDEF", "*AB", 0, false}, // the deletion flag is not searched
         {"*ABCDEF", "AB", 0, true},   // deleted records are searched
-        {" {x    ", "[X", 0, false},  // only a to z change case
+        {" {x    ", "[X", 0, false},  // only letters change case
         {" `A    ", "@A", 0, false},
-        {" \x81", "\x9A", 0, false},
+        {" \x81", "\x9A", 0, true},   // ü and Ü of code page 437 are a letter's two cases
+        {" \x9A", "\x81", 0, true},
         {" \xE1", "\xC1", 0, false},
         {" \xE1", "\xE1", 0, true},
         {" a b   ", "A B", 0, true},

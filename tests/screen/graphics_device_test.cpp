@@ -696,6 +696,57 @@ TEST(GraphicsDevice, PictureForShowing) {
     EXPECT_EQ(picture.palette, d.palette());
 }
 
+// The texts still to be seen go with the picture: in the order drawn, with
+// their boxes and colours; drawn again in the colour behind them (erased),
+// drawn over by a bar, or the screen cleared, they are gone; drawn again in
+// another colour, they take the new colour in their old place.
+TEST(GraphicsDevice, PictureKeepsTheTextsToBeSeen) {
+    Vga vga;
+    GraphicsDevice& d = vga.device;
+    d.setFillStyle(FillStyle::solid, 15);
+    d.bar(0, 0, 639, 349);
+    auto texts = [&d] {
+        std::vector<std::string> shown;
+        for (const GraphText& t : d.picture().texts) {
+            shown.push_back(t.text + "@" + std::to_string(t.left) + "," + std::to_string(t.top) + "-" +
+                            std::to_string(t.right) + "," + std::to_string(t.bottom) + " " + std::to_string(t.color) +
+                            "/" + std::to_string(t.background) + " j" + std::to_string(t.justify));
+        }
+        return shown;
+    };
+    d.setColor(0);
+    d.setTextJustify(TextJustify::center, TextJustify::center);
+    d.outTextXY(320, 341, "Press");
+    d.setTextJustify(TextJustify::left, TextJustify::top);
+    d.outTextXY(10, 20, "Title");
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Press@300,337-339,344 0/15 j1", "Title@10,20-49,27 0/15 j0"}));
+
+    // The title in another colour, then the prompt erased in the background's.
+    d.setColor(4);
+    d.outTextXY(10, 20, "Title");
+    d.setColor(15);
+    d.setTextJustify(TextJustify::center, TextJustify::center);
+    d.outTextXY(320, 341, "Press");
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Title@10,20-49,27 4/15 j0"}));
+
+    // A bar over part of the title leaves it; one over all of it removes it.
+    d.setFillStyle(FillStyle::solid, 2);
+    d.bar(0, 0, 30, 30);
+    EXPECT_EQ(texts().size(), 1u);
+    d.bar(0, 0, 60, 30);
+    EXPECT_TRUE(texts().empty());
+
+    d.setColor(1);
+    d.outTextXY(100, 100, "again");
+    EXPECT_EQ(texts().size(), 1u);
+    d.clearDevice();
+    EXPECT_TRUE(texts().empty());
+    d.outTextXY(100, 100, "again");
+    EXPECT_EQ(texts().size(), 1u);
+    EXPECT_EQ(d.setGraphMode(1), 0);
+    EXPECT_TRUE(texts().empty());
+}
+
 TEST(GraphicsDevice, ErrorMessages) {
     for (int code : {GraphError::noInitGraph, GraphError::notDetected, GraphError::invalidDriver,
                      GraphError::invalidMode, GraphError::invalidFontNum}) {
