@@ -611,6 +611,12 @@ int sortBlockIntoTable(TableFile& source, RecordCache& cache, std::uint32_t bloc
     if (code != 0) {
         return done(code);
     }
+    NewMemoFile memo;
+    code = startNewMemoFile(source, created, memo);
+    if (code != 0) {
+        discardNewTable(created);
+        return done(code);
+    }
     // Written in bulk: the record count goes into the header once, when the
     // table is closed, not after every record.
     created.deferCount = true;
@@ -639,7 +645,14 @@ int sortBlockIntoTable(TableFile& source, RecordCache& cache, std::uint32_t bloc
         if (record == nullptr) {
             break;
         }
-        std::memcpy(batch.data() + static_cast<std::size_t>(batched) * length, record, length);
+        char* placed = batch.data() + static_cast<std::size_t>(batched) * length;
+        std::memcpy(placed, record, length);
+        // The record's memos go into the new memo file, its references to them.
+        code = copyRecordMemos(source, memo, placed);
+        if (code != 0) {
+            discardNewTable(created);
+            return done(code);
+        }
         if (++batched == batchRecords && !flush()) {
             discardNewTable(created);
             return done(FilesError::writeFailed);
@@ -649,8 +662,5 @@ int sortBlockIntoTable(TableFile& source, RecordCache& cache, std::uint32_t bloc
         discardNewTable(created);
         return done(FilesError::writeFailed);
     }
-    if (commitNewTable(created, clock, placement) != TableStatus::ok) {
-        return done(FilesError::writeFailed);
-    }
-    return done(0);
+    return done(commitNewTableWithMemo(created, memo, clock, placement));
 }
