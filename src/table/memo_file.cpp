@@ -21,6 +21,9 @@ constexpr std::uint8_t textEnd = 0x1F;
 // The mark a dBASE IV or 7 memo's first block begins with.
 constexpr std::uint8_t dBaseMark[4] = {0xFF, 0xFF, 0x08, 0x00};
 constexpr std::uint32_t blockHeaderBytes = 8;
+// The longest memo read: a longer length is taken for damage, a dBASE III
+// text without its end is cut there.
+constexpr std::uint64_t longestMemo = std::uint64_t{64} << 20;
 // A dBASE III text is read this much at a time while its end is looked for.
 constexpr std::size_t textChunk = 4096;
 
@@ -222,7 +225,7 @@ MemoStatus MemoFile::read(std::uint32_t block, Memo& memo) const {
             bounded = false;  // dBASE III: up to the end-of-text byte
         }
         if (bounded) {
-            if (length > size_ - std::min(size_, start)) return MemoStatus::damaged;
+            if (length > size_ - std::min(size_, start) || length > longestMemo) return MemoStatus::damaged;
             memo.bytes.resize(static_cast<std::size_t>(length));
             if (length > 0) {
                 const long long read = readAt(file_.get(), memo.bytes.data(), memo.bytes.size(), start);
@@ -235,7 +238,7 @@ MemoStatus MemoFile::read(std::uint32_t block, Memo& memo) const {
         // damaged file lacks it: never further.
         std::uint64_t at = start;
         char chunk[textChunk];
-        while (at < size_) {
+        while (at < size_ && memo.bytes.size() < longestMemo) {
             const long long read = readAt(file_.get(), chunk, static_cast<std::size_t>(std::min<std::uint64_t>(textChunk, size_ - at)), at);
             if (read < 0) return MemoStatus::readFailed;
             if (read == 0) break;

@@ -15,7 +15,8 @@
 // .DBT, big-endian in a .FPT).
 //
 // Memo files are only read here, through bounded reads: a damaged length never
-// reads past the file's end nor allocates more than the file holds.
+// reads past the file's end nor allocates more than the file holds, and no
+// memo longer than 64 MiB is read.
 #pragma once
 
 #include <cstdint>
@@ -94,8 +95,8 @@ public:
 
     // Reads the memo starting at `block` (0 gives an empty memo) into `memo`.
     // Returns ok; damaged when the block lies in the header or past the end
-    // of the file, or its length reaches past the end; readFailed when the
-    // disk fails the read.
+    // of the file, or its length reaches past the end or above 64 MiB (a
+    // dBASE III text is cut there); readFailed when the disk fails the read.
     [[nodiscard]] MemoStatus read(std::uint32_t block, Memo& memo) const;
 
 private:

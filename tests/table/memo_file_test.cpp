@@ -115,6 +115,27 @@ TEST(MemoFile, HugeLengthsNeitherReadNorAllocate) {
     }
 }
 
+TEST(MemoFile, NoMemoAbove64MiB) {
+    // Files of 65 MiB (sparse): a FoxPro length that the file holds but that
+    // is above the limit, and a dBASE III text without its end.
+    TempDir dir;
+    constexpr std::uint64_t fileSize = std::uint64_t{65} << 20;
+    const std::string fox = dir.file("big.fpt");
+    writeBytes(fox, fptHeader(9, 64) + be32(1) + be32((std::uint32_t{64} << 20) + 1));
+    std::filesystem::resize_file(fox, fileSize);
+    MemoFile file;
+    ASSERT_EQ(file.open(fox, MemoKind::fox), MemoStatus::ok);
+    Memo memo;
+    EXPECT_EQ(file.read(8, memo), MemoStatus::damaged);
+    const std::string dbt = dir.file("big.dbt");
+    writeBytes(dbt, dbtHeader(2, 0) + "text");
+    std::filesystem::resize_file(dbt, fileSize);
+    ASSERT_EQ(file.open(dbt, MemoKind::dBase3), MemoStatus::ok);
+    EXPECT_EQ(file.read(1, memo), MemoStatus::ok);
+    EXPECT_EQ(memo.bytes.size(), std::size_t{64} << 20);
+    EXPECT_EQ(memo.bytes.substr(0, 4), "text");
+}
+
 TEST(MemoFile, OpenRefusesMissingAndCutHeaders) {
     TempDir dir;
     MemoFile file;
