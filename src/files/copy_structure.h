@@ -63,8 +63,9 @@ int createNewTable(const TableFile& source, TableFile& newTable, const std::stri
 // of the open table `source` and puts it in place at once: its version byte,
 // record length and field descriptors, no records, a header of 32 x fields +
 // 33 bytes, the clock's date and the end-of-file byte, flushed to disk before
-// it takes the name. An existing file of that name (or of its .cpg) is
-// replaced only as `placement` says. Returns 0; 29 when it cannot be created;
+// it takes the name; a source with memo fields gives it an empty memo file
+// of the same kind (startNewMemoFile). An existing file of that name (or of
+// its .cpg or memo file) is replaced only as `placement` says. Returns 0; 29 when it cannot be created;
 // 5 when memory runs out; 6 when completing or placing it fails (the name is
 // then as it was, a file that is there untouched).
 int copyTableStructure(const TableFile& source, const std::string& newName, const Clock& clock,
