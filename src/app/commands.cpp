@@ -12,6 +12,7 @@
 #include "browse/browse_view.h"
 #include "browse/cut_paste.h"
 #include "browse/field_order.h"
+#include "browse/memo_window.h"
 #include "browse/record_form.h"
 #include "browse/session.h"
 #include "browse/table_windows.h"
@@ -199,6 +200,8 @@ constexpr CommandRow rows[] = {
     {none, nullptr, 0, {Key::Right}, ItemKind::command, fieldRight},
     {none, nullptr, 0, {Key::PgUp, Key::Keypad9}, ItemKind::command, pageUp},
     {none, nullptr, 0, {Key::PgDn, Key::Keypad3}, ItemKind::command, pageDown},
+    // The current record's memo text, read only.
+    {none, nullptr, 0, {altKey('M')}, ItemKind::command, viewMemoCommand},
 };
 
 // A function key (no character) of a block row is pressed alone as well.

@@ -28,7 +28,7 @@ const std::array<std::string_view, helpLinesPerPage * helpPageCount> helpLines =
     "Alt-Y                View Expression",
     "Ctrl-X               Cut Field",
     "Ctrl-V               Paste Field",
-    "",
+    "Alt-M                View Memo",
 
     "\x18                    Up one record"sv,
     "\x19                    Down one record"sv,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "browse/browse_view.h"
+#include "browse/memo_window.h"
 #include "browse/session.h"
 #include "browse/table_window.h"
 #include "browse/text_field.h"
@@ -14,6 +15,7 @@
 #include "screen/text_util.h"
 #include "table/field_text.h"
 #include "table/field_value.h"
+#include "table/memo_file.h"
 #include "table/clock.h"
 #include "ui/dialogs.h"
 #include "ui/messages.h"
@@ -274,6 +276,11 @@ KeyCode editField(Session& session, RecordForm& form, int field, int entry) {
             }
             if (key == Key::F1) {
                 showRecordFormHelp(session, form.colours);
+                continue;
+            }
+            if (key == altKey('M') && isMemoField(table, field)) {
+                showMemoField(session, table, field, {form.top, form.left, form.bottom, form.right},
+                              form.recordNumber == 0 ? keyHelpAppending : keyHelpEditing);
                 continue;
             }
             const FieldKeyEffect effect = cursor.press(key, form.insert);

@@ -1,5 +1,6 @@
 #include "files/copy_structure.h"
 
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
@@ -57,6 +58,79 @@ int createNewTable(const TableFile& source, TableFile& newTable, const std::stri
     return status == TableStatus::noMemory ? errorNumber(Error::noMemory) : errorNumber(Error::fileOpen);
 }
 
+std::string newMemoFileName(const TableFile& source, const std::string& newPath) {
+    if (memoFields(source).empty()) return {};
+    return newMemoFilePath(newPath, memoKindOf(source));
+}
+
+bool isSourceMemoFile(const TableFile& source, const std::string& path) {
+    bool exists = false;
+    const std::string own = memoFilePath(source.path, memoKindOf(source), exists);
+    struct stat named {};
+    struct stat ownInfo {};
+    return exists && ::stat(path.c_str(), &named) == 0 && ::stat(own.c_str(), &ownInfo) == 0 &&
+           named.st_dev == ownInfo.st_dev && named.st_ino == ownInfo.st_ino;
+}
+
+int startNewMemoFile(const TableFile& source, const TableFile& created, NewMemoFile& memo) {
+    const std::string path = newMemoFileName(source, created.path);
+    if (path.empty()) return 0;
+    // The open table's memos are never replaced under it.
+    if (isSourceMemoFile(source, path)) return errorNumber(Error::fileOpen);
+    memo.fields = memoFields(source);
+    const MemoKind kind = memoKindOf(source);
+    bool exists = false;
+    const std::string sourcePath = memoFilePath(source.path, kind, exists);
+    // The source's block size is kept; a source without its memo file gives
+    // the kind's usual one.
+    std::uint32_t blockSize = kind == MemoKind::fox ? 64 : 512;
+    if (exists && memo.source.open(sourcePath, kind) == MemoStatus::ok) blockSize = memo.source.blockSize();
+    if (!memo.file.create(path)) return errorNumber(Error::fileOpen);
+    if (!memo.writer.start(memo.file.fd(), kind, blockSize, path)) {
+        memo.file.discard();
+        return errorNumber(Error::tableWrite);
+    }
+    return 0;
+}
+
+int copyRecordMemos(const TableFile& source, NewMemoFile& memo, char* record) {
+    if (!memo.file.isOpen()) return 0;
+    for (int k : memo.fields) {
+        const FieldDescriptor& field = source.fields[static_cast<std::size_t>(k)];
+        char* bytes = record + field.dataAddress;
+        const std::optional<std::uint32_t> oldBlock = memoBlockOf(std::string_view(bytes, field.length));
+        Memo text;
+        if (oldBlock && *oldBlock != 0 && memo.source.isOpen()) {
+            const MemoStatus read = memo.source.read(*oldBlock, text);
+            if (read == MemoStatus::readFailed) return errorNumber(Error::tableRead);
+            if (read != MemoStatus::ok) text = Memo();
+        }
+        std::uint32_t block = 0;
+        if (!memo.writer.add(text, block)) return errorNumber(Error::tableWrite);
+        const std::optional<std::string> stored = storedMemoBlock(block, field.length);
+        if (!stored) return errorNumber(Error::tableWrite);
+        std::memcpy(bytes, stored->data(), stored->size());
+    }
+    return 0;
+}
+
+int commitNewTableWithMemo(TableFile& created, NewMemoFile& memo, const Clock& clock, NewTablePlacement placement) {
+    if (memo.file.isOpen()) {
+        if (!memo.writer.finish() ||
+            (placement.memo == Placement::newName && nameState(memo.file.path()) != NameState::absent)) {
+            discardNewTable(created);
+            memo.file.discard();
+            return errorNumber(Error::tableWrite);
+        }
+    }
+    if (commitNewTable(created, clock, placement) != TableStatus::ok) {
+        memo.file.discard();
+        return errorNumber(Error::tableWrite);
+    }
+    if (memo.file.isOpen() && !memo.file.commit(placement.memo)) return errorNumber(Error::tableWrite);
+    return 0;
+}
+
 int copyTableStructure(const TableFile& source, const std::string& newName, const Clock& clock,
                        NewTablePlacement placement) {
     TableFile created;
@@ -64,5 +138,11 @@ int copyTableStructure(const TableFile& source, const std::string& newName, cons
     if (code != 0) {
         return code;
     }
-    return commitNewTable(created, clock, placement) == TableStatus::ok ? 0 : errorNumber(Error::tableWrite);
+    NewMemoFile memo;
+    const int started = startNewMemoFile(source, created, memo);
+    if (started != 0) {
+        discardNewTable(created);
+        return started;
+    }
+    return commitNewTableWithMemo(created, memo, clock, placement);
 }

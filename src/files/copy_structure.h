@@ -9,8 +9,11 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "table/clock.h"
+#include "table/memo_file.h"
+#include "table/new_file.h"
 #include "table/table_file.h"
 
 // The name of a new table typed at the copy-structure and sort prompts:
@@ -50,9 +53,48 @@ int createNewTable(const TableFile& source, TableFile& newTable, const std::stri
 // of the open table `source` and puts it in place at once: its version byte,
 // record length and field descriptors, no records, a header of 32 x fields +
 // 33 bytes, the clock's date and the end-of-file byte, flushed to disk before
-// it takes the name. An existing file of that name (or of its .cpg) is
-// replaced only as `placement` says. Returns 0; 29 when it cannot be created;
+// it takes the name; a source with memo fields gives it an empty memo file
+// of the same kind (startNewMemoFile). An existing file of that name (or of
+// its .cpg or memo file) is replaced only as `placement` says. Returns 0; 29 when it cannot be created;
 // 5 when memory runs out; 6 when completing or placing it fails (the name is
 // then as it was, a file that is there untouched).
 int copyTableStructure(const TableFile& source, const std::string& newName, const Clock& clock,
                        NewTablePlacement placement = {});
+
+// The memo file of a new table made from `source` and to take the name
+// `newPath` (as pathForNewFile gives it): its extension replaced by the memo
+// kind's (".DBT" or ".FPT", in lower case when the table's is). Empty when
+// the source has no memo field.
+std::string newMemoFileName(const TableFile& source, const std::string& newPath);
+
+// Whether `path` is the memo file of the open table `source` (through any
+// name or link): a new table's memo file never replaces it.
+bool isSourceMemoFile(const TableFile& source, const std::string& path);
+
+// A new table's memo file while the table is made: a file under no name beside
+// it, of the source's memo kind and block size, and the source's memo file to
+// copy texts from (when it can be read).
+struct NewMemoFile {
+    NewFile file;
+    MemoWriter writer;
+    MemoFile source;
+    std::vector<int> fields;  // the memo fields, from 0
+};
+
+// Starts the memo file of `created`, a table made from `source` by
+// createNewTable, when the source has memo fields: an empty memo file with a
+// valid header. Returns 0 (also when no memo file is needed: memo.file is then
+// not open); 29 when it cannot be made; 6 when its header cannot be written.
+int startNewMemoFile(const TableFile& source, const TableFile& created, NewMemoFile& memo);
+
+// Copies the memos of `record` (a record of the source) into the new memo file
+// and rewrites its references to them. A memo the source's memo file does not
+// hold (the file missing or damaged) becomes an empty one. Returns 0; 7 when
+// the disk fails a read; 6 when a write fails.
+int copyRecordMemos(const TableFile& source, NewMemoFile& memo, char* record);
+
+// Puts a table made by createNewTable in place with its memo file (when one
+// was started), the memo file after the table. Returns 0; 6 when completing
+// or placing either fails (the memo file's name is checked before the table is
+// placed, so a memo name taken meanwhile leaves nothing placed).
+int commitNewTableWithMemo(TableFile& created, NewMemoFile& memo, const Clock& clock, NewTablePlacement placement);

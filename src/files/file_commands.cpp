@@ -98,20 +98,27 @@ int readNewFileName(Session& session, const NamePrompt& prompt, std::string& nam
         const std::string path = code == 0 ? pathForNewFile(formed) : std::string();
         const NameState state = code == 0 ? nameState(path) : NameState::absent;
         std::string codePage;
+        std::string memo;
         if (code == 0 && prompt.rule == NameRule::table) {
             codePage = newCodePageFile(session.currentTableWindow().table, path);
+            memo = newMemoFileName(session.currentTableWindow().table, path);
         }
         const NameState codePageState = codePage.empty() ? NameState::absent : nameState(codePage);
-        if (state == NameState::notReplaceable || codePageState == NameState::notReplaceable) {
+        const NameState memoState = memo.empty() ? NameState::absent : nameState(memo);
+        if (state == NameState::notReplaceable || codePageState == NameState::notReplaceable ||
+            memoState == NameState::notReplaceable ||
+            (memoState != NameState::absent && isSourceMemoFile(session.currentTableWindow().table, memo))) {
             code = errorNumber(Error::fileOpen);
         }
         if (code != 0) {
             showErrorCode(session, code);
         } else if ((state == NameState::absent || replaceAgreed(session, formed)) &&
-                   (codePageState == NameState::absent || replaceAgreed(session, codePage))) {
+                   (codePageState == NameState::absent || replaceAgreed(session, codePage)) &&
+                   (memoState == NameState::absent || replaceAgreed(session, memo))) {
             name = formed;
             placement.table = state == NameState::absent ? Placement::newName : Placement::replace;
             placement.codePage = codePageState == NameState::absent ? Placement::newName : Placement::replace;
+            placement.memo = memoState == NameState::absent ? Placement::newName : Placement::replace;
             return 0;
         }
         // Asked again, on an empty field.

@@ -608,9 +608,11 @@ int sortBlock(SortState& sort, TableFile& source, RecordCache& cache, std::uint3
 }
 
 // Appends the sorted records to the new table a batch at a time (one write
-// per batch), telling `progress` how many were written. 0, or the error code
-// of the sort command.
-int writeSortedRecords(SortState& sort, TableFile& created, const RecordProgress& progress) {
+// per batch), their memos copied from the source's memo file into the new one
+// with their references rewritten, telling `progress` how many were written.
+// 0, or the error code of the sort command.
+int writeSortedRecords(SortState& sort, const TableFile& source, TableFile& created, NewMemoFile& memo,
+                       const RecordProgress& progress) {
     const std::size_t length = created.record.size();
     const std::uint32_t batchRecords = static_cast<std::uint32_t>(std::max<std::size_t>(1, (1u << 20) / length));
     std::vector<char> batch;
@@ -635,7 +637,9 @@ int writeSortedRecords(SortState& sort, TableFile& created, const RecordProgress
             break;
         }
         tell(progress, ++written, false);
-        std::memcpy(batch.data() + static_cast<std::size_t>(batched) * length, record, length);
+        char* placed = batch.data() + static_cast<std::size_t>(batched) * length;
+        std::memcpy(placed, record, length);
+        if (const int code = copyRecordMemos(source, memo, placed); code != 0) return code;
         if (++batched == batchRecords && !flush()) {
             return errorNumber(Error::tableWrite);
         }
@@ -674,15 +678,18 @@ int sortBlockIntoTable(TableFile& source, RecordCache& cache, std::uint32_t bloc
     if (code != 0) {
         return done(code);
     }
+    NewMemoFile memo;
+    code = startNewMemoFile(source, created, memo);
+    if (code != 0) {
+        discardNewTable(created);
+        return done(code);
+    }
     // Written in bulk: the record count goes into the header once, when the
     // table is closed, not after every record.
     created.deferCount = true;
-    if (const int written = writeSortedRecords(sort, created, progress.written); written != 0) {
+    if (const int written = writeSortedRecords(sort, source, created, memo, progress.written); written != 0) {
         discardNewTable(created);
         return done(written);
     }
-    if (commitNewTable(created, clock, placement) != TableStatus::ok) {
-        return done(errorNumber(Error::tableWrite));
-    }
-    return done(0);
+    return done(commitNewTableWithMemo(created, memo, clock, placement));
 }

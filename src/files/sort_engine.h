@@ -126,16 +126,19 @@ int openUnlinkedWorkFile(const std::string& directory);
 // blockEnd (from 0, both included) of `source`, read through `cache`, by
 // `keys` into the new table `newName` (formed by formNewTableName), which gets
 // the source's structure; the records are copied whole, deletion flags
-// included. The new table is built under no name in its folder, written in
-// bulk, completed with the clock's date and its record count, flushed to disk,
-// and only then takes its name (an existing file of that name, or of its
-// .cpg, is replaced only as `placement` says): a kill or a full disk at any
+// included. A source with memo fields gives the new table a memo file of
+// the same kind holding the texts of its records (newMemoFileName), the
+// references rewritten to them. The new table is built under no name in its
+// folder, written in bulk, completed with the clock's date and its record
+// count, flushed to disk, and only then takes its name (an existing file of
+// that name, or of its .cpg or memo file, is replaced only as `placement`
+// says), its memo file right after it: a kill or a full disk at any
 // moment leaves the old file as it was or the new table complete. The work
 // files go into the same folder. Returns 0, or the ErrorCode to show: 5 when
 // no work area can be allocated or memory runs out; 7 when a record cannot be
 // read (or `source` is not open); 38 when a work file cannot be made or used;
 // 29 when the new table cannot be created (or is a table still open, the
-// source included); 6 when writing, completing or placing it fails. Nothing
+// source included, or its memo file would be the source's); 6 when writing, completing or placing it fails. Nothing
 // is left behind on any failure. `statistics`, when given, gets what the sort
 // did; `progress`, when given, is told the records read and the records
 // written as the sort goes on.

@@ -335,6 +335,7 @@ std::string newCodePageFile(const TableFile& source, const std::string& newPath)
 struct NewTablePlacement {
     Placement table = Placement::newName;
     Placement codePage = Placement::newName;
+    Placement memo = Placement::newName;  // the memo file, for a table with memo fields
 };
 
 // Completes a table made by createTable and puts it in place: the header gets

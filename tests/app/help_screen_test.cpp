@@ -39,7 +39,7 @@ class HelpTest : public ::testing::Test {};
 TEST_F(HelpTest, LinesAreTheKeyLabelsIn21ColumnsAndTheirMeaning) {
     EXPECT_EQ(helpLines[0], "F3/Alt-R             Open a File");
     EXPECT_EQ(helpLines[7], "F10/Alt-X            Exit to DOS");
-    EXPECT_EQ(helpLines[15], "");
+    EXPECT_EQ(helpLines[15], "Alt-M                View Memo");
     EXPECT_EQ(helpLines[16], "\x18                    Up one record");
     EXPECT_EQ(helpLines[17], "\x19                    Down one record");
     EXPECT_EQ(helpLines[18], "\x1b                    Left one field");

@@ -284,6 +284,43 @@ TEST_F(FileCommandTest, ReplaceQuestionYesAndNo) {
     }
 }
 
+// A table with a memo field: copy structure and sort ask before they replace
+// a memo file of the new name, and write one beside the new table.
+TEST_F(FileCommandTest, MemoFileOfTheNewNameAskedAboutAndWritten) {
+    std::string memo(512, '\0');
+    memo[0] = 2;
+    memo += "some text\x1A\x1A";
+    memo.resize(1024, '\0');
+    writeBytes(dir.file("NOTES.DBF"),
+               tabletest::tableBytes({{"NAME", 'C', 6}, {"NOTES", 'M', 10}}, {" B              1", " A                "}, 0x83));
+    writeBytes(dir.file("NOTES.DBT"), memo);
+    closeAllWindows(session);
+    openFirst(dir.file("NOTES.DBF"));
+    console.keeping = true;
+    const std::vector<std::string> before = {"NOTES.DBF", "NOTES.DBT", "PEOPLE.DBF"};
+    const std::string junk(300, 'x');
+    writeBytes(dir.file("OLD.DBT"), junk);
+    // No: asked again, nothing written.
+    run(altKey('B'), "old<Enter>n<Esc>");
+    EXPECT_TRUE(shown("The file OLD.DBT is already exist"));
+    EXPECT_EQ(readBytes(dir.file("OLD.DBT")), junk);
+    EXPECT_EQ(newFiles(before), std::vector<std::string>({"OLD.DBT"}));
+    // Yes: the empty memo file replaces it.
+    run(altKey('B'), "old<Enter>y");
+    EXPECT_EQ(readBytes(dir.file("OLD.DBT")).size(), 512u);
+    EXPECT_EQ(newFiles(before), std::vector<std::string>({"OLD.DBF", "OLD.DBT"}));
+    // The sort takes the text along with its record.
+    markBlock(0, 1);
+    run(sortCommand.key, std::string(sortCommand.before) + "sorted<Enter>");
+    const std::string sorted = readBytes(dir.file("SORTED.DBT"));
+    ASSERT_EQ(sorted.size(), 1024u);
+    EXPECT_EQ(sorted.substr(512, 9), "some text");
+    const std::string table = readBytes(dir.file("SORTED.DBF"));
+    const std::size_t first = tabletest::get16(table, 8);
+    EXPECT_EQ(table.substr(first, 17), " A" + std::string(15, ' '));
+    EXPECT_EQ(table.substr(first + 17, 17), " B              1");
+}
+
 TEST_F(FileCommandTest, TableOpenInAnyWindowIsNotReplaced) {
     fs::copy_file(dir.file("PEOPLE.DBF"), dir.file("OTHER.DBF"));
     console.keeping = false;
