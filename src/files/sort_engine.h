@@ -35,6 +35,9 @@ struct SortKey {
     std::uint32_t offset = 1;
     std::uint32_t length = 0;
     char order = 'a';  // ascending, the only order the sort command builds
+    // Compared as the numbers the bytes show (fields of binary numeric types),
+    // not byte by byte.
+    bool byValue = false;
 };
 
 // The work area of the sort command: large tables sort in one or two passes.

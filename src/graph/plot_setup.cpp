@@ -260,7 +260,7 @@ int selectPlotFields(Session& session, PlotData& plot, int maximum) {
     std::vector<std::string> lines;
     for (int i = 0; i < table.fieldCount; ++i) {
         const FieldDescriptor& field = table.fields[static_cast<std::size_t>(i)];
-        if (upperType(field.type) != 'N') continue;
+        if (shownType(field) != 'N') continue;
         numeric.push_back(i);
         lines.push_back("  " + fieldName(field));
     }
