@@ -1,6 +1,7 @@
 #include "browse/table_windows.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <sys/stat.h>
 #include <string_view>
@@ -199,7 +200,9 @@ std::string buildColumnTitles(const TableFile& table) {
     std::string titles(static_cast<std::size_t>(width), static_cast<char>(kDoubleLine));
     std::size_t start = 0;
     for (const FieldDescriptor& field : table.fields) {
-        const std::size_t length = static_cast<std::size_t>(std::find(field.name, field.name + 10, '\0') - field.name);
+        // Up to 10 characters, or a dBASE 7 name as far as its column goes.
+        const std::size_t most = std::max<std::size_t>(10, static_cast<std::size_t>(columnWidth(field)) - 2);
+        const std::size_t length = strnlen(field.name, std::min(most, sizeof field.name));
         for (std::size_t k = 0; k < length; ++k) {
             if (field.name[k] != ' ') titles[start + k] = field.name[k];
         }
