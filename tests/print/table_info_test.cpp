@@ -82,6 +82,17 @@ void expectPage(const Snapshot& shown, const TableFile& table, const Page& page,
 
 }  // namespace
 
+TEST(ShowTableInfo, FieldNamesInTheTablesCodePage) {
+    TableFile table = tableWith(1, 1);
+    std::strcpy(table.fields[0].name, "CAF\xC9");  // CAFÉ in 1252; a double frame corner in 437
+    table.codePage = *CodePage::named("1252");
+    WatchingConsole console("<Esc>");
+    Printing printing(console);
+    showTableInfo(printing, table);
+    ASSERT_EQ(console.seen.size(), 1u);
+    EXPECT_EQ(console.seen[0].text(15, 25, 4), "CAF\x90");  // É as the screen's code page holds it
+}
+
 TEST(ShowTableInfo, WindowLayout) {
     TableFile table = tableWith(3, 70000);
     table.codePage = *CodePage::named("1252");
