@@ -135,6 +135,11 @@ void showTimestamp7(const FieldDescriptor&, const unsigned char* bytes, char* ou
     raw = (raw & 0x8000000000000000ull) != 0 ? raw ^ 0x8000000000000000ull : ~raw;
     const double ms = bitsToDouble(raw);
     const double days = std::floor(ms / 86400000.0);
+    // A value no calendar holds shows empty (and is never cast out of range).
+    if (!std::isfinite(days) || days < 1 || days > 5373484) {
+        putLeft({}, 17, out);
+        return;
+    }
     putLeft(dateTimeText(static_cast<std::int32_t>(days), static_cast<std::int32_t>(ms - days * 86400000.0)), 17,
             out);
 }
