@@ -9,6 +9,7 @@
 
 #include "browse/browse_view.h"
 #include "browse/session.h"
+#include "screen/cp437.h"
 #include "screen/screen.h"
 #include "screen/text_util.h"
 #include "table/field_value.h"
@@ -200,11 +201,16 @@ std::string buildColumnTitles(const TableFile& table) {
     std::string titles(static_cast<std::size_t>(width), static_cast<char>(kDoubleLine));
     std::size_t start = 0;
     for (const FieldDescriptor& field : table.fields) {
-        // Up to 10 characters, or a dBASE 7 name as far as its column goes.
+        // Up to 10 characters, or a dBASE 7 name as far as its column goes;
+        // decoded in the table's code page, for a title line of screen bytes
+        // (a character the screen's code page lacks shows as '?').
         const std::size_t most = std::max<std::size_t>(10, static_cast<std::size_t>(columnWidth(field)) - 2);
         const std::size_t length = strnlen(field.name, std::min(most, sizeof field.name));
-        for (std::size_t k = 0; k < length; ++k) {
-            if (field.name[k] != ' ') titles[start + k] = field.name[k];
+        const std::u32string name = table.codePage.decode(std::string_view(field.name, length));
+        for (std::size_t k = 0; k < length && k < name.size(); ++k) {
+            if (name[k] == U' ') continue;
+            const int screenByte = unicodeToCp437(name[k]);
+            titles[start + k] = static_cast<char>(screenByte >= 0 ? screenByte : '?');
         }
         start += static_cast<std::size_t>(columnWidth(field));
     }

@@ -58,7 +58,8 @@ void showFieldPage(Screen& screen, const PopupWindow& window, const TableFile& t
         const FieldDescriptor& field = table.fields[static_cast<std::size_t>(i)];
         const int row = kFirstFieldRow + i - first;
         putInside(screen, window, format("%3u", unsigned(i + 1)), lineAttr, row, 13);
-        putInside(screen, window, table.codePage.decode(fieldName(field)), lineAttr, row, 25);
+        // A dBASE 7 name of up to 32 characters stops short of the type column.
+        putInside(screen, window, table.codePage.decode(fieldName(field)).substr(0, 12), lineAttr, row, 25);
         putInside(screen, window, std::string(1, field.type), lineAttr, row, 38);
         putInside(screen, window, format("%3u", unsigned{storedFieldLength(field)}), lineAttr, row, 46);
         putInside(screen, window, format("%3u", unsigned{field.decimals}), lineAttr, row, 53);
