@@ -195,6 +195,17 @@ int lineWidthOf(const TableFile& table) {
     return width;
 }
 
+std::string screenFieldName(const TableFile& table, const FieldDescriptor& field, std::size_t most) {
+    const std::size_t length = strnlen(field.name, std::min(most, sizeof field.name));
+    const std::u32string name = table.codePage.decode(std::string_view(field.name, length));
+    std::string shown;
+    for (std::size_t k = 0; k < length && k < name.size(); ++k) {
+        const int screenByte = unicodeToCp437(name[k]);
+        shown += static_cast<char>(screenByte >= 0 ? screenByte : '?');
+    }
+    return shown;
+}
+
 std::string buildColumnTitles(const TableFile& table) {
     const int width = lineWidthOf(table);
     if (width == 0) return {};
@@ -205,12 +216,9 @@ std::string buildColumnTitles(const TableFile& table) {
         // decoded in the table's code page, for a title line of screen bytes
         // (a character the screen's code page lacks shows as '?').
         const std::size_t most = std::max<std::size_t>(10, static_cast<std::size_t>(columnWidth(field)) - 2);
-        const std::size_t length = strnlen(field.name, std::min(most, sizeof field.name));
-        const std::u32string name = table.codePage.decode(std::string_view(field.name, length));
-        for (std::size_t k = 0; k < length && k < name.size(); ++k) {
-            if (name[k] == U' ') continue;
-            const int screenByte = unicodeToCp437(name[k]);
-            titles[start + k] = static_cast<char>(screenByte >= 0 ? screenByte : '?');
+        const std::string name = screenFieldName(table, field, most);
+        for (std::size_t k = 0; k < name.size(); ++k) {
+            if (name[k] != ' ') titles[start + k] = name[k];
         }
         start += static_cast<std::size_t>(columnWidth(field));
     }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "browse/table_windows.h"
+
 namespace {
 
 constexpr std::uint64_t ones = 0x0101010101010101ULL;
@@ -92,7 +94,7 @@ std::string searchKey(std::string_view typed) {
 std::vector<std::string> searchFieldItems(const TableFile& table) {
     std::vector<std::string> items{"=ALL="};
     for (const FieldDescriptor& field : table.fields) {
-        items.emplace_back(field.name);
+        items.push_back(screenFieldName(table, field));
     }
     return items;
 }
