@@ -131,10 +131,11 @@ std::vector<std::u32string> memoLines(const CodePage& page, std::string_view byt
     return rows;
 }
 
-void showMemoField(Session& session, const TableFile& table, int k, const Rect& area, std::string_view keyHelp) {
+void showMemoField(Session& session, const TableFile& table, std::uint32_t n, int k, const Rect& area,
+                   std::string_view keyHelp) {
     Memo memo;
     std::string path;
-    const MemoStatus status = readMemoField(table, k, memo, path);
+    const MemoStatus status = readMemoField(table, n, k, memo, path);
     if (status != MemoStatus::ok) {
         showMessage(session, memoProblemText(status, path), attr(session.colors.errorMessage));
         return;
@@ -203,5 +204,6 @@ void viewMemoCommand(Session& session) {
         showTableError(session, read, false);
         return;
     }
-    showMemoField(session, table, field, window.window->rect, keyHelpNormal);
+    showMemoField(session, table, static_cast<std::uint32_t>(session.currentRecordIndex()) + 1, field,
+                  window.window->rect, keyHelpNormal);
 }

@@ -24,11 +24,13 @@ inline constexpr int memoTabWidth = 8;
 std::vector<std::u32string> memoLines(const CodePage& page, std::string_view bytes, int width);
 
 // Shows the memo of field k (from 0) of the record in the table's record
-// buffer in a window over `area` until Esc; Up, Down, PgUp, PgDn, Home and
+// buffer (record n, from 1; 0 while appending) in a window over `area` until
+// Esc; Up, Down, PgUp, PgDn, Home and
 // End scroll it. A binary memo shows "<binary>" and its size. When the memo
 // file is missing or damaged a message naming it is shown instead.
 // `keyHelp` is put back on the key-help row afterwards.
-void showMemoField(Session& session, const TableFile& table, int k, const Rect& area, std::string_view keyHelp);
+void showMemoField(Session& session, const TableFile& table, std::uint32_t n, int k, const Rect& area,
+                   std::string_view keyHelp);
 
 // Alt-M in browse: the current record's memo field in a window over the
 // browse window. With more than one memo field a " Fields " list of them (in

@@ -279,7 +279,7 @@ KeyCode editField(Session& session, RecordForm& form, int field, int entry) {
                 continue;
             }
             if (key == altKey('M') && isMemoField(table, field)) {
-                showMemoField(session, table, field, {form.top, form.left, form.bottom, form.right},
+                showMemoField(session, table, static_cast<std::uint32_t>(form.recordNumber), field, {form.top, form.left, form.bottom, form.right},
                               form.recordNumber == 0 ? keyHelpAppending : keyHelpEditing);
                 continue;
             }

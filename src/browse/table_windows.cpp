@@ -1,6 +1,7 @@
 #include "browse/table_windows.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <sys/stat.h>
 #include <string_view>
@@ -8,6 +9,7 @@
 
 #include "browse/browse_view.h"
 #include "browse/session.h"
+#include "screen/cp437.h"
 #include "screen/screen.h"
 #include "screen/text_util.h"
 #include "table/field_value.h"
@@ -193,15 +195,30 @@ int lineWidthOf(const TableFile& table) {
     return width;
 }
 
+std::string screenFieldName(const TableFile& table, const FieldDescriptor& field, std::size_t most) {
+    const std::size_t length = strnlen(field.name, std::min(most, sizeof field.name));
+    const std::u32string name = table.codePage.decode(std::string_view(field.name, length));
+    std::string shown;
+    for (std::size_t k = 0; k < length && k < name.size(); ++k) {
+        const int screenByte = unicodeToCp437(name[k]);
+        shown += static_cast<char>(screenByte >= 0 ? screenByte : '?');
+    }
+    return shown;
+}
+
 std::string buildColumnTitles(const TableFile& table) {
     const int width = lineWidthOf(table);
     if (width == 0) return {};
     std::string titles(static_cast<std::size_t>(width), static_cast<char>(kDoubleLine));
     std::size_t start = 0;
     for (const FieldDescriptor& field : table.fields) {
-        const std::size_t length = static_cast<std::size_t>(std::find(field.name, field.name + 10, '\0') - field.name);
-        for (std::size_t k = 0; k < length; ++k) {
-            if (field.name[k] != ' ') titles[start + k] = field.name[k];
+        // Up to 10 characters, or a dBASE 7 name as far as its column goes;
+        // decoded in the table's code page, for a title line of screen bytes
+        // (a character the screen's code page lacks shows as '?').
+        const std::size_t most = std::max<std::size_t>(10, static_cast<std::size_t>(columnWidth(field)) - 2);
+        const std::string name = screenFieldName(table, field, most);
+        for (std::size_t k = 0; k < name.size(); ++k) {
+            if (name[k] != ' ') titles[start + k] = name[k];
         }
         start += static_cast<std::size_t>(columnWidth(field));
     }

@@ -13,6 +13,8 @@
 #include "base/ascii.h"
 #include "files/copy_structure.h"
 #include "table/file_io.h"
+#include "table/number_text.h"
+#include "table/table_format.h"
 
 namespace {
 
@@ -58,7 +60,8 @@ std::vector<SortKey> sortKeysForFields(const TableFile& table, const std::vector
             continue;
         }
         const FieldDescriptor& field = table.fields[static_cast<std::size_t>(index)];
-        keys.push_back(SortKey{field.dataAddress + 1, field.length, 'a'});
+        const bool byValue = field.format != nullptr && field.format->sortOrder == SortOrder::value;
+        keys.push_back(SortKey{field.dataAddress + 1, field.length, 'a', byValue});
     }
     if (keys.empty()) {
         keys.push_back(SortKey{1, table.header.recordLength, 'a'});
@@ -68,6 +71,12 @@ std::vector<SortKey> sortKeysForFields(const TableFile& table, const std::vector
 
 int compareByKeys(const std::vector<SortKey>& keys, const char* a, const char* b) {
     for (const SortKey& key : keys) {
+        if (key.byValue) {
+            const double x = decimalValue(std::string_view(a + key.offset - 1, key.length));
+            const double y = decimalValue(std::string_view(b + key.offset - 1, key.length));
+            if (x != y) return x < y ? -1 : 1;
+            continue;
+        }
         int result = compareKey(reinterpret_cast<const unsigned char*>(a) + key.offset - 1,
                                 reinterpret_cast<const unsigned char*>(b) + key.offset - 1, key.length);
         if (result != 0) {
@@ -219,8 +228,8 @@ struct SortState::Engine {
     // folded, nothing after a NUL), most significant first: records whose
     // prefixes differ compare as their prefixes do.
     std::uint64_t keyPrefix(const char* record) const {
-        if (keys.empty()) {
-            return 0;
+        if (keys.empty() || keys.front().byValue) {
+            return 0;  // numbers compare whole
         }
         const SortKey& key = keys.front();
         const unsigned char* bytes = reinterpret_cast<const unsigned char*>(record) + key.offset - 1;

@@ -36,6 +36,9 @@ struct SortKey {
     std::uint32_t offset = 1;
     std::uint32_t length = 0;
     char order = 'a';  // ascending, the only order the sort command builds
+    // Compared as the numbers the bytes show (fields of binary numeric types),
+    // not byte by byte.
+    bool byValue = false;
 };
 
 // The work area of the sort command: large tables sort in one or two passes.
@@ -53,7 +56,8 @@ std::vector<SortKey> sortKeysForFields(const TableFile& table, const std::vector
 // Compares two records by the keys in order: for each key its bytes are
 // compared as unsigned characters, letters a to z taken as upper case, the
 // key ending early where both records hold a NUL byte; the first key that
-// differs decides. Returns <0, 0 or >0.
+// differs decides. A key byValue (a field whose row sorts by value: I, +, B,
+// O, Y) compares the numbers its text shows instead. Returns <0, 0 or >0.
 int compareByKeys(const std::vector<SortKey>& keys, const char* a, const char* b);
 
 // What a sort did, for the curious (tests, benchmarks).

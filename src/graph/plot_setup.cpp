@@ -9,6 +9,7 @@
 
 #include "browse/graph_settings.h"
 #include "browse/session.h"
+#include "browse/table_windows.h"
 #include "graph/graph_drawing.h"
 #include "graph/graphics_startup.h"
 #include "graph/save_graph.h"
@@ -260,9 +261,9 @@ int selectPlotFields(Session& session, PlotData& plot, int maximum) {
     std::vector<std::string> lines;
     for (int i = 0; i < table.fieldCount; ++i) {
         const FieldDescriptor& field = table.fields[static_cast<std::size_t>(i)];
-        if (upperType(field.type) != 'N') continue;
+        if (shownType(field) != 'N') continue;
         numeric.push_back(i);
-        lines.push_back("  " + fieldName(field));
+        lines.push_back("  " + screenFieldName(table, field));
     }
     if (numeric.empty()) {
         showError(session, Error::noNumericField, session.colors.errorMessage);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "table/field_value.h"
+#include "table/table_format.h"
 #include "print/printer.h"
 #include "print/printing.h"
 #include "screen/key_codes.h"
@@ -57,9 +58,10 @@ void showFieldPage(Screen& screen, const PopupWindow& window, const TableFile& t
         const FieldDescriptor& field = table.fields[static_cast<std::size_t>(i)];
         const int row = kFirstFieldRow + i - first;
         putInside(screen, window, format("%3u", unsigned(i + 1)), lineAttr, row, 13);
-        putInside(screen, window, fieldName(field), lineAttr, row, 25);
+        // A dBASE 7 name of up to 32 characters stops short of the type column.
+        putInside(screen, window, table.codePage.decode(fieldName(field)).substr(0, 12), lineAttr, row, 25);
         putInside(screen, window, std::string(1, field.type), lineAttr, row, 38);
-        putInside(screen, window, format("%3u", unsigned{field.length}), lineAttr, row, 46);
+        putInside(screen, window, format("%3u", unsigned{storedFieldLength(field)}), lineAttr, row, 46);
         putInside(screen, window, format("%3u", unsigned{field.decimals}), lineAttr, row, 53);
     }
 }
@@ -77,7 +79,7 @@ void showTableInfo(Printing& printing, const TableFile& table) {
     const std::string values[6] = {
         {},  // the file name, in its own characters below
         format("%-u", unsigned{table.fieldCount}),
-        format("%-u", unsigned{table.header.recordLength}),
+        format("%-u", unsigned{table.storedLength()}),
         format("%lu", static_cast<unsigned long>(table.header.recordCount)),
         dateText(table.header),
         freeMemoryText(freeMemory),
@@ -116,6 +118,7 @@ void showTableInfo(Printing& printing, const TableFile& table) {
             }
             putInside(printing, window, decodeUtf8(table.fileName), lineAttr, 7, 30);
             putInside(printing, window, codePageText(table), lineAttr, 8, kCodePageColumn);
+            putInside(printing, window, tableKindText(table), lineAttr, 9, kCodePageColumn);
             putInside(printing, window, std::string(58, '-'), lineAttr, 13, 11);
             putInside(printing, window, "# FIELD     NAME         TYPE    LEN    DEC", lineAttr, 14, 13);
         },
@@ -124,12 +127,20 @@ void showTableInfo(Printing& printing, const TableFile& table) {
 
 std::string codePageText(const TableFile& table) { return "Code page : " + table.codePage.name(); }
 
+std::string tableKindText(const TableFile& table) {
+    const TableVersion* version = table.version != nullptr ? table.version : findTableVersion(table.header.version);
+    return std::string("Type : ") + (version != nullptr ? version->kind : "dBASE III");
+}
+
 int printTableInfo(Printing& printing, const TableFile& table) {
     const std::uint8_t attribute = attr(printing.colors.errorMessage);
     std::string fieldsLine = format("                         Fields         : %-u", unsigned{table.fieldCount});
     fieldsLine.resize(std::max<std::size_t>(fieldsLine.size() + 1, kPrintedCodePageColumn), ' ');
     fieldsLine += codePageText(table) + "\n";
     const std::string rule = std::string(79, '-') + "\n";
+    std::string sizeLine = format("                         Record Size    : %-u", unsigned{table.storedLength()});
+    sizeLine.resize(std::max<std::size_t>(sizeLine.size() + 1, kPrintedCodePageColumn), ' ');
+    sizeLine += tableKindText(table) + "\n";
     std::string header = "Tabulon File Information";
     header.resize(67, ' ');
     header += "PAGE : 1\n\n";
@@ -138,7 +149,7 @@ int printTableInfo(Printing& printing, const TableFile& table) {
         header,
         "                         Filename       : " + table.fileName + "\n",
         fieldsLine,
-        format("                         Record Size    : %-u\n", unsigned{table.header.recordLength}),
+        sizeLine,
         format("                         Records        : %lu\n", static_cast<unsigned long>(table.header.recordCount)),
         "                         Last Update    : " + dateText(table.header) + "\n\n",
         rule,
@@ -148,7 +159,7 @@ int printTableInfo(Printing& printing, const TableFile& table) {
     for (int i = 0; i < table.fieldCount; ++i) {
         const FieldDescriptor& field = table.fields[static_cast<std::size_t>(i)];
         lines.push_back(format("               %3u         %10s   %c       %3u    %3u\n", unsigned(i + 1),
-                               fieldName(field).c_str(), field.type, unsigned{field.length},
+                               fieldName(field).c_str(), field.type, unsigned{storedFieldLength(field)},
                                unsigned{field.decimals}));
     }
     lines.emplace_back("\f");

@@ -18,6 +18,10 @@ std::string freeMemoryText(std::int64_t bytes);
 // its printout show it.
 std::string codePageText(const TableFile& table);
 
+// "Type : Visual FoxPro": the kind of table its version byte makes it, as the
+// information screen and its printout show it.
+std::string tableKindText(const TableFile& table);
+
 // Shows the information window over rows 5-22 until the user presses ESC;
 // PgDn/Down and PgUp/Up page through the field list five fields at a time.
 // The free memory is asked of printing.freeMemory (0 without one). The

@@ -30,7 +30,7 @@ int filterRecords(Session& session, Interrupt::Duration checkInterval) {
         const int field = chooseField(session, " Filter ");
         if (field < 0) return 1;
         filter.field = field;
-        filter.type = table.fields[static_cast<std::size_t>(field)].type;
+        filter.type = shownType(table.fields[static_cast<std::size_t>(field)]);
         if (!filterTypeAccepted(filter.type)) {
             showError(session, Error::fieldTypeNotCnd, session.colors.errorMessage);
             return 1;

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "browse/table_windows.h"
+
 namespace {
 
 constexpr std::uint64_t ones = 0x0101010101010101ULL;
@@ -102,7 +104,7 @@ std::string searchKey(std::string_view typed, const CodePage& codePage) {
 std::vector<std::string> searchFieldItems(const TableFile& table) {
     std::vector<std::string> items{"=ALL="};
     for (const FieldDescriptor& field : table.fields) {
-        items.emplace_back(field.name);
+        items.push_back(screenFieldName(table, field));
     }
     return items;
 }

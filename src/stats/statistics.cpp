@@ -7,6 +7,7 @@
 #include <new>
 #include <string_view>
 
+#include "table/field_value.h"
 #include "table/number_text.h"
 
 namespace {
@@ -280,7 +281,7 @@ StatisticStatus computeStatistic(TableFile& table, RecordCache& cache, Statistic
     result.kind = kind;
     if (field < 0 || field >= table.fieldCount) return StatisticStatus::noSuchField;
     const FieldDescriptor& descriptor = table.fields[static_cast<std::size_t>(field)];
-    if ((kind == StatisticKind::sumMean || kind == StatisticKind::standardDeviation) && descriptor.type != 'N') {
+    if ((kind == StatisticKind::sumMean || kind == StatisticKind::standardDeviation) && shownType(descriptor) != 'N') {
         return StatisticStatus::notNumeric;
     }
     StatisticStatus status;

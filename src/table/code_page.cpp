@@ -265,6 +265,9 @@ constexpr LanguageDriver kLanguageDrivers[] = {
     {0x67, 861},  {0x6A, 737},  {0x6B, 857},  {0x78, 950},  {0x79, 949},  {0x7A, 936},  {0x7B, 932},
     {0x7C, 874},  {0x7D, 1255}, {0x7E, 1256}, {0x86, 737},  {0x87, 852},  {0x88, 857},  {0xC8, 1250},
     {0xC9, 1251}, {0xCA, 1254}, {0xCB, 1253}, {0xCC, 1257},
+    // FoxPro's: Macintosh, Kamenicky, Mazovia, French Canadian, Mac Russian,
+    // Mac Eastern European and Mac Greek (those iconv lacks are passed over).
+    {0x04, 10000}, {0x68, 895}, {0x69, 620}, {0x6C, 863}, {0x96, 10007}, {0x97, 10029}, {0x98, 10006},
 };
 
 }  // namespace
@@ -287,6 +290,17 @@ std::optional<CodePage> CodePage::ofLanguageDriver(std::uint8_t languageDriver) 
         if (driver.byte == languageDriver) return named(std::to_string(driver.codePage));
     }
     return std::nullopt;
+}
+
+std::optional<CodePage> CodePage::ofLanguageDriverName(std::string_view name) {
+    // "DB437US0", "DB850DE0": the code page's number after DB; "DBWINUS0" and
+    // the other Windows drivers: 1252.
+    if (name.size() < 5 || name.substr(0, 2) != "DB") return std::nullopt;
+    if (name.substr(2, 3) == "WIN") return named("1252");
+    std::size_t end = 2;
+    while (end < name.size() && end < 6 && name[end] >= '0' && name[end] <= '9') ++end;
+    if (end == 2) return std::nullopt;
+    return named(name.substr(2, end - 2));
 }
 
 bool CodePage::multiByte() const { return converter_->multiByte; }
@@ -358,7 +372,7 @@ std::string codePageFileOf(std::string_view tablePath) {
     return findPathIgnoringCase(name + ".cpg");
 }
 
-CodePage findCodePage(std::string_view path, std::uint8_t languageDriver) {
+CodePage findCodePage(std::string_view path, std::uint8_t languageDriver, std::string_view languageDriverName) {
     if (const char* value = std::getenv("TABULON_CODEPAGE"); value != nullptr && *value != '\0') {
         if (std::optional<CodePage> page = CodePage::named(value)) {
             page->setOrigin(CodePage::Origin::environment);
@@ -375,6 +389,10 @@ CodePage findCodePage(std::string_view path, std::uint8_t languageDriver) {
                 return *page;
             }
         }
+    }
+    if (std::optional<CodePage> page = CodePage::ofLanguageDriverName(languageDriverName)) {
+        page->setOrigin(CodePage::Origin::languageDriver);
+        return *page;
     }
     if (std::optional<CodePage> page = CodePage::ofLanguageDriver(languageDriver)) {
         page->setOrigin(CodePage::Origin::languageDriver);

@@ -40,6 +40,8 @@ public:
     // The code page of a language-driver byte; nothing for a byte this editor
     // does not know (0 among them).
     static std::optional<CodePage> ofLanguageDriver(std::uint8_t languageDriver);
+    // The code page of dBASE 7's language driver name ("DB437US0", "DBWINUS0").
+    static std::optional<CodePage> ofLanguageDriverName(std::string_view name);
 
     // As shown to the user: "437", "1252", "UTF-8", "ISO-8859-1".
     const std::string& name() const { return name_; }
@@ -96,7 +98,9 @@ private:
 // it (its name matched without regard to case), else the language-driver
 // byte, else 437. A variable or .cpg file that names no code page this
 // editor can use is passed over.
-CodePage findCodePage(std::string_view path, std::uint8_t languageDriver);
+// dBASE 7 names its language driver in the header (languageDriverName), which
+// goes before the byte.
+CodePage findCodePage(std::string_view path, std::uint8_t languageDriver, std::string_view languageDriverName = {});
 
 // The .cpg file that belongs to a table's path: the name with its extension
 // (or with ".cpg" added when it has none) as it exists without regard to case;

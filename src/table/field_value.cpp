@@ -8,6 +8,7 @@
 
 #include "base/ascii.h"
 #include "table/number_text.h"
+#include "table/table_format.h"
 
 namespace {
 
@@ -33,6 +34,16 @@ std::size_t skipBlanksAndSign(std::string_view text, bool& negative) {
 std::string fieldName(const FieldDescriptor& field) { return std::string(field.name, strnlen(field.name, sizeof field.name)); }
 
 char upperType(char type) { return asciiUpper(type); }
+
+char shownType(const FieldDescriptor& field) {
+    const char type = upperType(field.type);
+    if (field.format == nullptr || field.format->treatedAs == '?') return type;
+    return field.format->treatedAs;
+}
+
+std::uint16_t storedFieldLength(const FieldDescriptor& field) {
+    return field.storedLength != 0 ? field.storedLength : field.length;
+}
 
 std::string_view fieldText(const TableFile& table, const char* record, int k) {
     if (k < 1 || k > table.fieldCount || static_cast<std::size_t>(k) > table.fields.size()) {

@@ -14,6 +14,15 @@ std::string fieldName(const FieldDescriptor& field);
 // The type letter in upper case: the editor treats 'n' as 'N' and so on.
 char upperType(char type);
 
+// The type the commands treat the field as, by what its row shows: 'N' for
+// every numeric type (F, I, B, O, Y ...), 'C' for a value shown as text that
+// is no character field (a date-time, a varchar), else upperType(field.type).
+char shownType(const FieldDescriptor& field);
+
+// The field's type as the information screen shows it: its stored letter,
+// with "<length>" for its stored length.
+std::uint16_t storedFieldLength(const FieldDescriptor& field);
+
 // Field k's (from 1) bytes, trailing blanks kept, in `record`, a record of the
 // table's layout (its record buffer, a cache slot); the view points into
 // `record`. Empty when k is out of range. A field of any type byte, 0 included,

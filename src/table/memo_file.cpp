@@ -348,13 +348,20 @@ MemoKind memoKindOf(const TableFile& table) {
     return memoKindOfVersion(table.header.version).value_or(MemoKind::dBase3);
 }
 
-MemoStatus readMemoField(const TableFile& table, int k, Memo& memo, std::string& path) {
+MemoStatus readMemoField(const TableFile& table, std::uint32_t n, int k, Memo& memo, std::string& path) {
     memo = Memo();
     const MemoKind kind = memoKindOf(table);
     bool exists = false;
     path = memoFilePath(table.path.empty() ? table.fileName : table.path, kind, exists);
     std::string stored;
-    if (getField(table, k + 1, stored) == 0 && stored.empty()) return MemoStatus::damaged;
+    if (table.shownLayout && n > 0 && k >= 0 && k < table.fieldCount) {
+        std::string record;
+        if (readStoredRecord(table, n, record) != TableStatus::ok) return MemoStatus::readFailed;
+        const FieldDescriptor& field = table.fields[static_cast<std::size_t>(k)];
+        stored = record.substr(std::min<std::size_t>(field.storedAddress, record.size()), field.storedLength);
+    } else if (getField(table, k + 1, stored) == 0 && stored.empty()) {
+        return MemoStatus::damaged;
+    }
     const std::optional<std::uint32_t> block = memoBlockOf(stored);
     if (!block) return MemoStatus::damaged;
     if (*block == 0) return MemoStatus::ok;

@@ -145,4 +145,7 @@ MemoKind memoKindOf(const TableFile& table);
 // name (the one looked for when it is missing). Returns ok (a blank or zero
 // reference gives an empty memo without looking for the file); missing,
 // damaged (a reference that is no number included) or readFailed.
-[[nodiscard]] MemoStatus readMemoField(const TableFile& table, int k, Memo& memo, std::string& path);
+// `n` is the number (from 1) of the record in the record buffer; a table of
+// the shown layout, whose buffer holds the fields as shown, gives the block
+// number from that record as the file stores it.
+[[nodiscard]] MemoStatus readMemoField(const TableFile& table, std::uint32_t n, int k, Memo& memo, std::string& path);

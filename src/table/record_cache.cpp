@@ -31,12 +31,31 @@ int fillBlock(const TableFile& table, RecordCache& cache, std::uint32_t first) {
     cache.othersWritesSeen = writesByOthers(table);
     ++cache.blockReads;
     std::uint64_t offset =
-        table.header.headerLength + static_cast<std::uint64_t>(first - 1) * table.header.recordLength;
-    long long got = readAt(table.file.get(), cache.cache.data(), cache.cache.size(), offset);
-    if (got < 0) {
-        return TableStatus::readFailed;
+        table.header.headerLength + static_cast<std::uint64_t>(first - 1) * table.storedLength();
+    if (table.shownLayout) {
+        // The stored records are read, then each is put into its slot as shown.
+        std::vector<char> stored;
+        try {
+            stored.resize(static_cast<std::size_t>(RecordCache::blockRecords) * table.storedRecordLength);
+        } catch (const std::bad_alloc&) {
+            return TableStatus::noMemory;
+        }
+        long long got = readAt(table.file.get(), stored.data(), stored.size(), offset);
+        if (got < 0) {
+            return TableStatus::readFailed;
+        }
+        cache.cachedCount = static_cast<std::uint32_t>(static_cast<std::uint64_t>(got) / table.storedRecordLength);
+        for (std::uint32_t i = 0; i < cache.cachedCount; ++i) {
+            showStoredRecord(table, stored.data() + static_cast<std::size_t>(i) * table.storedRecordLength,
+                             cache.cache.data() + static_cast<std::size_t>(i) * cache.recordLength);
+        }
+    } else {
+        long long got = readAt(table.file.get(), cache.cache.data(), cache.cache.size(), offset);
+        if (got < 0) {
+            return TableStatus::readFailed;
+        }
+        cache.cachedCount = static_cast<std::uint32_t>(static_cast<std::uint64_t>(got) / cache.recordLength);
     }
-    cache.cachedCount = static_cast<std::uint32_t>(static_cast<std::uint64_t>(got) / cache.recordLength);
     // Bytes after the last counted record are no record yet: another program
     // may be appending there, and a record it puts there later must be read
     // then, not served from this block.

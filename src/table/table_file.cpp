@@ -14,6 +14,7 @@
 #include "table/bytes.h"
 #include "table/clock.h"
 #include "table/file_io.h"
+#include "table/table_format.h"
 #include "table/table_name.h"
 
 namespace {
@@ -67,13 +68,20 @@ void encodeDescriptor(const FieldDescriptor& field, std::uint8_t* bytes) {
     std::memcpy(bytes, field.name, std::min<std::size_t>(std::strlen(field.name), 10));
     bytes[11] = static_cast<std::uint8_t>(field.type);
     writeLe32(bytes + 12, field.dataAddress);
-    bytes[16] = field.length;
-    bytes[17] = field.decimals;
+    // A character field longer than 255 keeps its high byte in the decimals
+    // byte, as Clipper writes it.
+    bytes[16] = static_cast<std::uint8_t>(field.length);
+    bytes[17] = field.length > 0xFF ? static_cast<std::uint8_t>(field.length >> 8) : field.decimals;
     std::memcpy(bytes + 18, field.reserved, sizeof field.reserved);
 }
 
-bool knownVersion(std::uint8_t version) {
-    return version == 0x03 || version == 0x63 || version == 0x83 || version == 0x8B;
+char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool fieldNameIs(const FieldDescriptor& field, const char* name) {
+    for (std::size_t i = 0; name[i] != '\0'; ++i) {
+        if (upperCase(field.name[i]) != upperCase(name[i])) return false;
+    }
+    return field.name[std::strlen(name)] == '\0';
 }
 
 // Each field's bytes follow the deletion flag and the fields before it.
@@ -81,12 +89,14 @@ void assignDataAddresses(std::vector<FieldDescriptor>& fields) {
     std::uint32_t position = 1;
     for (FieldDescriptor& field : fields) {
         field.dataAddress = position;
+        field.storedAddress = position;
+        field.storedLength = field.length;
         position += field.length;
     }
 }
 
 std::uint64_t recordOffset(const TableFile& table, std::uint32_t n) {
-    return table.header.headerLength + static_cast<std::uint64_t>(n - 1) * table.header.recordLength;
+    return table.header.headerLength + static_cast<std::uint64_t>(n - 1) * table.storedLength();
 }
 
 // Whether writing at `offset` would leave a gap after the file's end. A file
@@ -172,6 +182,12 @@ void dropTable(TableFile& table) {
     table.readOnly = false;
     table.languageDriver = 0;
     table.codePage = CodePage();
+    table.version = nullptr;
+    table.shownLayout = false;
+    table.storedRecordLength = 0;
+    table.nullFlagsAddress = 0;
+    table.nullFlagsLength = 0;
+    table.languageDriverName.clear();
     table.shared.reset();
     table.ownWrites = 0;
     table.fileSize = 0;
@@ -224,6 +240,136 @@ std::string codePageFileText(const TableFile& source) {
     return source.codePage.name();
 }
 
+// dBASE 7: a 32-byte name, the type, length and decimals after it.
+FieldDescriptor decodeDescriptor7(const std::uint8_t* bytes) {
+    FieldDescriptor field;
+    std::memcpy(field.name, bytes, 32);
+    field.name[32] = '\0';
+    field.type = static_cast<char>(bytes[32]);
+    field.length = bytes[33];
+    field.decimals = bytes[34];
+    return field;
+}
+
+bool bitSet(const char* bytes, std::uint16_t length, int bit) {
+    return bit >= 0 && static_cast<std::uint16_t>(bit / 8) < length &&
+           (static_cast<unsigned char>(bytes[bit / 8]) & (1u << (bit % 8))) != 0;
+}
+
+// Reads the descriptors (header.headerLength bytes of header in `bytes`) into
+// table.fields, in the stored layout. Returns 0 or 11.
+int readDescriptors(TableFile& table, const std::vector<std::uint8_t>& bytes) {
+    const TableVersion& version = *table.version;
+    const std::size_t headerLength = table.header.headerLength;
+    std::size_t fieldCount = 0;
+    if (version.layout == DescriptorLayout::dBase7) {
+        // The descriptors up to the terminator; the field properties follow it.
+        constexpr std::size_t first = 68;
+        constexpr std::size_t size = 48;
+        while (first + fieldCount * size < headerLength && bytes[first + fieldCount * size] != headerTerminator) {
+            ++fieldCount;
+        }
+        if (first + fieldCount * size >= headerLength || fieldCount > 255) return TableStatus::notTable;
+        for (std::size_t i = 0; i < fieldCount; ++i) table.fields.push_back(decodeDescriptor7(&bytes[first + i * size]));
+    } else if (version.backlinkBytes > 0) {
+        // The descriptors up to the terminator; the backlink follows it.
+        while (fixedHeaderBytes + fieldCount * descriptorBytes < headerLength &&
+               bytes[fixedHeaderBytes + fieldCount * descriptorBytes] != headerTerminator) {
+            ++fieldCount;
+        }
+        if (fixedHeaderBytes + fieldCount * descriptorBytes >= headerLength || fieldCount > 255) {
+            return TableStatus::notTable;
+        }
+        for (std::size_t i = 0; i < fieldCount; ++i) {
+            table.fields.push_back(decodeDescriptor(&bytes[fixedHeaderBytes + i * descriptorBytes]));
+            table.fields.back().flags = bytes[fixedHeaderBytes + i * descriptorBytes + 18];
+        }
+    } else {
+        // As many descriptors as the header length makes room for, and the
+        // terminator after them: a header length too short for the descriptors
+        // the file holds puts the terminator's place inside one, and such a
+        // table's records would lie over its descriptors.
+        fieldCount = (headerLength - 33u) / descriptorBytes;
+        if (fieldCount > 255 || bytes[fixedHeaderBytes + fieldCount * descriptorBytes] != headerTerminator) {
+            return TableStatus::notTable;
+        }
+        for (std::size_t i = 0; i < fieldCount; ++i) {
+            table.fields.push_back(decodeDescriptor(&bytes[fixedHeaderBytes + i * descriptorBytes]));
+        }
+        // Clipper and Harbour keep the high byte of a long character field's
+        // length in its decimals byte: read so only when that, and not the
+        // plain reading, fills the record.
+        std::uint32_t plain = 0;
+        std::uint32_t clipper = 0;
+        for (const FieldDescriptor& field : table.fields) {
+            plain += field.length;
+            clipper += field.length + (upperCase(field.type) == 'C' ? 256u * field.decimals : 0u);
+        }
+        if (plain != table.header.recordLength - 1u && clipper == table.header.recordLength - 1u) {
+            for (FieldDescriptor& field : table.fields) {
+                if (upperCase(field.type) == 'C') {
+                    field.length = static_cast<std::uint16_t>(field.length + 256u * field.decimals);
+                    field.decimals = 0;
+                }
+            }
+        }
+    }
+    return TableStatus::ok;
+}
+
+// Lays the fields out: their stored places, their rows, the null and length
+// bits of _NullFlags, and, when some field is not shown as stored, the shown
+// layout. Returns 0 or 11.
+int layOutFields(TableFile& table) {
+    std::uint32_t position = 1;
+    int nextBit = 0;
+    bool convert = false;
+    std::vector<FieldDescriptor> shown;
+    for (FieldDescriptor& field : table.fields) {
+        field.storedLength = field.length;
+        field.storedAddress = position;
+        position += field.length;
+        field.format = &findFieldType(*table.version, field.type, field.storedLength);
+        if (table.version->foxPro) {
+            if ((field.flags & 0x02) != 0) field.nullBit = static_cast<std::int16_t>(nextBit++);
+            const char letter = upperCase(field.type);
+            if (letter == 'V' || letter == 'Q') field.lengthBit = static_cast<std::int16_t>(nextBit++);
+        }
+    }
+    if (position > table.header.recordLength) {
+        return TableStatus::notTable;
+    }
+    for (FieldDescriptor& field : table.fields) {
+        const bool hidden = table.version->foxPro && ((field.flags & 0x01) != 0 || field.type == '0');
+        if (hidden && fieldNameIs(field, "_NullFlags")) {
+            table.nullFlagsAddress = field.storedAddress;
+            table.nullFlagsLength = field.storedLength;
+        }
+        if (hidden || !field.format->asStored || field.nullBit >= 0 || field.lengthBit >= 0) convert = true;
+        if (!hidden) shown.push_back(field);
+    }
+    table.storedRecordLength = table.header.recordLength;
+    if (!convert) {
+        for (FieldDescriptor& field : table.fields) field.dataAddress = field.storedAddress;
+        return TableStatus::ok;
+    }
+    std::uint32_t shownPosition = 1;
+    for (FieldDescriptor& field : shown) {
+        std::uint16_t width = field.format->shownWidth(field);
+        if (field.nullBit >= 0) width = std::max<std::uint16_t>(width, 6);
+        field.length = width;
+        field.dataAddress = shownPosition;
+        shownPosition += width;
+    }
+    if (shownPosition > 0xFFFF || shown.size() > 255) {
+        return TableStatus::notTable;
+    }
+    table.fields = std::move(shown);
+    table.header.recordLength = static_cast<std::uint16_t>(shownPosition);
+    table.shownLayout = true;
+    return TableStatus::ok;
+}
+
 int readLayout(TableFile& table) {
     std::uint8_t fixed[keptHeaderBytes];
     long long got = readAt(table.file.get(), fixed, sizeof fixed, 0);
@@ -235,31 +381,14 @@ int readLayout(TableFile& table) {
     }
     table.header = decodeHeader(fixed);
     const TableHeader& header = table.header;
-    if (!knownVersion(header.version) || header.updateMonth == 0) {
+    table.version = findTableVersion(header.version);
+    if (table.version == nullptr || header.updateMonth == 0) {
         return TableStatus::notTable;
     }
     // Headers that the layout cannot hold. A record count above the bound
     // would overflow the views' record numbers.
     if (header.headerLength < fixedHeaderBytes + 1 || header.recordLength == 0 ||
         header.recordCount > maxRecordCount) {
-        return TableStatus::notTable;
-    }
-    std::size_t fieldCount = (header.headerLength - 33u) / descriptorBytes;
-    if (fieldCount == 0 || fieldCount > 255) {
-        return TableStatus::notTable;
-    }
-    table.fieldCount = static_cast<std::uint8_t>(fieldCount);
-
-    // The descriptors and the terminator after them. A header length too short
-    // for the descriptors the file holds puts the terminator's place inside
-    // one: such a table's records would lie over its descriptors.
-    std::vector<std::uint8_t> descriptors(fieldCount * descriptorBytes + 1);
-    got = readAt(table.file.get(), descriptors.data(), descriptors.size(), fixedHeaderBytes);
-    if (got < 0) {
-        return TableStatus::readFailed;
-    }
-    if (got < static_cast<long long>(descriptors.size()) ||
-        descriptors.back() != static_cast<std::uint8_t>(headerTerminator)) {
         return TableStatus::notTable;
     }
     // A file that ends inside its header is cut short: the first record, and
@@ -271,18 +400,50 @@ int readLayout(TableFile& table) {
     if (static_cast<std::uint64_t>(info.st_size) < header.headerLength) {
         return TableStatus::notTable;
     }
-    table.fields.reserve(fieldCount);
-    std::uint32_t lengths = 0;
-    for (std::size_t i = 0; i < fieldCount; ++i) {
-        table.fields.push_back(decodeDescriptor(descriptors.data() + i * descriptorBytes));
-        lengths += table.fields.back().length;
+    std::vector<std::uint8_t> bytes(header.headerLength);
+    got = readAt(table.file.get(), bytes.data(), bytes.size(), 0);
+    if (got < 0) {
+        return TableStatus::readFailed;
     }
-    if (lengths > header.recordLength - 1u) {
+    if (got < static_cast<long long>(bytes.size())) {
         return TableStatus::notTable;
     }
-    table.record.assign(header.recordLength, ' ');
-    assignDataAddresses(table.fields);
+    int status = readDescriptors(table, bytes);
+    if (status == TableStatus::ok) status = layOutFields(table);
+    if (status != TableStatus::ok) return status;
+    table.fieldCount = static_cast<std::uint8_t>(table.fields.size());
+    if (table.version->layout == DescriptorLayout::dBase7) {
+        table.languageDriverName.assign(reinterpret_cast<const char*>(&bytes[32]),
+                                        strnlen(reinterpret_cast<const char*>(&bytes[32]), 32));
+    }
+    table.record.assign(table.header.recordLength, ' ');
     return TableStatus::ok;
+}
+
+void showRecordOf(const TableFile& table, const char* stored, char* shown) {
+    shown[0] = stored[0];
+    const char* nullFlags = stored + table.nullFlagsAddress;
+    for (const FieldDescriptor& field : table.fields) {
+        char* out = shown + field.dataAddress;
+        const char* in = stored + field.storedAddress;
+        if (table.nullFlagsLength > 0 && bitSet(nullFlags, table.nullFlagsLength, field.nullBit)) {
+            const std::size_t n = std::min<std::size_t>(std::strlen(nullText), field.length);
+            std::memcpy(out, nullText, n);
+            std::memset(out + n, ' ', field.length - n);
+        } else if (field.lengthBit >= 0) {
+            // A varchar shorter than its field holds its length in its last byte.
+            std::size_t used = field.storedLength;
+            if (field.storedLength > 0 && bitSet(nullFlags, table.nullFlagsLength, field.lengthBit)) {
+                used = std::min<std::size_t>(static_cast<unsigned char>(in[field.storedLength - 1]),
+                                             field.storedLength - 1u);
+            }
+            used = std::min<std::size_t>(used, field.length);
+            std::memcpy(out, in, used);
+            std::memset(out + used, ' ', field.length - used);
+        } else {
+            field.format->show(field, reinterpret_cast<const unsigned char*>(in), out);
+        }
+    }
 }
 
 }  // namespace
@@ -326,6 +487,14 @@ ErrorCode tableErrorCode(int status, bool writing) {
     }
 }
 
+void showStoredRecord(const TableFile& table, const char* stored, char* shown) {
+    if (table.shownLayout) {
+        showRecordOf(table, stored, shown);
+    } else {
+        std::memcpy(shown, stored, table.storedLength());
+    }
+}
+
 int openTable(TableFile& table, OpenMode mode) {
     dropTable(table);
     table.header = TableHeader{};
@@ -358,7 +527,7 @@ int openTable(TableFile& table, OpenMode mode) {
                 status = TableStatus::readFailed;
             }
             table.languageDriver = driver;
-            table.codePage = findCodePage(table.path, driver);
+            table.codePage = findCodePage(table.path, driver, table.languageDriverName);
         }
     } catch (const std::bad_alloc&) {
         status = TableStatus::noMemory;
@@ -367,7 +536,12 @@ int openTable(TableFile& table, OpenMode mode) {
         dropTable(table);
         return status;
     }
-    table.readOnly = readOnly;
+    // Versions and types the editor does not write open for reading only.
+    bool writable = table.version->writable && !table.shownLayout;
+    for (const FieldDescriptor& field : table.fields) {
+        if (!field.format->formWritable || field.length > 0xFF) writable = false;
+    }
+    table.readOnly = readOnly || !writable;
     table.state = TableState::unchanged;
     return TableStatus::ok;
 }
@@ -540,7 +714,7 @@ int readRecord(TableFile& table, std::uint32_t n) {
     }
     std::vector<char> bytes;
     try {
-        bytes.resize(table.record.size());
+        bytes.resize(table.storedLength());
     } catch (const std::bad_alloc&) {
         return TableStatus::noMemory;
     }
@@ -548,8 +722,21 @@ int readRecord(TableFile& table, std::uint32_t n) {
     if (got != static_cast<long long>(bytes.size())) {
         return TableStatus::readFailed;
     }
-    std::memcpy(table.record.data(), bytes.data(), bytes.size());
+    showStoredRecord(table, bytes.data(), table.record.data());
     return TableStatus::ok;
+}
+
+int readStoredRecord(const TableFile& table, std::uint32_t n, std::string& stored) {
+    if (!table.isOpen() || n == 0 || n > table.header.recordCount) {
+        return TableStatus::noRecord;
+    }
+    try {
+        stored.assign(table.storedLength(), ' ');
+    } catch (const std::bad_alloc&) {
+        return TableStatus::noMemory;
+    }
+    long long got = readAt(table.file.get(), stored.data(), stored.size(), recordOffset(table, n));
+    return got == static_cast<long long>(stored.size()) ? TableStatus::ok : TableStatus::readFailed;
 }
 
 int writeRecord(TableFile& table, std::uint32_t n) { return putRecord(table, n, nullptr, nullptr); }
@@ -807,6 +994,8 @@ void takeLayout(const TableFile& source, TableFile& newTable) {
     newTable.codePage = source.codePage;
     newTable.header.headerLength = static_cast<std::uint16_t>(descriptorBytes * source.fieldCount + 33);
     newTable.record.assign(source.header.recordLength, ' ');
+    newTable.version = source.version;
+    newTable.storedRecordLength = source.header.recordLength;
     assignDataAddresses(newTable.fields);
 }
 
@@ -825,6 +1014,11 @@ void encodeWholeHeader(const TableFile& table, std::vector<std::uint8_t>& bytes)
 
 int createTable(const TableFile& source, TableFile& newTable) {
     if (!source.isOpen() || &source == &newTable) {
+        return TableStatus::cannotOpen;
+    }
+    // Only the layouts this editor writes are copied: a table read into the
+    // shown layout, or of a version whose header is laid out otherwise, is not.
+    if (source.shownLayout || (source.version != nullptr && !source.version->writable)) {
         return TableStatus::cannotOpen;
     }
     dropTable(newTable);

@@ -89,14 +89,30 @@ struct TableHeader {
     std::uint16_t recordLength = 0;  // deletion flag included
 };
 
-// One field's 32-byte descriptor.
+struct FieldType;
+
+// One field's descriptor (32 bytes; 48 in dBASE 7).
 struct FieldDescriptor {
-    char name[11] = {};        // at most 10 characters, NUL-terminated
-    char type = 0;             // C, N, D, L, M (others are shown as stored)
+    char name[33] = {};        // at most 10 characters (32 in dBASE 7), NUL-terminated
+    char type = 0;             // the stored type letter (table_format.h has what each shows)
     std::uint32_t dataAddress = 0;  // offset of the field's first byte in the record buffer
-    std::uint8_t length = 0;
+    // The width of the value in the record buffer: the stored length, or for a
+    // field shown as text of another width (table_format.h) that width.
+    std::uint16_t length = 0;
     std::uint8_t decimals = 0;
     std::uint8_t reserved[14] = {};  // kept as read, copied into tables created from this one
+    // Where the field's bytes are in a record of the file, and how many.
+    std::uint32_t storedAddress = 0;
+    std::uint16_t storedLength = 0;
+    // Visual FoxPro's field flags (0x01 hidden, 0x02 may be null, 0x04 binary).
+    std::uint8_t flags = 0;
+    // The bits of _NullFlags that mark the value null, and a varchar's value
+    // shorter than the field; -1 for none.
+    std::int16_t nullBit = -1;
+    std::int16_t lengthBit = -1;
+    // The row of its type; set by openTable (null in a descriptor made by hand:
+    // the stored bytes are shown then).
+    const FieldType* format = nullptr;
 };
 
 // An open file descriptor, closed when it goes.
@@ -137,6 +153,8 @@ struct SharedTableState {
     bool countPending = false;
 };
 
+struct TableVersion;
+
 struct TableFile {
     // The name as entered (a path is allowed); set by the caller before
     // openTable or createTable.
@@ -166,8 +184,22 @@ struct TableFile {
     // The header's language-driver byte (offset 29), kept for tables created
     // from this one.
     std::uint8_t languageDriver = 0;
+    // dBASE 7's language driver name from the header ("DB437US0"); empty otherwise.
+    std::string languageDriverName;
     // The character set of the table's text (see code_page.h).
     CodePage codePage;
+    // The row of the table's version byte (table_format.h); set by openTable.
+    const TableVersion* version = nullptr;
+    // The records are read into the shown layout (fields of binary types as
+    // text, hidden fields left out): header.recordLength and the fields'
+    // dataAddress and length describe the shown record, storedRecordLength and
+    // their storedAddress and storedLength the file's. Such a table opens for
+    // reading only.
+    bool shownLayout = false;
+    std::uint16_t storedRecordLength = 0;
+    // Visual FoxPro's hidden _NullFlags field in a stored record (length 0: none).
+    std::uint32_t nullFlagsAddress = 0;
+    std::uint16_t nullFlagsLength = 0;
     // For bulk writers that fill a table in one go (a sort's output, records
     // copied into a new table): appendRecord leaves the record count in the
     // header on disk to writeHeaderCount or closeTable, sparing a write per
@@ -180,6 +212,9 @@ struct TableFile {
     std::shared_ptr<PendingNewTable> pending;
 
     bool isOpen() const { return state != TableState::closed; }
+    // A record's length in the file (the record buffer's for a table not read
+    // into the shown layout, or one made by hand).
+    std::uint16_t storedLength() const { return storedRecordLength != 0 ? storedRecordLength : header.recordLength; }
 };
 
 // Opens table.fileName for reading and writing (a name that does not exist
@@ -224,6 +259,17 @@ std::uint64_t writesByOthers(const TableFile& table);
 // Returns 105 when n is 0 or above recordCount, 107 when the file does not hold
 // the whole record; the record buffer is unchanged then.
 int readRecord(TableFile& table, std::uint32_t n);
+
+// Reads record n (from 1) as the file stores it (storedLength() bytes) into
+// `stored`, leaving the record buffer alone: what a field of the shown layout
+// keeps of its bytes (a memo's block number, say). Returns 105 or 107 as
+// readRecord does, 8 when memory runs out.
+int readStoredRecord(const TableFile& table, std::uint32_t n, std::string& stored);
+
+// Puts a record as the file stores it (storedRecordLength bytes) into `shown`
+// (header.recordLength bytes) as the table's records are read: the same bytes,
+// or for a table of the shown layout each field as its row shows it.
+void showStoredRecord(const TableFile& table, const char* stored, char* shown);
 
 // Writes the record buffer as record n, under a lock on the record's bytes,
 // and marks the table changed. n = 0

@@ -312,13 +312,16 @@ TEST_F(StartupTest, EscapeAtThePromptAsksWhetherToQuit) {
 TEST_F(StartupTest, TablesThatCannotBeOpenedAskForAnotherName) {
     apptest::writeBytes(dir.file("notes.txt"), "this is not a table at all, just words\n");
     apptest::writeBytes(dir.file("a.dbf"), apptest::readBytes(table()));
+    std::string dBase2 = apptest::readBytes(table());
+    dBase2[0] = 0x02;  // dBASE II: a version no table of this editor's has
+    apptest::writeBytes(dir.file("old.dbf"), dBase2);
     struct Case {
         std::string argument;
         std::string message;
     } cases[] = {
         {dir.file("missing"), "No such file in the disk"},
         {dir.file("notes.txt"), "This is not a DBASE format file"},
-        {std::string(TABULON_FIXTURES_DIR) + "/FOXPRO.DBF", "This is not a DBASE format file"},
+        {dir.file("old.dbf"), "This is not a DBASE format file"},
     };
     for (const Case& c : cases) {
         RecordingConsole console("x" + dir.path() + "/people<Enter><F10>");

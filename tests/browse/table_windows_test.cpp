@@ -58,6 +58,15 @@ TEST(ColumnLayout, ColumnTitles) {
     EXPECT_EQ(buildColumnTitles(t.table).size(), 37u);
 }
 
+TEST(ColumnLayout, ColumnTitlesInTheTablesCodePage) {
+    ScratchTable t({{"CAF\xC9", 'C', 5}, {"\xC0", 'C', 5}}, {""});
+    t.table.codePage = *CodePage::named("1252");
+    // É is 0x90 on the screen; À (0xC0 in 1252) the screen's code page lacks.
+    EXPECT_EQ(buildColumnTitles(t.table).substr(0, 4), "CAF\x90");
+    EXPECT_EQ(buildColumnTitles(t.table)[12], '?');
+    EXPECT_EQ(screenFieldName(t.table, t.table.fields[0]), "CAF\x90");  // as the search's " Fields " list shows it
+}
+
 class TableWindows : public BrowseFixture {
 protected:
     void SetUp() override { session.drives = &drives; }

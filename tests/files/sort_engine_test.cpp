@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -145,6 +146,10 @@ TEST(CompareByKeys, TextWithoutRegardToCase) {
         {"bracket after a letter", firstThree, "[", "a", 1},
         {"accented bytes are unsigned", firstThree, "\x80", "z", 1},
         {"live before deleted", {{1, 4, 'a'}}, " zzz", "*aaa", -1},
+        // Numbers shown from binary fields compare by value, not by their text.
+        {"by value: negative first", {{1, 6, 'a', true}}, "   -42", "     3", -1},
+        {"by value: more digits", {{1, 6, 'a', true}}, "    10", "     9", 1},
+        {"by value: equal numbers", {{1, 6, 'a', true}}, "  2.50", "   2.5", 0},
     };
     for (const Case& c : cases) {
         std::string a = c.a, b = c.b;
@@ -153,6 +158,48 @@ TEST(CompareByKeys, TextWithoutRegardToCase) {
         EXPECT_EQ(sign(compareByKeys(c.keys, a.data(), b.data())), c.result) << c.what;
         EXPECT_EQ(sign(compareByKeys(c.keys, b.data(), a.data())), -c.result) << c.what << " (swapped)";
     }
+}
+
+TEST(SortKeysForFields, IntegerFieldsSortByValue) {
+    // A Visual FoxPro table: ID an integer (shown as text), NAME characters.
+    std::string bytes(32, '\0');
+    bytes[0] = 0x30;
+    bytes[1] = 124;
+    bytes[2] = 5;
+    bytes[3] = 6;
+    for (const auto& [name, type, length] : {std::tuple{"ID", 'I', 4}, std::tuple{"NAME", 'C', 3}}) {
+        std::string d(32, '\0');
+        d.replace(0, std::strlen(name), name);
+        d[11] = type;
+        d[16] = static_cast<char>(length);
+        bytes += d;
+    }
+    bytes += '\x0D';
+    bytes += std::string(263, '\0');
+    const auto put = [&bytes](std::size_t at, std::size_t value, int count) {
+        for (int i = 0; i < count; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+    };
+    put(8, bytes.size(), 2);
+    put(10, 8, 2);  // record length
+    put(4, 2, 4);   // records
+    bytes += std::string(" \x03\0\0\0one", 8) + std::string(" \xFE\xFF\xFF\xFF", 5) + "neg\x1A";  // 3, then -2
+    TempDir dir;
+    writeBytes(dir.file("IDS.DBF"), bytes);
+    TableFile table;
+    table.fileName = dir.file("IDS.DBF");
+    ASSERT_EQ(openTable(table), TableStatus::ok);
+    const std::vector<SortKey> keys = sortKeysForFields(table, {0});
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_TRUE(keys[0].byValue);
+    std::string three(table.header.recordLength, ' ');
+    std::string negative(table.header.recordLength, ' ');
+    ASSERT_EQ(readRecord(table, 1), TableStatus::ok);
+    three.assign(table.record.begin(), table.record.end());
+    ASSERT_EQ(readRecord(table, 2), TableStatus::ok);
+    negative.assign(table.record.begin(), table.record.end());
+    EXPECT_LT(compareByKeys(keys, negative.data(), three.data()), 0);  // as text "-2" would follow " 3"
+    EXPECT_FALSE(sortKeysForFields(table, {1})[0].byValue);
+    closeTable(table, LocalClock());
 }
 
 TEST(SortKeysForFields, FieldPlacesInChosenOrder) {

@@ -68,7 +68,7 @@ std::string recordBytes(const TableFile& table) { return std::string(table.recor
 // two thousand million that the header may promise.
 std::uint32_t recordsToRead(const TableFile& table, std::size_t fileSize) {
     const std::uint64_t held = fileSize > table.header.headerLength
-                                   ? (fileSize - table.header.headerLength) / table.header.recordLength
+                                   ? (fileSize - table.header.headerLength) / table.storedLength()
                                    : 0;
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(table.header.recordCount, held + 2));
 }
@@ -96,7 +96,7 @@ std::vector<std::string> readEverything(TableFile& table, std::size_t fileSize) 
         records.push_back(read);
         for (int k = 0; k <= table.fieldCount + 1; ++k) {
             getField(table, k, text);
-            std::vector<char> buffer(256 + 1);
+            std::vector<char> buffer(0xFFFF + 1);
             getField(table, k, buffer.data());
             const std::string_view value = fieldText(table, table.record.data(), k);
             check(value == text, "getField and fieldText disagree");
@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     check(table.header.recordCount <= maxRecordCount, "a count beyond the bound accepted");
-    check(table.fieldCount > 0 && table.fields.size() == table.fieldCount, "fields of an open table");
+    check(table.fields.size() == table.fieldCount, "fields of an open table");
     const std::vector<std::string> records = readEverything(table, size);
     check(closeTable(table, fuzzClock) == TableStatus::ok, "closing a table only read");
 
@@ -132,6 +132,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // more record, readable, and the others as they were.
     check(openTable(table) == TableStatus::ok, "the table no longer opens");
     const std::uint32_t count = table.header.recordCount;
+    // A table of a version or type the editor does not write refuses the append.
+    if (table.readOnly) {
+        blankRecord(table);
+        check(appendRecord(table) == TableStatus::readOnly, "a read-only table appended to");
+        closeTable(table, fuzzClock);
+        return 0;
+    }
     if (records.size() != count) {
         closeTable(table, fuzzClock);
         return 0;

@@ -82,6 +82,17 @@ void expectPage(const Snapshot& shown, const TableFile& table, const Page& page,
 
 }  // namespace
 
+TEST(ShowTableInfo, FieldNamesInTheTablesCodePage) {
+    TableFile table = tableWith(1, 1);
+    std::strcpy(table.fields[0].name, "CAF\xC9");  // CAFÉ in 1252; a double frame corner in 437
+    table.codePage = *CodePage::named("1252");
+    WatchingConsole console("<Esc>");
+    Printing printing(console);
+    showTableInfo(printing, table);
+    ASSERT_EQ(console.seen.size(), 1u);
+    EXPECT_EQ(console.seen[0].text(15, 25, 4), "CAF\x90");  // É as the screen's code page holds it
+}
+
 TEST(ShowTableInfo, WindowLayout) {
     TableFile table = tableWith(3, 70000);
     table.codePage = *CodePage::named("1252");
@@ -114,7 +125,9 @@ TEST(ShowTableInfo, WindowLayout) {
     std::string fields = line("Fields         :", "3");
     fields.replace(34, 16, "Code page : 1252");  // column 45, beside the field count
     EXPECT_EQ(shown.text(8, 11, 58), fields);
-    EXPECT_EQ(shown.text(9, 11, 58), line("Record Size    :", "25"));
+    std::string size = line("Record Size    :", "25");
+    size.replace(34, 16, "Type : dBASE III");  // the kind its version byte makes it, below the code page
+    EXPECT_EQ(shown.text(9, 11, 58), size);
     EXPECT_EQ(shown.text(10, 11, 58), line("Records        :", "70000"));
     EXPECT_EQ(shown.text(11, 11, 58), line("Last Update    :", "03/05/90"));
     EXPECT_EQ(shown.text(12, 11, 58), line("Free memory    :", "300000 bytes (292 K)"));
@@ -230,7 +243,7 @@ TEST(PrintTableInfo, PrintedLines) {
         "\n"
         "                         Filename       : CUSTOMER.DBF\n"
         "                         Fields         : 3              Code page : UTF-8\n"
-        "                         Record Size    : 25\n"
+        "                         Record Size    : 25             Type : dBASE III\n"
         "                         Records        : 70000\n"
         "                         Last Update    : 03/05/105\n"
         "\n" +

@@ -262,3 +262,17 @@ TEST(Interrupt, AsksOnlyAfterItsInterval) {
     Interrupt silent;
     EXPECT_FALSE(silent.check());
 }
+
+TEST(FindRecord, MatchesTheTextBinaryFieldsShow) {
+    // An integer field: 1234 is stored as the bytes D2 04 00 00 and shown as "1234".
+    const std::vector<tabletest::FieldSpec> fields = {{"ID", 'I', 4}, {"NAME", 'C', 3}};
+    const std::string stored1 = std::string(" \x01\0\0\0", 5) + "one";
+    const std::string stored2 = std::string(" \xD2\x04\0\0", 5) + "two";
+    OpenTable t(fields, {stored1, stored2});
+    Interrupt never;
+    SearchOutcome outcome = findRecord(t.table, t.cache, 0, 2, "1234", 1, never);
+    EXPECT_EQ(outcome.status, SearchStatus::found);
+    EXPECT_EQ(outcome.index, 1u);
+    outcome = findRecord(t.table, t.cache, 0, 2, std::string("\xD2\x04", 2), 0, never);
+    EXPECT_EQ(outcome.status, SearchStatus::notFound);  // the stored bytes are not what is shown
+}

@@ -281,3 +281,20 @@ TEST(Statistics, ModeOfManyDistinctValues) {
     EXPECT_EQ(result.modeText, "000");  // 21 times, as 001-057 and 500, but first
     EXPECT_EQ(result.modeCount, 21u);
 }
+
+TEST(Statistics, BinaryNumbersTotalByValue) {
+    // An integer (32-bit little-endian) and a currency field (ten-thousandths).
+    const std::vector<tabletest::FieldSpec> binary = {{"COUNT", 'I', 4}, {"PRICE", 'Y', 8}};
+    const auto le = [](std::int64_t value, int bytes) {
+        std::string text;
+        for (int i = 0; i < bytes; ++i) text += static_cast<char>((static_cast<std::uint64_t>(value) >> (8 * i)) & 0xFF);
+        return text;
+    };
+    OpenTable t(binary, {" " + le(3, 4) + le(12500, 8), " " + le(-2, 4) + le(-2500, 8), " " + le(10, 4) + le(1, 8)});
+    StatisticResult result;
+    ASSERT_EQ(compute(t, StatisticKind::sumMean, 0, 0, 2, result), StatisticStatus::ok);
+    EXPECT_EQ(result.sum, 11);
+    ASSERT_EQ(compute(t, StatisticKind::sumMean, 1, 0, 2, result), StatisticStatus::ok);
+    EXPECT_DOUBLE_EQ(result.sum, 1.0001);
+    EXPECT_TRUE(t.table.readOnly);  // the form does not write these types
+}

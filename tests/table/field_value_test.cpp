@@ -69,7 +69,7 @@ TEST(FieldValue, FieldName) {
     };
     for (const Case& c : cases) {
         FieldDescriptor field;
-        std::memcpy(field.name, c.bytes, sizeof field.name);
+        std::memcpy(field.name, c.bytes, sizeof c.bytes);
         EXPECT_EQ(fieldName(field), c.name) << c.name;
     }
 }

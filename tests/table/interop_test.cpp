@@ -12,6 +12,7 @@
 #include "table/clock.h"
 #include "table/record_cache.h"
 #include "table/table_file.h"
+#include "table/table_format.h"
 #include "table_test_support.h"
 
 using tabletest::JsonReader;
@@ -177,7 +178,7 @@ void expectSameAsDbfread(const std::string& path, const TableContents& ours, con
     }
 }
 
-bool knownVersion(int version) { return version == 0x03 || version == 0x63 || version == 0x83 || version == 0x8B; }
+bool knownVersion(int version) { return findTableVersion(static_cast<std::uint8_t>(version)) != nullptr; }
 
 // Copies a fixture (and its memo file) into `dir`, where it may be opened for writing.
 std::string copyFixture(const TempDir& dir, const std::string& name) {
