@@ -154,8 +154,11 @@ TEST(Durability, AChangedTableIsFlushedWhenClosed) {
         SCOPED_TRACE(c.keys);
         writeBytes(dir.file("T.DBF"), namesTable(5));
         const e2e::ScriptRun run =
-            runLine(dir, std::string("strace -f -y -e trace=fsync,fdatasync -o trace.txt tabulon --keys '") + c.keys +
-                             "' T.DBF");
+            // LeakSanitizer cannot run under ptrace: the sanitizer build traces
+            // without its leak check.
+            runLine(dir, std::string("ASAN_OPTIONS=detect_leaks=0 strace -f -y -e trace=fsync,fdatasync -o trace.txt "
+                                     "tabulon --keys '") +
+                             c.keys + "' T.DBF");
         ASSERT_EQ(run.status, 0) << run.err;
         const std::string trace = readBytes(dir.file("trace.txt"));
         EXPECT_EQ(trace.find("T.DBF>) = 0") != std::string::npos, c.flushed) << trace;
