@@ -18,9 +18,9 @@ trap 'rm -rf "$work"' EXIT
 
 # Strong definitions only (code, data, read-only data, bss): inline functions
 # and template instances are weak and may sit in any layer that uses them.
-for spec in "$@"; do
-    layer=${spec%%=*}
-    rest=${spec#*=}
+for entry in "$@"; do
+    layer=${entry%%=*}
+    rest=${entry#*=}
     archive=${rest%%=*}
     "$nm_tool" -g -P --defined-only "$archive" 2>/dev/null |
         awk 'NF >= 2 && $2 ~ /^[TDBRG]$/ { print $1 }' | sort -u >"$work/$layer.defined"
@@ -29,9 +29,9 @@ for spec in "$@"; do
 done
 
 failed=0
-for spec in "$@"; do
-    layer=${spec%%=*}
-    allowed=${spec##*=}
+for entry in "$@"; do
+    layer=${entry%%=*}
+    allowed=${entry##*=}
     : >"$work/allowed"
     : >"$work/forbidden"
     for other in "$@"; do

@@ -9,6 +9,8 @@
 #include "browse/session.h"
 #include "browse/table_window.h"
 #include "screen/screen.h"
+#include "table/file_io.h"
+#include "table/new_file.h"
 #include "ui/messages.h"
 #include "ui/popup_window.h"
 #include "ui/stacked_window.h"
@@ -56,14 +58,13 @@ ConfigStatus writeConfiguration(const std::string& path, const ColorScheme& sche
         fs::create_directories(folder, error);
         if (error) return ConfigStatus::cannotOpen;
     }
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file.is_open()) return ConfigStatus::cannotOpen;
+    // Built aside and put in place whole: a kill or a full disk leaves the
+    // old colours, never a short file that the next start refuses.
+    NewFile file;
+    if (!file.create(path)) return ConfigStatus::cannotOpen;
     const std::array<std::uint8_t, ColorScheme::byteCount> bytes = scheme.toBytes();
-    file.write(reinterpret_cast<const char*>(bytes.data()), ColorScheme::byteCount);
-    file.flush();  // a full disk shows up here, not at close
-    const bool written = file.good();
-    file.close();
-    return written && !file.fail() ? ConfigStatus::ok : ConfigStatus::incomplete;
+    if (writeAll(file.fd(), bytes.data(), bytes.size()) != bytes.size()) return ConfigStatus::incomplete;
+    return file.commit(Placement::replace) ? ConfigStatus::ok : ConfigStatus::incomplete;
 }
 
 void recolourScreenBands(Ui& ui) {

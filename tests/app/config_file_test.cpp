@@ -51,6 +51,24 @@ TEST(ConfigurationFile, ReadAndWriteKeepEveryByte) {
     EXPECT_EQ(apptest::readBytes(path).size(), 32u);
 }
 
+// The file is replaced whole: a link at its name is replaced itself (its
+// target keeps its bytes), and a folder there is refused.
+TEST(ConfigurationFile, WriteReplacesTheNameNeverItsTarget) {
+    TempDir dir;
+    const std::string path = dir.file("TABULON.CFG");
+    apptest::writeBytes(dir.file("TARGET"), "target");
+    std::filesystem::create_symlink(dir.file("TARGET"), path);
+    const ColorScheme scheme = ColorScheme::colourDefaults();
+    ASSERT_EQ(writeConfiguration(path, scheme), ConfigStatus::ok);
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(apptest::readBytes(path), apptest::schemeBytes(scheme));
+    EXPECT_EQ(apptest::readBytes(dir.file("TARGET")), "target");
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+    EXPECT_NE(writeConfiguration(path, scheme), ConfigStatus::ok);
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+}
+
 TEST(ConfigurationFile, ShortAndMissingFiles) {
     TempDir dir;
     const std::string path = dir.file("TABULON.CFG");
