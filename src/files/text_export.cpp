@@ -1,7 +1,6 @@
 #include "files/text_export.h"
 
 #include <new>
-#include <sys/stat.h>
 
 #include "files/copy_structure.h"
 #include "files/csv_export.h"
@@ -15,14 +14,6 @@ namespace {
 constexpr std::size_t writeChunkBytes = 1u << 16;
 // The progress is told of every this many lines.
 constexpr std::uint64_t progressStep = 4096;
-
-// Whether `path` names the file open in `table` (through any name or link).
-bool namesTable(const std::string& path, const TableFile& table) {
-    struct stat named {};
-    struct stat open {};
-    return table.file.isOpen() && ::stat(path.c_str(), &named) == 0 && ::fstat(table.file.get(), &open) == 0 &&
-           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
-}
 
 }  // namespace
 
@@ -42,7 +33,7 @@ int saveBlockAsText(TableFile& table, RecordCache& cache, std::uint32_t blockBeg
     const std::string path = pathForNewFile(fileName);
     // The table being read is never replaced under the export.
     NewFile file;
-    if (namesTable(path, table) || nameState(path) == NameState::notReplaceable || !file.create(path)) {
+    if (isSameFile(fileName, table) || nameState(path) == NameState::notReplaceable || !file.create(path)) {
         return errorNumber(Error::fileOpen);
     }
     std::uint64_t offset = 0;
