@@ -578,6 +578,26 @@ TEST_F(TableWindows, ClosingTheOnlyWindowAsksForTheNextTable) {
     expectRows(0, 1, 16, 20);
 }
 
+// After the last window closed, a table without records asks too: Yes and a
+// record typed open it as the only window, over rows 5-22.
+TEST_F(TableWindows, ClosingTheOnlyWindowOntoATableWithoutRecords) {
+    openFirst(table("A.DBF", 100));
+    const std::string empty = dir.file("EMPTY.DBF");
+    tabletest::writeBytes(empty, tabletest::tableBytes({{"A", 'C', 3}}, {}));
+    std::string keys;
+    for (char ch : empty) keys += ch;
+    console.addKeys(keys + "<Enter>yxyz<F10><Esc>");
+    EXPECT_EQ(closeTableWindow(session), ExitStatus::normal);
+    EXPECT_EQ(console.keysLeft(), 0u);
+    EXPECT_EQ(session.lastWindow, 0);
+    EXPECT_EQ(session.currentWindow, 0);
+    EXPECT_EQ(session.currentTableWindow().table.fileName, empty);
+    EXPECT_EQ(session.currentTableWindow().table.header.recordCount, 1u);
+    expectRect(session.currentTableWindow().window, 5, 22, "the only window");
+    EXPECT_EQ(session.topWindow(), session.currentTableWindow().window);
+    EXPECT_EQ(rowText(session.currentTableWindow().window, 0, 3), "xyz");
+}
+
 TEST_F(TableWindows, EscapeAndYesAtTheNextTableEndsWithStatusTwo) {
     openFirst(table("A.DBF", 100));
     console.addKeys("<Esc>y");
