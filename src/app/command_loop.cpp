@@ -164,6 +164,8 @@ ExitStatus runCommandLoop(Session& session) {
         const KeyCode key = readKey(session);
         // What the last command wrote stays on the hint row until this key.
         endHintUntilKey(session);
+        // So does what a search showed in the block colour.
+        endFoundMark(session);
         // Another program may have appended to the table while the key was
         // awaited: the command works on the count the file holds now.
         followRecordCount(session);

@@ -342,6 +342,85 @@ void fieldRight(Session& session) {
     redrawColumns(session);
 }
 
+bool scrollToField(Session& session, int k) {
+    TableWindow& window = session.currentTableWindow();
+    if (window.window == nullptr || k < 1 || k > window.table.fieldCount) return false;
+    if (k >= window.firstField && k <= window.lastField) return false;
+    const auto width = [&window](int field) {
+        return columnWidth(window.table.fields[static_cast<std::size_t>(field - 1)]);
+    };
+    if (k < window.firstField) {
+        while (window.firstField > k) {
+            --window.firstField;
+            window.scrollColumn -= width(window.firstField);
+        }
+    } else {
+        // Right as often as it takes: each step the fields that fit after the
+        // new first one, until k is among them.
+        while (window.lastField < k) {
+            window.scrollColumn += width(window.firstField);
+            ++window.firstField;
+            window.lastField = fitVisibleFields(window.table, window.firstField, window.textWidth).lastField;
+        }
+    }
+    redrawColumns(session);
+    return true;
+}
+
+namespace {
+
+// The column, counted from the field's first one, at which the character of
+// byte `at` of a field's bytes is shown: the byte's own in a single-byte code
+// page; in a multi-byte one the characters before it, each in one column.
+int columnInField(const TableFile& table, std::string_view bytes, std::size_t at) {
+    if (!table.codePage.multiByte()) return static_cast<int>(at);
+    return static_cast<int>(table.codePage.decodeForEdit(bytes.substr(0, at)).size());
+}
+
+}  // namespace
+
+void showFoundBytes(Session& session, std::size_t offset, std::size_t length) {
+    TableWindow& window = session.currentTableWindow();
+    const TableFile& table = window.table;
+    int first = 0;
+    for (int k = 1; k <= table.fieldCount && first == 0; ++k) {
+        const FieldDescriptor& field = table.fields[static_cast<std::size_t>(k - 1)];
+        if (offset >= field.dataAddress && offset < std::size_t{field.dataAddress} + field.length) first = k;
+    }
+    if (first == 0 || window.window == nullptr) return;
+    scrollToField(session, first);
+    const std::int32_t current = session.currentRecordIndex();
+    if (!fetchIndex(session, current)) return;
+
+    const std::uint8_t found = attr(session.colors.markedBlock);
+    const std::size_t end = offset + length;
+    int column = 0;  // where field k's column begins in the row
+    for (int k = window.firstField; k <= window.lastField && column < window.shownWidth; ++k) {
+        const FieldDescriptor& field = table.fields[static_cast<std::size_t>(k - 1)];
+        const std::size_t from = std::max<std::size_t>(offset, field.dataAddress);
+        const std::size_t to = std::min<std::size_t>(end, std::size_t{field.dataAddress} + field.length);
+        if (from < to) {
+            const std::string_view bytes = fieldText(table, table.record.data(), k);
+            const int begin = column + columnInField(table, bytes, from - field.dataAddress);
+            // A match that ends inside a character still shows that character.
+            const int stop = std::max(column + columnInField(table, bytes, to - field.dataAddress), begin + 1);
+            for (int c = begin; c < stop && c < window.shownWidth; ++c) {
+                putCell(session, window.window, getCell(session, window.window, window.cursorRow, c).character, found,
+                        window.cursorRow, c);
+            }
+        }
+        column += columnWidth(field);
+    }
+    session.foundMark = {true, session.currentWindow, current};
+}
+
+void endFoundMark(Session& session) {
+    if (!session.foundMark.shown) return;
+    session.foundMark.shown = false;
+    if (session.foundMark.slot != session.currentWindow || session.currentTableWindow().window == nullptr) return;
+    recolourRows(session, session.foundMark.record, session.foundMark.record);
+}
+
 void pageUp(Session& session) {
     if (view(session).topRecord == 0) {
         const std::int32_t old = session.currentRecordIndex();

@@ -6,6 +6,7 @@
 // so no command costs more on a long table than on a short one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -56,6 +57,23 @@ void updatePositionMarker(Session& session);
 // Makes record index n current, placing it near the middle of the window
 // (the last page when n is near the end), and draws every row.
 void centreOnRecord(Session& session, std::int32_t n);
+
+// Scrolls the current window sideways by whole fields, as Left and Right do,
+// until field k (from 1) is among the fields shown; the rows are drawn again
+// when it moved. Returns whether it moved.
+bool scrollToField(Session& session, int k);
+
+// Shows `length` bytes of the current record from byte `offset` of the
+// record buffer (the deletion flag is byte 0) as what a search found: the
+// window is scrolled (scrollToField) to the field holding the first byte,
+// and the characters of those bytes in the fields on the window are painted
+// in "Marked Block" on the current row (a match may run on into the next
+// field). They stay so until endFoundMark. Nothing for a place in no field.
+void showFoundBytes(Session& session, std::size_t offset, std::size_t length);
+// Gives the row that showFoundBytes painted its colours back, when that
+// window and record are still on the screen; the command loop calls it at
+// every key. Nothing when no row is painted.
+void endFoundMark(Session& session);
 
 // The navigation commands.
 void cursorUp(Session& session);        // Up: one record up, scrolling at the top row

@@ -78,6 +78,14 @@ struct Session : Printing {
     // The field the search looks in, for every window: 0 the whole record,
     // k field k; set by the field list of each new search.
     std::int16_t searchField = 0;
+    // Set while a row shows what a search found in the block colour: the
+    // window's slot and the record. The command loop gives the row its own
+    // colours back at the next key (endFoundMark).
+    struct FoundMark {
+        bool shown = false;
+        int slot = 0;
+        std::int32_t record = 0;
+    } foundMark;
 
     // The graphs' doors, titles and graphics state.
     GraphSettings graphs;

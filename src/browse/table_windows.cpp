@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "browse/browse_view.h"
+#include "browse/record_form.h"
 #include "browse/session.h"
 #include "screen/cp437.h"
 #include "screen/screen.h"
@@ -142,6 +143,24 @@ ExitStatus endWith(Session& session, ExitStatus status) {
     return status;
 }
 
+// Shows the window in `slot`, whose table has no records, as the current
+// window and runs the append loop on it. True when a record was appended;
+// otherwise the window is hidden again and the window current before is
+// current again, as if it had never been shown.
+bool appendFirstRecords(Session& session, int slot) {
+    TableWindow& window = slotAt(session, slot);
+    if (window.window == nullptr) return false;
+    const int previous = session.currentWindow;
+    session.currentWindow = slot;
+    showWindow(session, window.window, true);
+    showFileName(session);
+    appendRecords(session);
+    if (window.table.header.recordCount > 0) return true;
+    hideWindow(session, window.window);
+    session.currentWindow = previous;
+    return false;
+}
+
 // After the only window was closed: asks for a table until one is open in a
 // window in slot 0. Returns ExitStatus::normal then, or the status the end
 // of the program was asked with.
@@ -274,7 +293,12 @@ int setUpWindow(Session& session, int slot) {
     window.scrollColumn = 0;
     window.shownWidth = 0;
 
-    if (window.table.header.recordCount == 0) {
+    // A table without records (a copied structure, say) can get its first
+    // record here; refused, it cannot be shown.
+    const bool empty = window.table.header.recordCount == 0;
+    if (empty && (window.table.readOnly ||
+                  askYesNo(session, "The file has no records", "Do you want to append a record?",
+                           attr(session.colors.errorMessage)) != 1)) {
         showError(session, Error::noRecord, session.colors.errorMessage);
         return 1;
     }
@@ -303,6 +327,10 @@ int setUpWindow(Session& session, int slot) {
     // A null handle would name the topmost window, which is not this one.
     if (window.window != nullptr) {
         setWindowTitle(session, window.window, window.columnTitles, window.shownWidth);
+    }
+    if (empty && !appendFirstRecords(session, slot)) {
+        showError(session, Error::noRecord, session.colors.errorMessage);
+        return 1;
     }
     return 0;
 }

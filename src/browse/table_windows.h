@@ -51,8 +51,14 @@ StackedWindow* createTableWindowFrame(Session& session);
 
 // Prepares the slot whose table has just been opened and whose window has just
 // been created over newWindowRect: view values, visible fields, record cache,
-// field order and column titles, shown in the frame. Returns 0, or 1 when the table has no records (ErrorCode 8)
-// or memory runs out (ErrorCode 5); the error has been shown.
+// field order and column titles, shown in the frame. A table without records
+// that may be written asks "The file has no records" / "Do you want to append
+// a record?" first: Yes shows the window as the current one and runs the
+// append loop (appendRecords) on it. Returns 0, or 1 when the table has no
+// records (ErrorCode 8: the answer was No or Cancel, the table is read only,
+// or the append loop ended with nothing appended, the window hidden again and
+// the window current before current again) or memory runs out (ErrorCode 5);
+// the error has been shown.
 int setUpWindow(Session& session, int slot);
 
 // The "Get File" prompt; Up or Down opens the file picker on "*.dbf" in the

@@ -2,6 +2,7 @@
 
 #include "screen/unicode.h"
 #include "table/field_value.h"
+#include "table/memo_file.h"
 
 namespace {
 
@@ -24,7 +25,22 @@ std::string dateText(std::string_view text) {
     return std::string(text.substr(0, 4)) + '-' + std::string(text.substr(4, 2)) + '-' + std::string(text.substr(6, 2));
 }
 
-std::string valueText(const TableFile& table, const FieldDescriptor& field) {
+// A memo's text in UTF-8, decoded as the memo window decodes it (a byte that
+// begins no character as U+FFFD); binary memos, and memos that cannot be read
+// (no memo file, a damaged one), are empty.
+std::string memoText(const TableFile& table, TableMemos* memos, std::uint32_t n, int k) {
+    Memo memo;
+    if (memos == nullptr || memos->read(n, k, memo) != MemoStatus::ok || memo.binary) return {};
+    std::u32string characters = table.codePage.decodeForEdit(memo.bytes);
+    for (char32_t& c : characters) {
+        if (c >= 0xDC00 && c <= 0xDCFF) c = 0xFFFD;
+    }
+    return encodeUtf8(characters);
+}
+
+std::string valueText(const TableFile& table, int k, TableMemos* memos, std::uint32_t n) {
+    const FieldDescriptor& field = table.fields[static_cast<std::size_t>(k)];
+    if (isMemoField(table, k)) return memoText(table, memos, n, k);
     const std::string_view bytes(table.record.data() + field.dataAddress, field.length);
     switch (upperType(field.type)) {
     case 'N':
@@ -33,8 +49,6 @@ std::string valueText(const TableFile& table, const FieldDescriptor& field) {
         return decodedText(table, bytes, true);
     case 'D':
         return dateText(decodedText(table, bytes, true));
-    case 'M':
-        return {};
     default:
         return decodedText(table, bytes, false);
     }
@@ -69,10 +83,10 @@ void appendCsvHeader(const TableFile& table, std::string& text) {
     text += "\r\n";
 }
 
-void appendCsvLine(const TableFile& table, std::string& text) {
+void appendCsvLine(const TableFile& table, std::string& text, TableMemos* memos, std::uint32_t n) {
     for (std::size_t k = 0; k < table.fields.size(); ++k) {
         if (k > 0) text += ',';
-        appendCsvField(text, valueText(table, table.fields[k]));
+        appendCsvField(text, valueText(table, static_cast<int>(k), memos, n));
     }
     text += "\r\n";
 }

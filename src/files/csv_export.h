@@ -5,14 +5,16 @@
 // decoded from the table's code page. Values as a user reads them: character
 // fields without trailing blanks, numbers without the blanks around them (as
 // stored, never rounded again), dates as YYYY-MM-DD (empty when blank),
-// logicals as stored; memo fields are left empty (their texts live in another
-// file).
+// logicals as stored; memo fields hold their texts from the memo file.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "table/table_file.h"
+
+class TableMemos;
 
 // Whether a text-export name asks for CSV: it ends in ".csv", in any case.
 bool isCsvName(std::string_view name);
@@ -20,5 +22,8 @@ bool isCsvName(std::string_view name);
 // Appends the line of field names.
 void appendCsvHeader(const TableFile& table, std::string& text);
 
-// Appends the line of the record in the table's record buffer.
-void appendCsvLine(const TableFile& table, std::string& text);
+// Appends the line of the record in the table's record buffer, record n
+// (from 1) of the table. A memo field gets its text read through `memos`,
+// decoded from the table's code page; it is empty without `memos`, for a
+// binary memo, and when the memo file is missing or damaged.
+void appendCsvLine(const TableFile& table, std::string& text, TableMemos* memos = nullptr, std::uint32_t n = 0);

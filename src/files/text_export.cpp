@@ -1,10 +1,12 @@
 #include "files/text_export.h"
 
 #include <new>
+#include <optional>
 
 #include "files/copy_structure.h"
 #include "files/csv_export.h"
 #include "table/file_io.h"
+#include "table/memo_file.h"
 #include "table/new_file.h"
 #include "table/table_name.h"
 
@@ -50,6 +52,9 @@ int saveBlockAsText(TableFile& table, RecordCache& cache, std::uint32_t blockBeg
     // Any failure drops the file under no name: the name keeps what it held.
     // A name ending in ".csv" gets CSV; any other the fixed-width lines.
     const bool csv = isCsvName(fileName);
+    // CSV writes the memo texts: the memo file is opened once for them all.
+    std::optional<TableMemos> memos;
+    if (csv && !memoFields(table).empty()) memos.emplace(table);
     try {
         chunk.reserve(writeChunkBytes + 1024);
         if (csv) appendCsvHeader(table, chunk);
@@ -64,7 +69,7 @@ int saveBlockAsText(TableFile& table, RecordCache& cache, std::uint32_t blockBeg
                 continue;
             }
             if (csv) {
-                appendCsvLine(table, chunk);
+                appendCsvLine(table, chunk, memos ? &*memos : nullptr, n);
             } else {
                 appendTextLine(table, chunk);
             }

@@ -77,7 +77,25 @@ int filterRecords(Session& session, Interrupt::Duration checkInterval) {
 void filterNextCommand(Session& session) {
     TableWindow& window = session.currentTableWindow();
     if (window.filterPosition != -1) window.filterPosition = session.currentRecordIndex() + 1;
-    if (filterRecords(session) == 0) centreOnRecord(session, window.filterPosition);
+    if (filterRecords(session) != 0) return;
+    centreOnRecord(session, window.filterPosition);
+    // The field the filter compared, shown with its value (blanks around it
+    // left out; an empty value the whole field) in the block colour.
+    const std::int32_t current = session.currentRecordIndex();
+    TableFile& table = window.table;
+    const int field = window.filter.field;
+    if (current != window.filterPosition || field < 0 || field >= table.fieldCount ||
+        fetchRecord(table, window.cache, static_cast<std::uint32_t>(current) + 1) != TableStatus::ok) {
+        return;
+    }
+    const FieldDescriptor& descriptor = table.fields[static_cast<std::size_t>(field)];
+    const std::string_view value = fieldText(table, table.record.data(), field + 1);
+    const std::size_t first = value.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        showFoundBytes(session, descriptor.dataAddress, descriptor.length);
+    } else {
+        showFoundBytes(session, descriptor.dataAddress + first, value.find_last_not_of(' ') + 1 - first);
+    }
 }
 
 void showFilterExpression(Session& session) {

@@ -24,7 +24,9 @@ int filterRecords(Session& session, Interrupt::Duration checkInterval = Interrup
 
 // "filter next": from the record after the current one (a window without a
 // filter asks for one), the found record made current near the middle of the
-// window. "filter file" runs it with filterPosition set to -1.
+// window, scrolled sideways to the filter's field, whose value is shown in
+// the block colour until the next key (showFoundBytes). "filter file" runs it
+// with filterPosition set to -1.
 void filterNextCommand(Session& session);
 
 // "show expression": the window's filter as a sentence in the " Filter

@@ -348,28 +348,35 @@ MemoKind memoKindOf(const TableFile& table) {
     return memoKindOfVersion(table.header.version).value_or(MemoKind::dBase3);
 }
 
-MemoStatus readMemoField(const TableFile& table, std::uint32_t n, int k, Memo& memo, std::string& path) {
+TableMemos::TableMemos(const TableFile& table) : table_(table), kind_(memoKindOf(table)) {
+    path_ = memoFilePath(table.path.empty() ? table.fileName : table.path, kind_, exists_);
+}
+
+MemoStatus TableMemos::read(std::uint32_t n, int k, Memo& memo) {
     memo = Memo();
-    const MemoKind kind = memoKindOf(table);
-    bool exists = false;
-    path = memoFilePath(table.path.empty() ? table.fileName : table.path, kind, exists);
     std::string stored;
-    if (table.shownLayout && n > 0 && k >= 0 && k < table.fieldCount) {
+    if (table_.shownLayout && n > 0 && k >= 0 && k < table_.fieldCount) {
         std::string record;
-        if (readStoredRecord(table, n, record) != TableStatus::ok) return MemoStatus::readFailed;
-        const FieldDescriptor& field = table.fields[static_cast<std::size_t>(k)];
+        if (readStoredRecord(table_, n, record) != TableStatus::ok) return MemoStatus::readFailed;
+        const FieldDescriptor& field = table_.fields[static_cast<std::size_t>(k)];
         stored = record.substr(std::min<std::size_t>(field.storedAddress, record.size()), field.storedLength);
-    } else if (getField(table, k + 1, stored) == 0 && stored.empty()) {
+    } else if (getField(table_, k + 1, stored) == 0 && stored.empty()) {
         return MemoStatus::damaged;
     }
     const std::optional<std::uint32_t> block = memoBlockOf(stored);
     if (!block) return MemoStatus::damaged;
     if (*block == 0) return MemoStatus::ok;
-    if (!exists) return MemoStatus::missing;
-    MemoFile file;
-    const MemoStatus opened = file.open(path, kind);
-    if (opened != MemoStatus::ok) return opened;
-    const MemoStatus read = file.read(*block, memo);
-    if (read == MemoStatus::ok && isBinaryMemoType(table.fields[static_cast<std::size_t>(k)].type)) memo.binary = true;
+    if (!exists_) return MemoStatus::missing;
+    if (!opened_) opened_ = file_.open(path_, kind_);
+    if (*opened_ != MemoStatus::ok) return *opened_;
+    const MemoStatus read = file_.read(*block, memo);
+    if (read == MemoStatus::ok && isBinaryMemoType(table_.fields[static_cast<std::size_t>(k)].type)) memo.binary = true;
     return read;
+}
+
+MemoStatus readMemoField(const TableFile& table, std::uint32_t n, int k, Memo& memo, std::string& path) {
+    TableMemos memos(table);
+    const MemoStatus status = memos.read(n, k, memo);
+    path = memos.path();
+    return status;
 }

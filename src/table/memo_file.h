@@ -149,3 +149,24 @@ MemoKind memoKindOf(const TableFile& table);
 // the shown layout, whose buffer holds the fields as shown, gives the block
 // number from that record as the file stores it.
 [[nodiscard]] MemoStatus readMemoField(const TableFile& table, std::uint32_t n, int k, Memo& memo, std::string& path);
+
+// The memos of one table read record after record (an export): the memo file
+// is looked for once, and opened at the first memo that needs it and kept
+// open. The table must outlive it.
+class TableMemos {
+public:
+    explicit TableMemos(const TableFile& table);
+    // Reads the memo of field k (from 0) of record n, in the record buffer,
+    // as readMemoField does.
+    [[nodiscard]] MemoStatus read(std::uint32_t n, int k, Memo& memo);
+    // The memo file's name: its real one, or the one looked for when missing.
+    const std::string& path() const { return path_; }
+
+private:
+    const TableFile& table_;
+    MemoKind kind_;
+    bool exists_ = false;
+    std::string path_;
+    MemoFile file_;
+    std::optional<MemoStatus> opened_;  // the open's result, once tried
+};

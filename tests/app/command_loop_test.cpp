@@ -900,12 +900,14 @@ TEST_F(CommandLoopTest, TableThatCannotBeClosedCleanlyEndsWithStatus6) {
     EXPECT_EQ(session->endStatus(), ExitStatus::closeFailed);
 }
 
+// A table without records asks whether to append one first; No refuses it.
 TEST_F(CommandLoopTest, WindowZeroThatCannotBeSetUpEndsWithStatus4) {
-    RecordingConsole console("x");
+    RecordingConsole console("nx");
     const std::string path = openFirst(console, 0);
     ASSERT_EQ(run(console), 4);
-    ASSERT_EQ(console.seen.size(), 1u);
-    EXPECT_TRUE(console.seen[0].contains("No record is present in the database"));
+    ASSERT_EQ(console.seen.size(), 2u);
+    EXPECT_TRUE(console.seen[0].contains("Do you want to append a record?"));
+    EXPECT_TRUE(console.seen[1].contains("No record is present in the database"));
     expectEverythingClosed();
 }
 

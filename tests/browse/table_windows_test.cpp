@@ -383,9 +383,9 @@ TEST_F(TableWindows, EmptyTableInASecondWindowLeavesTheFirstAsItWas) {
     tabletest::writeBytes(empty, tabletest::tableBytes({{"A", 'C', 3}}, {}));
 
     console.tones.clear();
-    EXPECT_EQ(openAnother(empty, "<Space>"), 1);  // Space dismisses ErrorCode 8
+    EXPECT_EQ(openAnother(empty, "n<Space>"), 1);  // No to appending; Space dismisses ErrorCode 8
     EXPECT_EQ(console.keysLeft(), 0u);
-    EXPECT_EQ(console.tones.size(), 2u);
+    EXPECT_EQ(console.tones.size(), 4u);  // the question's two and the error's
     EXPECT_EQ(session.lastWindow, 0);
     EXPECT_EQ(session.currentWindow, 0);
     EXPECT_FALSE(session.tableWindows[1].table.isOpen());
@@ -407,6 +407,72 @@ TEST_F(TableWindows, EmptyTableInASecondWindowLeavesTheFirstAsItWas) {
     EXPECT_EQ(openTableWindow(session), 1);
     EXPECT_EQ(console.keysLeft(), 0u);
     EXPECT_EQ(screenRows(4, 22), before);
+}
+
+// Opening a table without records asks whether to append one. Yes shows its
+// window, current, and runs the append loop on it: a record appended keeps
+// the window open; none (Esc at once) refuses the table as No does, the
+// window gone again before ErrorCode 8, the first window as it was.
+TEST_F(TableWindows, EmptyTableAsksForItsFirstRecord) {
+    struct Case {
+        const char* label;
+        const char* keys;  // after the name
+        int result;
+        std::uint32_t records;
+    } cases[] = {
+        {"Yes, a record typed", "yabc<F10><Esc>", 0, 1},
+        {"Yes, two records", "yabc<F10>de<F10><Esc>", 0, 2},
+        {"Yes, then Esc", "y<Esc><Space>", 1, 0},
+        {"Cancel", "c<Space>", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        openFirst(table("A.DBF", 100));
+        for (int i = 0; i < 3; ++i) cursorDown(session);
+        showStatus(session);
+        const std::string before = screenRows(5, 22);
+        const std::string empty = dir.file("EMPTY.DBF");
+        tabletest::writeBytes(empty, tabletest::tableBytes({{"A", 'C', 3}}, {}));
+        console.keeping = true;
+        console.screens.clear();
+        console.seen.clear();
+        EXPECT_EQ(openAnother(empty, c.keys), c.result);
+        console.keeping = false;
+        EXPECT_EQ(console.keysLeft(), 0u);
+        bool asked = false;
+        for (const std::string& screen : console.screens) {
+            asked = asked || (screen.find("The file has no records") != std::string::npos &&
+                              screen.find("Do you want to append a record?") != std::string::npos);
+        }
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(tabletest::get32(tabletest::readBytes(empty), 4), c.records);
+        if (c.result == 0) {
+            EXPECT_EQ(session.lastWindow, 1);
+            EXPECT_EQ(session.currentWindow, 1);
+            EXPECT_EQ(session.topWindow(), session.tableWindows[1].window);
+            EXPECT_EQ(session.currentTableWindow().table.header.recordCount, c.records);
+            expectRect(session.currentTableWindow().window, 14, 22, "new");
+            EXPECT_EQ(rowText(session.currentTableWindow().window, 0, 3), "abc");
+            EXPECT_EQ(session.currentTableWindow().cursorRow, 0);
+            EXPECT_EQ(session.tableWindows[0].cursorRow, 3);
+        } else {
+            EXPECT_EQ(session.lastWindow, 0);
+            EXPECT_EQ(session.currentWindow, 0);
+            EXPECT_FALSE(session.tableWindows[1].table.isOpen());
+            EXPECT_EQ(session.topWindow(), session.tableWindows[0].window);
+            EXPECT_EQ(screenRows(5, 22), before);
+            // ErrorCode 8 comes after the new window is gone: its column
+            // title is no longer on row 14.
+            bool refused = false;
+            for (std::size_t i = 0; i < console.screens.size(); ++i) {
+                if (console.screens[i].find("No record is present in the database") == std::string::npos) continue;
+                refused = true;
+                EXPECT_NE(console.seen[i].character(14, 1), U'A');
+            }
+            EXPECT_TRUE(refused);
+        }
+        closeAllWindows(session);
+    }
 }
 
 TEST_F(TableWindows, ResizeToFourRows) {
@@ -493,8 +559,8 @@ TEST_F(TableWindows, ClosingTheOnlyWindowAsksForTheNextTable) {
     tabletest::writeBytes(empty, tabletest::tableBytes({{"A", 'C', 3}}, {}));
     std::string keys = "<Esc>n";                          // Esc, then No: asked again
     keys += "nothere<Enter><Space>";                      // ErrorCode 4: asked again
-    for (char ch : empty) keys += ch;                     // no records: ErrorCode 8, asked again
-    keys += "<Enter><Space>";
+    for (char ch : empty) keys += ch;                     // no records: No to appending,
+    keys += "<Enter>n<Space>";                            // ErrorCode 8, asked again
     for (char ch : c) keys += ch;
     keys += "<Enter>";
     console.tones.clear();
@@ -510,6 +576,26 @@ TEST_F(TableWindows, ClosingTheOnlyWindowAsksForTheNextTable) {
     EXPECT_EQ(session.currentTableWindow().bottomRow, 15);
     EXPECT_EQ(session.newWindowRect.top, 14);
     expectRows(0, 1, 16, 20);
+}
+
+// After the last window closed, a table without records asks too: Yes and a
+// record typed open it as the only window, over rows 5-22.
+TEST_F(TableWindows, ClosingTheOnlyWindowOntoATableWithoutRecords) {
+    openFirst(table("A.DBF", 100));
+    const std::string empty = dir.file("EMPTY.DBF");
+    tabletest::writeBytes(empty, tabletest::tableBytes({{"A", 'C', 3}}, {}));
+    std::string keys;
+    for (char ch : empty) keys += ch;
+    console.addKeys(keys + "<Enter>yxyz<F10><Esc>");
+    EXPECT_EQ(closeTableWindow(session), ExitStatus::normal);
+    EXPECT_EQ(console.keysLeft(), 0u);
+    EXPECT_EQ(session.lastWindow, 0);
+    EXPECT_EQ(session.currentWindow, 0);
+    EXPECT_EQ(session.currentTableWindow().table.fileName, empty);
+    EXPECT_EQ(session.currentTableWindow().table.header.recordCount, 1u);
+    expectRect(session.currentTableWindow().window, 5, 22, "the only window");
+    EXPECT_EQ(session.topWindow(), session.currentTableWindow().window);
+    EXPECT_EQ(rowText(session.currentTableWindow().window, 0, 3), "xyz");
 }
 
 TEST_F(TableWindows, EscapeAndYesAtTheNextTableEndsWithStatusTwo) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "../support/temp_dir.h"
 #include "script_run.h"
@@ -191,6 +192,60 @@ TEST(ScriptingCommandLine, AnswersWithoutATerminal) {
         EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << c.line << "\n" << run.err;
         EXPECT_EQ(fs::exists(dir.file(".config/tabulon/TABULON.CFG")), c.configured) << c.line;
         EXPECT_EQ(readBytes(dir.file("SAMPLE.DBF")), before) << c.line;
+    }
+}
+
+// A table without records named on the command line, as copy structure
+// makes them: the question whether to append a record comes first. Yes with a
+// record typed keeps it (dbfread reads it back); Yes with nothing appended,
+// No and Cancel refuse the table as before, ending start-up with status 4
+// and the file untouched. A read-only table is refused without the question,
+// and a script that ends at the question ends with status 7.
+TEST(ScriptingEmptyTable, TheFirstRecordOrTheRefusal) {
+    const std::vector<tabletest::FieldSpec> people = {{"NAME", 'C', 10}, {"AGE", 'N', 3}};
+    const std::vector<tabletest::FieldSpec> readOnly = {{"NAME", 'C', 10}, {"ID", 'I', 4}};  // I is never written
+    const std::string refused = "No record is present in the database";
+    const std::string question = "Do you want to append a record?";
+    struct Case {
+        const char* label;
+        const std::vector<tabletest::FieldSpec>* fields;
+        const char* keys;
+        int status;
+        std::string shown;  // on the last screen
+        std::string err;
+    } cases[] = {
+        {"Yes, a record typed", &people, "yJONES<Down>42<F10><Esc><F10>", 0, "Total : 1", ""},
+        {"Yes, then Esc", &people, "y<Esc>", 4, refused, ""},
+        {"No", &people, "n", 4, refused, ""},
+        {"Cancel", &people, "c", 4, refused, ""},
+        {"read only", &readOnly, "", 4, refused, ""},
+        {"keys running out", &people, "", 7, question,
+         "tabulon: the keys ran out at: The file has no records Do you want to append a record?\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const std::string empty = tabletest::tableBytes(*c.fields, {});
+        writeBytes(dir.file("EMPTY.DBF"), empty);
+        const ScriptRun run = runLine(dir, std::string("tabulon --screen --keys '") + c.keys + "' EMPTY.DBF");
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_NE(run.out.find(c.shown), std::string::npos) << run.out;
+        // Read only: refused without being asked.
+        if (c.fields == &readOnly) {
+            EXPECT_EQ(run.out.find(question), std::string::npos) << run.out;
+        }
+        if (c.status != 0) {
+            EXPECT_EQ(readBytes(dir.file("EMPTY.DBF")), empty);
+            continue;
+        }
+        if (!tabletest::haveDbfread()) continue;
+        std::string records;
+        ASSERT_TRUE(testfiles::runCommand(
+            "/usr/bin/python3 -c 'import sys, dbfread; print([tuple(r.values()) for r in dbfread.DBF(sys.argv[1])])' " +
+                dir.file("EMPTY.DBF"),
+            records));
+        EXPECT_EQ(records, "[('JONES', 42)]\n");
     }
 }
 

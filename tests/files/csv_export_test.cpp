@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "files/text_export.h"
 #include "files_test_support.h"
 #include "table/code_page.h"
+#include "table/record_cache.h"
 #include "table/table_file.h"
 
 using filestest::FieldSpec;
@@ -89,6 +91,66 @@ TEST(CsvExport, FileReadBackByPythonsCsvReader) {
     ASSERT_EQ(::pclose(pipe), 0) << out;
     EXPECT_EQ(out, "[[\"NAME\", \"CITY\", \"AGE\"], [\"M\\u00fcller\", \"K\\u00f6ln, DE\", \"42\"], "
                    "[\"Say \\\"x\\\"\", \"Paris\", \"7\"]]\n");
+}
+
+// Memo fields hold their texts, decoded in the table's code page (437 for
+// these two, whose language-driver byte is 0) as dbfread decodes them: a
+// dBASE III and a FoxPro 2 table with their memo files, exported whole. The
+// same table beside no memo file writes its memo fields empty.
+TEST(CsvExport, MemoTextsAsDbfreadReadsThem) {
+    const std::string folder = std::string(TABULON_SOURCE_DIR) + "/../shared/fixtures/real-world/";
+    if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no real-world fixtures here";
+    if (!filestest::haveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed";
+    // Prints, for the records dbfread reads (deleted ones left out, as the
+    // export leaves them), how many memo texts are not empty, how many
+    // differ from the CSV's column, and how many rows are missing.
+    const char* script =
+        "import csv, sys, dbfread\n"
+        "table = dbfread.DBF(sys.argv[1], encoding='cp437', ignore_missing_memofile=True)\n"
+        "rows = list(csv.reader(open(sys.argv[2], newline='', encoding='utf-8')))\n"
+        "memo = [f.name for f in table.fields if f.type == 'M']\n"
+        "column = [rows[0].index(m) for m in memo]\n"
+        "records = list(table)\n"
+        "texts = bad = 0\n"
+        "for r, row in zip(records, rows[1:]):\n"
+        "    for m, c in zip(memo, column):\n"
+        "        want = r[m] if isinstance(r[m], str) else ''\n"
+        "        texts += want != ''\n"
+        "        if row[c] != want: bad += 1; print('differs', repr(row[c][:40]), repr(want[:40]))\n"
+        "print(len(records), 'records', texts, 'texts', bad, 'bad', len(rows) - 1 - len(records), 'more')\n";
+    struct Case {
+        const char* table;
+        const char* expected;
+    } cases[] = {
+        {"dbase_83.dbf", "67 records 67 texts 0 bad 0 more\n"},
+        {"dbase_f5.dbf", nullptr},  // the count of texts is dbfread's own
+        {"dbase_83_missing_memo.dbf", "67 records 0 texts 0 bad 0 more\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        TableFile table;
+        table.fileName = folder + c.table;
+        ASSERT_EQ(openTable(table, OpenMode::readOnly), TableStatus::ok);
+        RecordCache cache;
+        ASSERT_EQ(setUpRecordCache(cache, table), TableStatus::ok);
+        filestest::TempDir dir;
+        const std::string csv = dir.file("OUT.CSV");
+        ASSERT_EQ(saveBlockAsText(table, cache, 0, table.header.recordCount - 1, csv), 0);
+        closeTable(table, LocalClock());
+        filestest::writeBytes(dir.file("check.py"), script);
+        std::string output;
+        ASSERT_TRUE(tabletest::runCommand("/usr/bin/python3 " + tabletest::shellQuote(dir.file("check.py")) + " " +
+                                              tabletest::shellQuote(folder + c.table) + " " +
+                                              tabletest::shellQuote(csv) + " 2>&1",
+                                          output))
+            << output;
+        if (c.expected != nullptr) {
+            EXPECT_EQ(output, c.expected);
+        } else {
+            EXPECT_NE(output.find(" 0 bad 0 more\n"), std::string::npos) << output;
+            EXPECT_EQ(output.find(" 0 texts"), std::string::npos) << output;
+        }
+    }
 }
 
 }  // namespace

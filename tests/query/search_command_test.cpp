@@ -231,3 +231,149 @@ TEST_F(SearchCommand, PromptTakesTheCodePagesLettersAndFoldsTheirCase) {
         console.seen.clear();
     }
 }
+
+namespace {
+
+// Eight fields of ten characters: six fit the window (columns of 12), so
+// F7 and F8 are off it to the right at first.
+std::vector<tabletest::FieldSpec> eightFields() {
+    static const char* const names[] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8"};
+    std::vector<tabletest::FieldSpec> fields;
+    for (const char* name : names) fields.push_back({name, 'C', 10});
+    return fields;
+}
+
+// A record of the eight fields, each "----------" unless given.
+std::string eightValues(const std::vector<std::pair<int, std::string>>& values) {
+    std::string record = " " + std::string(80, '-');
+    for (const auto& [field, value] : values) record.replace(1 + (field - 1) * 10, value.size(), value);
+    return record;
+}
+
+class FoundText : public SearchCommand {
+protected:
+    // The current row: 'X' for a cell in the block colour, '.' otherwise.
+    std::string foundCells() {
+        const StackedWindow* frame = window().window;
+        std::string cells;
+        for (int c = 0; c < window().shownWidth; ++c) {
+            const std::uint8_t attribute =
+                console.attribute(frame->rect.top + 1 + window().cursorRow, frame->rect.left + 1 + c);
+            cells += attribute == attr(session.colors.markedBlock) ? 'X' : '.';
+        }
+        return cells;
+    }
+    // A row of `width` cells with the spans [from, to) marked.
+    static std::string cellsMarked(int width, const std::vector<std::pair<int, int>>& spans) {
+        std::string cells(static_cast<std::size_t>(width), '.');
+        for (const auto& [from, to] : spans) {
+            for (int c = from; c < to; ++c) cells[static_cast<std::size_t>(c)] = 'X';
+        }
+        return cells;
+    }
+};
+
+// A found record's field is scrolled into the window by whole fields, as
+// Right and Left do, and the matched characters stand in the block colour on
+// the current row; =ALL= shows the field where the match begins, and colours
+// what of it lies on the window in either field.
+TEST_F(FoundText, TheFieldHoldingTheMatchIsShownAndTheMatchColoured) {
+    const std::vector<std::string> records = {
+        eightValues({}),
+        eightValues({{8, "xxxxqrstxx"}}),                  // 2: off the window to the right
+        eightValues({{1, "zzwvutzzzz"}}),                  // 3: off to the left after two Rights
+        eightValues({{2, "mnop"}}),                        // 4: on the window
+        eightValues({{2, "--------gh"}, {3, "ij"}}),       // 5: across the border of F2 and F3
+        eightValues({{6, "--------kl"}, {7, "mn"}}),       // 6: F6 on the window, F7 not
+    };
+    const std::string down8 = "<Down><Down><Down><Down><Down><Down><Down><Down>";
+    struct Case {
+        const char* label;
+        int rightsFirst;   // Right pressed before the search
+        std::string keys;  // text, Enter, the field list
+        int found;
+        int firstField;    // after the search
+        std::vector<std::pair<int, int>> spans;  // coloured cells of the row
+    } cases[] = {
+        {"to the right", 0, "qrst<Enter><Enter>", 2, 3, {{64, 68}}},
+        {"to the right, in its field", 0, "QRST<Enter>" + down8 + "<Enter>", 2, 3, {{64, 68}}},
+        {"to the left", 2, "wvut<Enter><Enter>", 3, 1, {{2, 6}}},
+        {"on the window", 0, "mnop<Enter><Enter>", 4, 1, {{12, 16}}},
+        {"on the window, scrolled", 1, "MnOp<Enter><Enter>", 4, 2, {{0, 4}}},
+        {"across a border", 0, "ghij<Enter><Enter>", 5, 1, {{20, 22}, {24, 26}}},
+        {"across a border, the rest off the window", 0, "klmn<Enter><Enter>", 6, 1, {{68, 70}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        show(eightFields(), records);
+        for (int i = 0; i < c.rightsFirst; ++i) fieldRight(session);
+        searchFile(c.keys);
+        EXPECT_EQ(console.keysLeft(), 0u);
+        ASSERT_EQ(current(), c.found);
+        EXPECT_EQ(window().firstField, c.firstField);
+        // Exactly where Right and Left would have put the columns.
+        EXPECT_EQ(window().scrollColumn, (c.firstField - 1) * 12);
+        const std::string title = "F" + std::to_string(c.firstField);
+        EXPECT_EQ(console.text(window().window->rect.top, 1, 2), title);
+        EXPECT_EQ(foundCells(), cellsMarked(window().shownWidth, c.spans));
+        // The rest of the row is in the current row's colour.
+        const int row = window().window->rect.top + 1 + window().cursorRow;
+        const int plain = static_cast<int>(foundCells().find('.'));
+        EXPECT_EQ(console.attribute(row, 1 + plain), attr(session.colors.currentLine));
+        closeAllWindows(session);
+        console.screens.clear();
+    }
+}
+
+// In a UTF-8 table a character of several bytes takes one column: the
+// colour goes on the characters the matched bytes show as.
+TEST_F(FoundText, MultiByteCharactersTakeOneColumnEach) {
+    tabletest::writeBytes(dir.file("Q.cpg"), "UTF-8");
+    show({{"NAME", 'C', 12}}, {" Adams       ", " M\xC3\xBCller     "});
+    searchFile("ller<Enter><Enter>");
+    ASSERT_EQ(current(), 2);
+    EXPECT_EQ(foundCells(), cellsMarked(window().shownWidth, {{2, 6}}));
+    closeAllWindows(session);
+    console.screens.clear();
+    show({{"NAME", 'C', 12}}, {" Adams       ", " M\xC3\xBCller     "});
+    searchFile("\xC3\xBCl<Enter><Enter>");
+    ASSERT_EQ(current(), 2);
+    EXPECT_EQ(foundCells(), cellsMarked(window().shownWidth, {{1, 3}}));
+}
+
+// F9 shows the filter's field in the same way, its value coloured.
+TEST_F(FoundText, FilterNextShowsTheFiltersField) {
+    show(eightFields(),
+         {eightValues({}), eightValues({{8, "abc       "}}), eightValues({{8, "xyz       "}})});
+    // F8 greater than "m": record 3.
+    console.addKeys("8<Enter><Enter>m<Enter>");
+    dispatchCommand(session, altKey('T'));
+    ASSERT_EQ(current(), 3);
+    EXPECT_EQ(window().firstField, 3);
+    EXPECT_EQ(foundCells(), cellsMarked(window().shownWidth, {{60, 63}}));
+}
+
+// The colour lasts until the next key, whatever the key does; then the row
+// is the current row's colour again.
+TEST_F(FoundText, TheColourGoesAtTheNextKey) {
+    const std::string path = dir.file("Q.DBF");
+    tabletest::writeBytes(path, tabletest::tableBytes(eightFields(), {eightValues({}), eightValues({{8, "qrst"}})}));
+    TableWindow& first = session.tableWindows[0];
+    first.table.fileName = path;
+    ASSERT_EQ(openTable(first.table), 0);
+    console.seen.clear();
+    ASSERT_EQ(exitCode(runKeys(session, "<C-q>fqrst<Enter><Enter>x<F10>")), 0);
+    // The screens at the keys x (after the search) and F10 (after x, a key
+    // without a command).
+    ASSERT_GE(console.seen.size(), 2u);
+    const TextScreen& afterSearch = console.seen[console.seen.size() - 2];
+    const TextScreen& afterKey = console.seen.back();
+    const int row = 6 + 1;  // record 2 on the window's second row
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(afterSearch.attribute(row, 1 + 60 + c), attr(session.colors.markedBlock)) << c;
+        EXPECT_EQ(afterKey.attribute(row, 1 + 60 + c), attr(session.colors.currentLine)) << c;
+    }
+    EXPECT_EQ(screentest::textAt(afterKey, row, 61, 4), "qrst");
+}
+
+}  // namespace
