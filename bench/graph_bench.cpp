@@ -91,7 +91,7 @@ void BM_LineGraphKeyToPicture(benchmark::State& state) {
         session.graphs.font = font.get();
         TableWindow& window = session.tableWindows[0];
         window.table.fileName = table().path();
-        if (openTable(window.table) != 0) {
+        if (openTable(window.table) != TableStatus::ok) {
             state.SkipWithError("cannot open the table");
             return;
         }
@@ -118,7 +118,10 @@ BENCHMARK(BM_LineGraphKeyToPicture)->Arg(1)->Arg(7)->UseManualTime()->Unit(bench
 void BM_RenderPicture(benchmark::State& state) {
     const auto protocol = static_cast<PictureProtocol>(state.range(0));
     GraphicsDevice device;
-    device.initGraph(GraphDriver::vga, 1);
+    if (device.initGraph(GraphDriver::vga, 1) != GraphError::ok) {
+        state.SkipWithError("the VGA mode would not start");
+        return;
+    }
     device.setFillStyle(FillStyle::solid, 11);
     device.bar(80, 40, 560, 300);
     device.setColor(4);

@@ -56,11 +56,11 @@ public:
         RecordCache cache;
         source.fileName = table_;
         if (openTable(source) != TableStatus::ok || setUpRecordCache(cache, source) != TableStatus::ok ||
-            saveBlockAsText(source, cache, 0, sortRecords - 1, text_) != 0) {
+            saveBlockAsText(source, cache, {0, sortRecords - 1}, text_) != 0) {
             std::fprintf(stderr, "cannot prepare %s\n", text_.c_str());
             std::exit(1);
         }
-        closeTable(source, LocalClock());
+        (void)closeTable(source, LocalClock());  // only read: nothing to write back
     }
 
     const std::string& dir() const { return dir_.path(); }
@@ -94,7 +94,7 @@ bool sameOrder(const std::string& table, const std::string& lines) {
     }
     std::FILE* in = std::fopen(lines.c_str(), "rb");
     if (in == nullptr) {
-        closeTable(sorted, LocalClock());
+        (void)closeTable(sorted, LocalClock());  // only read
         return false;
     }
     bool same = true;
@@ -104,7 +104,7 @@ bool sameOrder(const std::string& table, const std::string& lines) {
                std::memcmp(line, sorted.record.data() + 1, 8) == 0;
     }
     std::fclose(in);
-    closeTable(sorted, LocalClock());
+    (void)closeTable(sorted, LocalClock());  // only read
     return same;
 }
 
@@ -183,7 +183,7 @@ void BM_SortAgainstGnuSort(benchmark::State& state) {
         engineSeconds += std::chrono::duration<double>(afterEngine - afterOurs).count();
         gnuSeconds += std::chrono::duration<double>(end - afterEngine).count();
     }
-    closeTable(source, LocalClock());
+    (void)closeTable(source, LocalClock());  // the sort only read it
     const double iterations = static_cast<double>(state.iterations());
     state.counters["ours_s"] = oursSeconds / iterations;
     state.counters["engine_s"] = engineSeconds / iterations;

@@ -63,7 +63,7 @@ struct OpenBench {
             std::exit(1);
         }
     }
-    ~OpenBench() { closeTable(table, LocalClock()); }
+    ~OpenBench() { (void)closeTable(table, LocalClock()); }  // only read
 };
 
 // Reads the whole file with fread in blocks of 1 MB; returns the bytes read.
@@ -184,14 +184,19 @@ void BM_AppendRecord(benchmark::State& state) {
             break;
         }
         for (std::uint32_t n = 1; n <= appended; ++n) {
-            fetchRecord(open.table, open.cache, n);
+            if (fetchRecord(open.table, open.cache, n) != TableStatus::ok) {
+                state.SkipWithError("fetchRecord failed");
+                break;
+            }
             std::memcpy(created.record.data(), open.table.record.data(), created.record.size());
             if (appendRecord(created) != TableStatus::ok) {
                 state.SkipWithError("appendRecord failed");
                 break;
             }
         }
-        commitNewTable(created, LocalClock(), {Placement::replace, Placement::replace});
+        if (commitNewTable(created, LocalClock(), {Placement::replace, Placement::replace}) != TableStatus::ok) {
+            state.SkipWithError("commitNewTable failed");
+        }
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * appended);
 }

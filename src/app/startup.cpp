@@ -184,7 +184,7 @@ ExitStatus runStartup(Session& session, const std::vector<std::string>& argument
         table.fileName = commandLineTable(left[1]);
     }
     for (;;) {
-        const int status = openTable(table);
+        const TableStatus status = openTable(table);
         if (status == TableStatus::ok) break;
         if (status == TableStatus::noMemory) session.exitStatus = ExitStatus::noMemory;
         showTableError(session, status, false);

@@ -28,7 +28,7 @@ void recolourWindow(Session& session) {
 // Reads the current record through the cache and shows its deletion mark.
 void refreshDeletedMark(Session& session) {
     TableWindow& window = session.currentTableWindow();
-    const int status =
+    const TableStatus status =
         fetchRecord(window.table, window.cache, static_cast<std::uint32_t>(std::int64_t{session.currentRecordIndex()} + 1));
     if (status != TableStatus::ok) {
         showTableError(session, status, false);
@@ -76,7 +76,7 @@ int setDeletionMark(Session& session, std::int32_t i, int mode) {
     const auto number = static_cast<std::uint32_t>(std::int64_t{i} + 1);
     // The record as the file holds it, its mark changed and written back
     // under one lock: an edit another program made meanwhile stays.
-    const int written = changeRecord(table, number, [mode](TableFile& changed) {
+    const TableStatus written = changeRecord(table, number, [mode](TableFile& changed) {
         char& flag = changed.record[0];
         switch (mode) {
             case DeletionMode::deleted: flag = '*'; break;
@@ -150,7 +150,7 @@ int copyBlock(Session& session) {
     const std::int64_t recordCount = table.header.recordCount;
     std::int64_t d = current;
     for (std::int64_t s = window.blockBegin; s <= window.blockEnd && d < recordCount; ++s, ++d) {
-        int status = fetchRecord(table, window.cache, static_cast<std::uint32_t>(s + 1));
+        TableStatus status = fetchRecord(table, window.cache, static_cast<std::uint32_t>(s + 1));
         if (status != TableStatus::ok) {
             showTableError(session, status, false);
             return 1;
@@ -178,8 +178,8 @@ void copyBlockCommand(Session& session) {
 
 BlockPrint printCurrentBlock(Session& session) {
     TableWindow& window = session.currentTableWindow();
-    return printBlock(session, window.table, window.cache, window.blockBegin, window.blockEnd, window.blockValid,
-                      window.blockShown);
+    return printBlock(session, window.table, window.cache,
+                      {window.blockBegin, window.blockEnd, window.blockValid, window.blockShown});
 }
 
 void printBlockCommand(Session& session) {

@@ -48,7 +48,7 @@ std::uint8_t rowAttribute(Session& session, std::int64_t i) {
 // false (the error shown) when it cannot be read.
 bool fetchIndex(Session& session, std::int64_t i) {
     TableWindow& window = session.currentTableWindow();
-    const int status = fetchRecord(window.table, window.cache, static_cast<std::uint32_t>(i + 1));
+    const TableStatus status = fetchRecord(window.table, window.cache, static_cast<std::uint32_t>(i + 1));
     if (status == TableStatus::ok) return true;
     showTableError(session, status, false);
     return false;

@@ -73,7 +73,7 @@ int cutField(Session& session) {
     const int field = chooseField(session, " Cut Field ");
     if (field < 0) return 1;
     const auto number = static_cast<std::uint32_t>(session.currentRecordIndex()) + 1;
-    const int status = fetchRecord(window.table, window.cache, number);
+    const TableStatus status = fetchRecord(window.table, window.cache, number);
     if (status != TableStatus::ok) {
         showTableError(session, status, false);
         return 1;
@@ -127,7 +127,7 @@ int pasteField(Session& session) {
     const auto number = static_cast<std::uint32_t>(current) + 1;
     // The field pasted into the record as the file holds it, under one lock:
     // the other fields keep what another program may have written meanwhile.
-    const int status =
+    const TableStatus status =
         changeRecord(table, number, [field, &value](TableFile& changed) { putField(changed, field + 1, value); });
     if (status != TableStatus::ok) {
         const bool writing = status != TableStatus::noRecord && status != TableStatus::readFailed;

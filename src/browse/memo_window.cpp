@@ -199,7 +199,7 @@ void viewMemoCommand(Session& session) {
         field = chooseMemoField(session, table, fields);
         if (field < 0) return;
     }
-    const int read = fetchRecord(table, window.cache, static_cast<std::uint32_t>(number));
+    const TableStatus read = fetchRecord(table, window.cache, static_cast<std::uint32_t>(number));
     if (read != TableStatus::ok) {
         showTableError(session, read, false);
         return;

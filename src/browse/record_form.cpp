@@ -78,10 +78,10 @@ void showFromStart(Screen& screen, RecordForm& form) {
 // file since the form read it. The cache then holds the record as written, or
 // as the other program left it, which the record buffer holds too; either is
 // what the form compares with from then on. Returns the status of the write.
-int saveFormRecord(RecordForm& form) {
+[[nodiscard]] TableStatus saveFormRecord(RecordForm& form) {
     TableFile& table = *form.table;
     const auto number = static_cast<std::uint32_t>(form.recordNumber);
-    const int written = writeRecordIfUnchanged(table, number, form.original);
+    const TableStatus written = writeRecordIfUnchanged(table, number, form.original);
     if (written == TableStatus::ok || written == TableStatus::changedElsewhere) {
         updateCachedRecord(table, *form.cache, number);
         form.original.assign(table.record.begin(), table.record.end());
@@ -104,7 +104,7 @@ void showChangedRecord(Ui& ui, RecordForm& form) {
 void pageRecord(Ui& ui, RecordForm& form, int step) {
     TableFile& table = *form.table;
     const auto number = static_cast<std::uint32_t>(form.recordNumber);
-    const int written = saveFormRecord(form);
+    const TableStatus written = saveFormRecord(form);
     if (written == TableStatus::changedElsewhere) {
         showChangedRecord(ui, form);
         return;
@@ -116,7 +116,7 @@ void pageRecord(Ui& ui, RecordForm& form, int step) {
     const bool canMove = step < 0 ? number > 1 : number < table.header.recordCount;
     if (!canMove) return;
     const std::uint32_t target = step < 0 ? number - 1 : number + 1;
-    const int read = readRecord(table, target);
+    const TableStatus read = readRecord(table, target);
     if (read != TableStatus::ok) {
         showTableError(ui, read, false);
         return;
@@ -453,7 +453,7 @@ KeyCode runRecordForm(Session& session, const FormRecord& record, int top, const
     // Values typed into the form are written only when it is left with F10.
     const KeyWait wait(session, "the record form");
     KeyCode key = 0;
-    int written = TableStatus::ok;
+    TableStatus written = TableStatus::ok;
     for (;;) {
         do {
             const int entry = form.currentEntry;
@@ -486,7 +486,7 @@ void editCurrentRecord(Session& session) {
     const std::int64_t number = std::int64_t{session.currentRecordIndex()} + 1;
     // Read from the file, not the cache: another program may have changed
     // the record since the window's block was read.
-    const int read = readRecord(window.table, static_cast<std::uint32_t>(number));
+    const TableStatus read = readRecord(window.table, static_cast<std::uint32_t>(number));
     if (read != TableStatus::ok) {
         // The record buffer does not hold this record: editing it would
         // write another record's values over it.
@@ -515,7 +515,7 @@ void appendRecords(Session& session) {
     for (;;) {
         const KeyCode key = runRecordForm(session, record, 6, recordFormColours(session), session.insertMode);
         if (key != Key::F10) break;
-        const int appended = appendRecord(table);
+        const TableStatus appended = appendRecord(table);
         if (appended != TableStatus::ok) {
             showTableError(session, appended, true);
             break;

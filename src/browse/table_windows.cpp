@@ -122,7 +122,7 @@ void restoreSnapshot(Session& session, const ViewSnapshot& snapshot) {
 // Empties a slot whose window is closed: its table closed, its blocks freed.
 // False when a changed table's header could not be written (shown).
 bool releaseSlot(Session& session, TableWindow& window) {
-    const int status = closeTable(window.table, session.clock());
+    const TableStatus status = closeTable(window.table, session.clock());
     window = TableWindow{};
     if (status != TableStatus::ok) {
         session.closeFailed = true;
@@ -177,7 +177,7 @@ ExitStatus openNextTable(Session& session) {
             continue;
         }
         window.table.fileName = name;
-        const int status = openTable(window.table);
+        const TableStatus status = openTable(window.table);
         if (status != TableStatus::ok) {
             showTableError(session, status, false);
             if (status == TableStatus::noMemory) return endWith(session, ExitStatus::noMemory);
@@ -363,8 +363,8 @@ int getFileName(Session& session, std::string& destination) {
         if (result == LineExit::up || result == LineExit::down) {
             putString(session, std::string(46, ' '), helpLine, 23, 14);
             std::string picked;
-            if (pickFile(session, picked, "*.dbf", session.startDrive, session.startDirectory, 23,
-                         {promptLine, promptFrame, attr(session.colors.menuSelect), 0, true}, helpLine) == 0) {
+            const PickerLook look{23, {promptLine, promptFrame, attr(session.colors.menuSelect), 0, true}, helpLine};
+            if (pickFile(session, picked, "*.dbf", {session.startDrive, session.startDirectory}, look) == 0) {
                 name = picked;
                 break;
             }
@@ -400,7 +400,7 @@ int openTableWindow(Session& session) {
         std::string name;
         if (getFileName(session, name) != 0) return 1;
         fresh.table.fileName = name;
-        const int status = openTable(fresh.table);
+        const TableStatus status = openTable(fresh.table);
         if (status == TableStatus::ok) break;
         showTableError(session, status, false);
     }

@@ -51,7 +51,7 @@ std::string directoryForNewFile(const std::string& name) { return folderOf(pathF
 
 int createNewTable(const TableFile& source, TableFile& newTable, const std::string& newName) {
     newTable.fileName = newName;
-    const int status = createTable(source, newTable);
+    const TableStatus status = createTable(source, newTable);
     if (status == TableStatus::ok) {
         return 0;
     }

@@ -183,8 +183,8 @@ int saveAsText(Session& session) {
     showProgress(session, "Saving... Please Wait.");
     RecordCounter counter(session);
     std::uint64_t written = 0;
-    const int code = saveBlockAsText(window.table, window.cache, static_cast<std::uint32_t>(window.blockBegin),
-                                     static_cast<std::uint32_t>(window.blockEnd), name, placement.table,
+    const RecordRange block{static_cast<std::uint32_t>(window.blockBegin), static_cast<std::uint32_t>(window.blockEnd)};
+    const int code = saveBlockAsText(window.table, window.cache, block, name, placement.table,
                                      [&](std::uint64_t lines) {
                                          written = lines;
                                          counter.show(lines, "written");
@@ -252,9 +252,9 @@ void viewIndex(Session& session) {
     const std::uint8_t promptLine = attr(session.colors.promptLine);
     const std::uint8_t promptFrame = attr(session.colors.promptFrame);
     std::string chosen;
-    const int picked = pickFile(session, chosen, "*.n?x", session.startDrive, session.startDirectory, hintRow,
-                                {promptLine, promptFrame, attr(session.colors.menuSelect), 0, true},
-                                attr(session.colors.helpLine));
+    const PickerLook look{hintRow, {promptLine, promptFrame, attr(session.colors.menuSelect), 0, true},
+                          attr(session.colors.helpLine)};
+    const int picked = pickFile(session, chosen, "*.n?x", {session.startDrive, session.startDirectory}, look);
     // The picker leaves its folder on the hint row.
     blankHintRow(session);
     if (picked != 0) return;

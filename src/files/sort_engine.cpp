@@ -600,7 +600,7 @@ int sortBlock(SortState& sort, TableFile& source, RecordCache& cache, std::uint3
     for (std::uint64_t index = blockBegin; index <= blockEnd; ++index) {
         // Index 0xFFFFFFFF has no record number: 0 is refused as out of range.
         std::uint32_t n = index < UINT32_MAX ? static_cast<std::uint32_t>(index + 1) : 0;
-        int status = fetchRecord(source, cache, n);
+        TableStatus status = fetchRecord(source, cache, n);
         if (status != TableStatus::ok) {
             return errorNumber(tableErrorCode(status, false));
         }

@@ -30,8 +30,8 @@ void appendTextLine(const TableFile& table, std::string& text) {
     text += "\r\n";
 }
 
-int saveBlockAsText(TableFile& table, RecordCache& cache, std::uint32_t blockBegin, std::uint32_t blockEnd,
-                    const std::string& fileName, Placement placement, const RecordProgress& written) {
+int saveBlockAsText(TableFile& table, RecordCache& cache, RecordRange block, const std::string& fileName,
+                    Placement placement, const RecordProgress& written) {
     const std::string path = pathForNewFile(fileName);
     // The table being read is never replaced under the export.
     NewFile file;
@@ -58,10 +58,10 @@ int saveBlockAsText(TableFile& table, RecordCache& cache, std::uint32_t blockBeg
     try {
         chunk.reserve(writeChunkBytes + 1024);
         if (csv) appendCsvHeader(table, chunk);
-        for (std::uint64_t index = blockBegin; index <= blockEnd; ++index) {
+        for (std::uint64_t index = block.first; index <= block.last; ++index) {
             // Index 0xFFFFFFFF has no record number: 0 is refused as out of range.
             std::uint32_t n = index < UINT32_MAX ? static_cast<std::uint32_t>(index + 1) : 0;
-            int status = fetchRecord(table, cache, n);
+            TableStatus status = fetchRecord(table, cache, n);
             if (status != TableStatus::ok) {
                 return errorNumber(tableErrorCode(status, false));
             }

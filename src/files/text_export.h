@@ -10,6 +10,7 @@
 
 #include "table/new_file.h"
 #include "table/record_cache.h"
+#include "table/record_range.h"
 #include "table/record_walk.h"
 #include "table/table_file.h"
 
@@ -19,8 +20,8 @@
 // AGE N(3) holding JONES and 42 gives "JONES       42\r\n".
 void appendTextLine(const TableFile& table, std::string& text);
 
-// Writes the live records with indexes blockBegin to blockEnd (from 0, both
-// included) of `table`, read through `cache`, into the text file `fileName`
+// Writes the live records of the block (indexes from 0, both included) of
+// `table`, read through `cache`, into the text file `fileName`
 // (as formTextFileName forms it). The file is built under no name in its
 // folder, flushed to disk, and only then takes the name: an existing file of
 // that name is replaced only with Placement::replace, and never when it is a
@@ -29,6 +30,5 @@ void appendTextLine(const TableFile& table, std::string& text);
 // record cannot be read, 5 when memory runs out, 6 when a write or placing the
 // file fails. On any failure nothing is left behind and the name holds what
 // it held. `written`, when set, is told the count of lines written.
-int saveBlockAsText(TableFile& table, RecordCache& cache, std::uint32_t blockBegin, std::uint32_t blockEnd,
-                    const std::string& fileName, Placement placement = Placement::newName,
-                    const RecordProgress& written = {});
+int saveBlockAsText(TableFile& table, RecordCache& cache, RecordRange block, const std::string& fileName,
+                    Placement placement = Placement::newName, const RecordProgress& written = {});

@@ -35,23 +35,23 @@ std::uint16_t segmentOfMode(int biosMode, std::uint16_t current) {
     return current;
 }
 
-int fullStartup(Session& session, GraphState& state) {
+GraphicsEntry fullStartup(Session& session, GraphState& state) {
     GraphDevice& device = state.device;
     GraphicsDevice& screen = state.screen;
     // The drivers are part of the device; only the font comes from outside.
-    if (screen.registerFont(session.graphs.font) != TextFont::sansSerif) return GraphStartup::refused;
+    if (screen.registerFont(session.graphs.font) != GraphError::ok) return {GraphStartup::refused};
 
     int mode = 0;
     if (device.driver == GraphDriver::detect) {
         const GraphDetection found = screen.detectGraph();
         device.driver = found.driver;
-        if (device.driver < 0) return GraphStartup::notDetected;
+        if (device.driver < 0) return {GraphStartup::notDetected};
     }
     mode = modeOfDriver(device.driver);
-    if (mode < 0) return GraphStartup::unsupported;
+    if (mode < 0) return {GraphStartup::unsupported};
 
-    const int started = screen.initGraph(device.driver, mode);
-    if (started != GraphError::ok) return started;
+    const GraphError started = screen.initGraph(device.driver, mode);
+    if (started != GraphError::ok) return {GraphStartup::failed, started};
 
     device.maxColor = screen.getMaxColor();
     device.maxX = screen.getMaxX();
@@ -89,7 +89,7 @@ int fullStartup(Session& session, GraphState& state) {
     screen.setLineStyle(LineStyle::solid, 0, LineStyle::normalWidth);
     screen.setTextStyle(TextFont::defaultFont, 1);
     device.isOpen = true;
-    return GraphStartup::ready;
+    return {GraphStartup::ready};
 }
 
 }  // namespace
@@ -102,22 +102,25 @@ GraphState& graphState(Session& session) {
     return *session.graphs.state;
 }
 
-int enterGraphics(Session& session, GraphState& state) {
+GraphicsEntry enterGraphics(Session& session, GraphState& state) {
     state.pictureShown = false;
     if (state.device.savedMode == -1) return fullStartup(session, state);
-    state.screen.setGraphMode(state.device.savedMode);
-    return GraphStartup::ready;
+    const GraphError entered = state.screen.setGraphMode(state.device.savedMode);
+    if (entered != GraphError::ok) return {GraphStartup::failed, entered};
+    return {GraphStartup::ready};
 }
 
-void reportGraphicsStartup(Ui& ui, int result) {
-    switch (result) {
+void reportGraphicsStartup(Ui& ui, GraphicsEntry entry) {
+    switch (entry.startup) {
         case GraphStartup::ready: return;
         case GraphStartup::refused: showError(ui, Error::graphicsDriverMissing, ui.colors.errorMessage); return;
         case GraphStartup::notDetected: showError(ui, Error::noGraphicsDevice, ui.colors.errorMessage); return;
         case GraphStartup::unsupported:
             showError(ui, Error::graphicsDeviceUnsupported, ui.colors.errorMessage);
             return;
-        default: showMessage(ui, graphErrorMessage(result), attr(ui.colors.errorMessage)); return;
+        case GraphStartup::failed:
+            showMessage(ui, graphErrorMessage(entry.error), attr(ui.colors.errorMessage));
+            return;
     }
 }
 

@@ -6,18 +6,29 @@
 #pragma once
 
 #include "browse/graph_state.h"
+#include "screen/graphics_device.h"
 #include "screen/key_codes.h"
 
 struct Session;
 struct Ui;
 
-// Results of enterGraphics besides a negative graphics error code.
-namespace GraphStartup {
-inline constexpr int ready = 0;
-inline constexpr int refused = 1;      // the font was refused at registration
-inline constexpr int notDetected = 2;  // no graphics adapter
-inline constexpr int unsupported = 3;  // an adapter the graphs cannot use
-}  // namespace GraphStartup
+// How entering graphics went.
+enum class GraphStartup {
+    ready = 0,
+    refused = 1,      // the font was refused at registration
+    notDetected = 2,  // no graphics adapter
+    unsupported = 3,  // an adapter the graphs cannot use
+    failed = 4,       // the graphics device would not start: GraphicsEntry::error says why
+};
+
+// What enterGraphics returns: the start-up result, and for `failed` the
+// graphics device's error code.
+struct GraphicsEntry {
+    GraphStartup startup = GraphStartup::ready;
+    GraphError error = GraphError::ok;
+
+    bool ready() const { return startup == GraphStartup::ready; }
+};
 
 // The session's graph state, made on first use for the adapter of
 // session.graphs.adapterVariable. Throws std::bad_alloc when there is no
@@ -26,14 +37,15 @@ GraphState& graphState(Session& session);
 
 // Graphics on for a graph. The first time, and again after every graph that
 // was not shown to its end, the full start-up; after that, the saved mode
-// entered again, cleared, with every default setting. Returns a GraphStartup
-// result or the negative error code of the start.
-int enterGraphics(Session& session, GraphState& state);
+// entered again, cleared, with every default setting. Returns the start-up
+// result; a graphics device that would not start (or enter the saved mode
+// again) is `failed` with its error code.
+[[nodiscard]] GraphicsEntry enterGraphics(Session& session, GraphState& state);
 
-// Shows what a failed enterGraphics result means, in the text screen: 1 as
-// ErrorCode 34, 2 as 35, 3 as 36, a negative code in a message box with the
-// graphics error's text.
-void reportGraphicsStartup(Ui& ui, int result);
+// Shows what a failed enterGraphics result means, in the text screen: refused
+// as ErrorCode 34, notDetected as 35, unsupported as 36, a failed start in a
+// message box with the graphics error's text.
+void reportGraphicsStartup(Ui& ui, GraphicsEntry entry);
 
 // Back to the text screen after a graph shown to its end; the next graph
 // enters the same mode again.

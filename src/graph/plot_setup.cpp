@@ -360,8 +360,8 @@ void runGraph(Session& session, GraphKind kind) {
         return;
     }
 
-    const int started = enterGraphics(session, state);
-    if (started != GraphStartup::ready) {
+    const GraphicsEntry started = enterGraphics(session, state);
+    if (!started.ready()) {
         reportGraphicsStartup(session, started);
         return;
     }

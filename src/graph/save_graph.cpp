@@ -43,8 +43,12 @@ std::string fileNameOf(std::string name) {
 
 }  // namespace
 
-int editGraphLine(Session& session, GraphState& state, std::string& buffer, int x, int y, int eraseColor,
-                  int textColor, int length) {
+int editGraphLine(Session& session, GraphState& state, std::string& buffer, const GraphLineField& field) {
+    const int x = field.x;
+    const int y = field.y;
+    const int eraseColor = field.eraseColor;
+    const int textColor = field.textColor;
+    const int length = field.length;
     GraphicsDevice& screen = state.screen;
     bool& insert = session.graphs.saveInsertMode;
     const int blankWidth = screen.textWidth(" ");
@@ -181,8 +185,12 @@ void saveGraphDialog(Session& session, GraphState& state) {
 
     std::string typed(kNameBuffer, ' ');
     const KeyWait wait(session, "Enter the filename to save :");
-    if (editGraphLine(session, state, typed, promptX + screen.textWidth(kNamePrompt), lineY, colors.background,
-                      colors.text, kNameLength) != 0) {
+    const GraphLineField field{.x = promptX + screen.textWidth(kNamePrompt),
+                               .y = lineY,
+                               .eraseColor = colors.background,
+                               .textColor = colors.text,
+                               .length = kNameLength};
+    if (editGraphLine(session, state, typed, field) != 0) {
         return;
     }
     const std::string name = fileNameOf(typed.substr(0, kNameLength));

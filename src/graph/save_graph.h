@@ -22,13 +22,23 @@ struct Session;
 // nothing behind.
 void saveGraphDialog(Session& session, GraphState& state);
 
-// The line editor of the graphics screen: edits the first `length` characters
-// of `buffer` (the whole buffer is drawn), in the 8x8 font with the current
-// justification at pixel (x, y), in textColor; what it draws is wiped in
-// eraseColor. Insert mode is session.graphs.saveInsertMode, which Ins
-// toggles. Returns 0 for Enter, -1 for Escape.
-int editGraphLine(Session& session, GraphState& state, std::string& buffer, int x, int y, int eraseColor,
-                  int textColor, int length);
+// Where the line editor of the graphics screen draws, in what colours, and
+// how much of its buffer may be edited.
+struct GraphLineField {
+    int x = 0;  // pixel of the text, as the current justification places it
+    int y = 0;
+    int eraseColor = 0;  // wipes what was drawn
+    int textColor = 0;
+    int length = 0;  // the characters that may be edited
+};
+
+// The line editor of the graphics screen: edits the first field.length
+// characters of `buffer` (the whole buffer is drawn), in the 8x8 font with the
+// current justification at the field's pixel, in its text colour; what it
+// draws is wiped in its erase colour. Insert mode is
+// session.graphs.saveInsertMode, which Ins toggles. Returns 0 for Enter, -1
+// for Escape.
+int editGraphLine(Session& session, GraphState& state, std::string& buffer, const GraphLineField& field);
 
 // Draws the progress line on to where row `row` of the picture takes it: from
 // a quarter of the screen's width at row 0 to three quarters at maxY.

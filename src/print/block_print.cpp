@@ -50,15 +50,14 @@ std::string blockRecordLine(const TableFile& table, std::int32_t n) {
     return line;
 }
 
-BlockPrint printBlock(Printing& printing, TableFile& table, RecordCache& cache, std::int32_t blockBegin,
-                      std::int32_t blockEnd, int blockValid, int blockShown) {
-    if (blockValid != 1 || blockShown != 1 || blockBegin < 0 || blockBegin > blockEnd) return BlockPrint::noBlock;
+BlockPrint printBlock(Printing& printing, TableFile& table, RecordCache& cache, const MarkedBlock& block) {
+    if (block.valid != 1 || block.shown != 1 || block.begin < 0 || block.begin > block.end) return BlockPrint::noBlock;
     const std::uint8_t attribute = attr(printing.colors.errorMessage);
     PrintJob job(printing);
     int page = 1;
     int line = 1;
     const std::string titles = blockTitleLine(table) + "\n";
-    for (std::int32_t n = blockBegin; n <= blockEnd; ++n) {
+    for (std::int32_t n = block.begin; n <= block.end; ++n) {
         if (line == 1) {
             if (printString(printing, pageHeader(page), attribute) != 0 ||
                 printString(printing, titles, attribute) != 0) {

@@ -35,10 +35,19 @@ std::string blockTitleLine(const TableFile& table);
 // and written as UTF-8. No line end.
 std::string blockRecordLine(const TableFile& table, std::int32_t n);
 
-// Prints records blockBegin..blockEnd (indexes from 0, both included),
-// reading them through cache, as one print job; printer errors are asked
-// about in the "Error Message" colour. Does nothing unless blockValid and
-// blockShown are both set. Returns a BlockPrint result: printed, aborted
-// (what was sent stays), readError or noBlock.
-[[nodiscard]] BlockPrint printBlock(Printing& printing, TableFile& table, RecordCache& cache, std::int32_t blockBegin,
-                                    std::int32_t blockEnd, int blockValid, int blockShown);
+// A block as a browse window marks it: its ends (indexes from 0, both
+// included; negative before they are marked) and its valid and shown flags
+// (1 when set).
+struct MarkedBlock {
+    std::int32_t begin = -1;
+    std::int32_t end = -1;
+    int valid = 0;
+    int shown = 0;
+};
+
+// Prints records block.begin..block.end, reading them through cache, as one
+// print job; printer errors are asked about in the "Error Message" colour.
+// Does nothing unless the block is both valid and shown. Returns a BlockPrint
+// result: printed, aborted (what was sent stays), readError or noBlock.
+[[nodiscard]] BlockPrint printBlock(Printing& printing, TableFile& table, RecordCache& cache,
+                                    const MarkedBlock& block);

@@ -38,7 +38,7 @@ enum class FilterStatus {
 struct FilterOutcome {
     FilterStatus status = FilterStatus::notFound;
     std::uint32_t index = 0;
-    int tableStatus = TableStatus::ok;
+    TableStatus tableStatus = TableStatus::ok;
 };
 
 // The ErrorCode to show for an outcome, 0 when nothing is shown (found, stopped).

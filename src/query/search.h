@@ -35,7 +35,7 @@ enum class SearchStatus {
 struct SearchOutcome {
     SearchStatus status = SearchStatus::notFound;
     std::uint32_t index = 0;
-    int tableStatus = TableStatus::ok;
+    TableStatus tableStatus = TableStatus::ok;
 };
 
 // The ErrorCode to show for an outcome, 0 when nothing is shown (found, stopped).

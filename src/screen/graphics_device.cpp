@@ -69,14 +69,25 @@ std::int64_t ceilDiv(Wide numerator, Wide denominator) {  // denominator > 0
     return static_cast<std::int64_t>(q);
 }
 
-// Calls visit(x, y, step) for the pixels of the line from (x1, y1) to
-// (x2, y2) that lie in [0, width) x [0, height); step counts the pixels from
-// (x1, y1). The line is laid out from its end with the smaller coordinate
-// along its main axis, so both directions give the same pixels; each pixel is
-// the one nearest to the exact line, halves rounding away from that end.
+// A line from (x1, y1) to (x2, y2), in pixels; its ends may lie far off the screen.
+struct LineEnds {
+    std::int64_t x1, y1, x2, y2;
+};
+
+// The pixels a line is drawn into: [0, width) x [0, height).
+struct PixelArea {
+    int width, height;
+};
+
+// Calls visit(x, y, step) for the pixels of the line that lie in the area;
+// step counts the pixels from (x1, y1). The line is laid out from its end
+// with the smaller coordinate along its main axis, so both directions give
+// the same pixels; each pixel is the one nearest to the exact line, halves
+// rounding away from that end.
 template <typename Visit>
-void forEachLinePixel(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, int width,
-                      int height, Visit visit) {
+void forEachLinePixel(LineEnds line, PixelArea area, Visit visit) {
+    const auto [x1, y1, x2, y2] = line;
+    const auto [width, height] = area;
     const bool steep = std::llabs(y2 - y1) > std::llabs(x2 - x1);
     std::int64_t u1 = steep ? y1 : x1;
     std::int64_t v1 = steep ? x1 : y1;
@@ -147,7 +158,7 @@ GraphDetection detectAdapter(const char* forced) {
         static constexpr Name names[] = {
             {"cga", GraphDriver::cga},         {"ega", GraphDriver::ega},   {"ega64", GraphDriver::ega64},
             {"egamono", GraphDriver::egaMono}, {"herc", GraphDriver::hercMono}, {"vga", GraphDriver::vga},
-            {"none", GraphError::notDetected},
+            {"none", GraphDriver::notDetected},
         };
         driver = GraphDriver::unsupported;
         for (const Name& n : names) {
@@ -160,7 +171,7 @@ GraphDetection detectAdapter(const char* forced) {
     return {driver, 0};
 }
 
-const char* graphErrorMessage(int code) {
+const char* graphErrorMessage(GraphError code) {
     switch (code) {
     case GraphError::ok: return "No error";
     case GraphError::noInitGraph: return "Graphics not started";
@@ -176,16 +187,16 @@ GraphicsDevice::GraphicsDevice(const char* adapterVariable) {
     if (adapterVariable != nullptr) adapterVariable_ = adapterVariable;
 }
 
-int GraphicsDevice::registerFont(OutlineFont* font) {
+GraphError GraphicsDevice::registerFont(OutlineFont* font) {
     sansSerif_ = font;
-    return font != nullptr ? TextFont::sansSerif : GraphError::invalidFontNum;
+    return font != nullptr ? GraphError::ok : GraphError::invalidFontNum;
 }
 
 GraphDetection GraphicsDevice::detectGraph() const {
     return detectAdapter(adapterVariable_ ? adapterVariable_->c_str() : nullptr);
 }
 
-int GraphicsDevice::enterMode(int driver, int mode) {
+GraphError GraphicsDevice::enterMode(int driver, int mode) {
     const ModeInfo* found = nullptr;
     bool driverKnown = false;
     for (const ModeInfo& m : modes) {
@@ -209,14 +220,14 @@ int GraphicsDevice::enterMode(int driver, int mode) {
     return GraphError::ok;
 }
 
-int GraphicsDevice::initGraph(int driver, int mode) {
+GraphError GraphicsDevice::initGraph(int driver, int mode) {
     if (driver == GraphDriver::detect) {
         const GraphDetection found = detectGraph();
         if (found.driver < 0) return result_ = GraphError::notDetected;
         driver = found.driver;
         mode = found.mode;
     }
-    const int result = enterMode(driver, mode);
+    const GraphError result = enterMode(driver, mode);
     if (result != GraphError::ok) return result_ = result;
     open_ = true;
     return result_ = GraphError::ok;
@@ -240,12 +251,12 @@ void GraphicsDevice::restoreCrtMode() {
     ++revision_;
 }
 
-int GraphicsDevice::setGraphMode(int mode) {
+GraphError GraphicsDevice::setGraphMode(int mode) {
     if (!open_) return result_ = GraphError::noInitGraph;
     return result_ = enterMode(driver_, mode);
 }
 
-int GraphicsDevice::graphResult() {
+GraphError GraphicsDevice::graphResult() {
     return std::exchange(result_, GraphError::ok);
 }
 
@@ -389,10 +400,10 @@ void GraphicsDevice::styledLine(std::int64_t x1, std::int64_t y1, std::int64_t x
         for (int side = -1; side <= 1; ++side) {
             const std::int64_t dx = steep ? side : 0;
             const std::int64_t dy = steep ? 0 : side;
-            forEachLinePixel(x1 + dx, y1 + dy, x2 + dx, y2 + dy, width_, height_, visit);
+            forEachLinePixel({x1 + dx, y1 + dy, x2 + dx, y2 + dy}, {width_, height_}, visit);
         }
     } else {
-        forEachLinePixel(x1, y1, x2, y2, width_, height_, visit);
+        forEachLinePixel({x1, y1, x2, y2}, {width_, height_}, visit);
     }
 }
 
@@ -496,7 +507,7 @@ void GraphicsDevice::fillPoly(std::span<const GraphPoint> points) {
     for (std::size_t i = 0; i < n; ++i) {
         const GraphPoint a = points[i];
         const GraphPoint b = points[(i + 1) % n];
-        forEachLinePixel(a.x, a.y, b.x, b.y, width_, height_,
+        forEachLinePixel({a.x, a.y, b.x, b.y}, {width_, height_},
                          [this](int x, int y, std::int64_t) { fillPixel(x, y); });
     }
     for (std::size_t i = 0; i < n; ++i) {

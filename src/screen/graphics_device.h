@@ -32,18 +32,24 @@ inline constexpr int vga = 9;
 // What detection reports when TABULON_GRAPHICS names no adapter: an adapter
 // that is there but not supported.
 inline constexpr int unsupported = 10;
+// What detection reports when there is no adapter at all (TABULON_GRAPHICS
+// is none); the only negative driver number.
+inline constexpr int notDetected = -2;
 }  // namespace GraphDriver
 
 // Results of initGraph and graphResult.
-namespace GraphError {
-inline constexpr int ok = 0;
-inline constexpr int noInitGraph = -1;     // not in graphics mode
-inline constexpr int notDetected = -2;     // no adapter
-inline constexpr int invalidDriver = -4;   // driver number not supported
-inline constexpr int invalidMode = -10;    // mode not offered by the driver
-inline constexpr int error = -11;          // an argument out of range
-inline constexpr int invalidFontNum = -14; // font not registered
-}  // namespace GraphError
+enum class GraphError : int {
+    ok = 0,
+    noInitGraph = -1,     // not in graphics mode
+    notDetected = -2,     // no adapter
+    invalidDriver = -4,   // driver number not supported
+    invalidMode = -10,    // mode not offered by the driver
+    error = -11,          // an argument out of range
+    invalidFontNum = -14, // font not registered
+};
+
+// A result code as its (negative) number, for a message that shows it.
+[[nodiscard]] constexpr int graphErrorNumber(GraphError code) { return static_cast<int>(code); }
 
 namespace LineStyle {
 inline constexpr int solid = 0;
@@ -122,7 +128,7 @@ struct GraphPicture {
 };
 
 struct GraphDetection {
-    int driver = 0;  // GraphDriver number, or GraphError::notDetected
+    int driver = 0;  // GraphDriver number (GraphDriver::notDetected when there is none)
     int mode = 0;    // the driver's graphics mode
 };
 
@@ -133,7 +139,7 @@ struct GraphDetection {
 GraphDetection detectAdapter(const char* forced);
 
 // A short text for a result code, for reporting a failed start-up.
-const char* graphErrorMessage(int code);
+[[nodiscard]] const char* graphErrorMessage(GraphError code);
 
 class GraphicsDevice {
 public:
@@ -142,8 +148,8 @@ public:
     explicit GraphicsDevice(const char* adapterVariable = nullptr);
 
     // Installs the sans-serif font (not owned; it must outlive its use).
-    // Returns TextFont::sansSerif, or GraphError::invalidFontNum for null.
-    int registerFont(OutlineFont* font);
+    // Returns GraphError::ok, or invalidFontNum for null.
+    [[nodiscard]] GraphError registerFont(OutlineFont* font);
 
     // --- modes ---
     GraphDetection detectGraph() const;
@@ -151,7 +157,7 @@ public:
     // detectGraph finds, in its mode): clears the screen and sets every
     // default. Returns 0, GraphError::notDetected, invalidDriver or
     // invalidMode; on failure nothing changes.
-    int initGraph(int driver, int mode);
+    [[nodiscard]] GraphError initGraph(int driver, int mode);
     // Graphics off and the framebuffer released; initGraph may follow.
     void closeGraph();
     // Back to text: the picture is dropped, the driver and mode are kept.
@@ -159,13 +165,13 @@ public:
     // Back into graphics in `mode` of the started driver, cleared and with
     // every default restored. Returns 0, GraphError::noInitGraph when
     // graphics was never started (or was closed), or invalidMode.
-    int setGraphMode(int mode);
+    [[nodiscard]] GraphError setGraphMode(int mode);
     int getGraphMode() const { return mode_; }
     int getDriver() const { return driver_; }
     bool isOpen() const { return open_; }
     bool inGraphicsMode() const { return graphicsMode_; }
     // The last error of a call that reports through it, which it then clears.
-    int graphResult();
+    [[nodiscard]] GraphError graphResult();
     // The BIOS number of the graphics mode while it is on (6 CGA, 16 EGA and
     // VGA, 15 EGA mono, 7 Hercules, which the BIOS leaves in its text mode);
     // -1 in text mode.
@@ -262,7 +268,7 @@ public:
 private:
     // Takes on the geometry and colours of `mode` of `driver`; 0 or the
     // error code.
-    int enterMode(int driver, int mode);
+    [[nodiscard]] GraphError enterMode(int driver, int mode);
     void resetDefaults();
     void plot(int x, int y, int ink);
     // A line in the current colour and line style.
@@ -283,7 +289,7 @@ private:
     int mode_ = 0;
     bool open_ = false;
     bool graphicsMode_ = false;
-    int result_ = GraphError::ok;
+    GraphError result_ = GraphError::ok;
     int width_ = 0;
     int height_ = 0;
     int maxColor_ = 0;

@@ -25,7 +25,7 @@ bool fitBlock(RecordCache& cache, std::uint32_t recordLength) {
 }
 
 // Reads the block from record `first` on, in one read.
-int fillBlock(const TableFile& table, RecordCache& cache, std::uint32_t first) {
+TableStatus fillBlock(const TableFile& table, RecordCache& cache, std::uint32_t first) {
     cache.cacheFirst = first;
     cache.cachedCount = 0;
     cache.othersWritesSeen = writesByOthers(table);
@@ -70,7 +70,7 @@ bool inBlock(const RecordCache& cache, std::uint32_t n) {
 
 }  // namespace
 
-int setUpRecordCache(RecordCache& cache, const TableFile& table) {
+TableStatus setUpRecordCache(RecordCache& cache, const TableFile& table) {
     releaseRecordCache(cache);
     if (!table.isOpen()) {
         return TableStatus::ok;
@@ -90,7 +90,7 @@ void releaseRecordCache(RecordCache& cache) {
     cache.othersWritesSeen = 0;
 }
 
-int fetchRecord(TableFile& table, RecordCache& cache, std::uint32_t n) {
+TableStatus fetchRecord(TableFile& table, RecordCache& cache, std::uint32_t n) {
     followSharedCount(table);
     if (!table.isOpen() || n == 0 || n > table.header.recordCount) {
         return TableStatus::noRecord;
@@ -105,7 +105,7 @@ int fetchRecord(TableFile& table, RecordCache& cache, std::uint32_t n) {
     if (inBlockRange && (outOfDate || !inBlock(cache, n))) {
         // Another window on the file wrote, or the table has grown into the
         // block since it was read: the same block again, as it is now.
-        int status = fillBlock(table, cache, cache.cacheFirst);
+        TableStatus status = fillBlock(table, cache, cache.cacheFirst);
         if (status != TableStatus::ok) {
             return status;
         }
@@ -120,7 +120,7 @@ int fetchRecord(TableFile& table, RecordCache& cache, std::uint32_t n) {
         } else {
             first = n > 64 ? n - 64 : 1;  // the requested record in the middle
         }
-        int status = fillBlock(table, cache, first);
+        TableStatus status = fillBlock(table, cache, first);
         if (status != TableStatus::ok) {
             return status;
         }
@@ -134,22 +134,22 @@ int fetchRecord(TableFile& table, RecordCache& cache, std::uint32_t n) {
     return TableStatus::ok;
 }
 
-int updateCachedRecord(const TableFile& table, RecordCache& cache, std::uint32_t n) {
+CacheUpdate updateCachedRecord(const TableFile& table, RecordCache& cache, std::uint32_t n) {
     if (!table.isOpen() || n == 0 || n > table.header.recordCount) {
-        return TableStatus::noRecord;
+        return CacheUpdate::noRecord;
     }
     if (cache.recordLength != table.header.recordLength || n < cache.cacheFirst ||
         n - cache.cacheFirst >= RecordCache::blockRecords) {
-        return 1;
+        return CacheUpdate::notCached;
     }
     std::uint32_t slot = n - cache.cacheFirst;
     if (slot > cache.cachedCount) {
-        return 1;  // the slots before it hold nothing: it is not cached
+        return CacheUpdate::notCached;  // the slots before it hold nothing: it is not cached
     }
     std::memcpy(cache.cache.data() + static_cast<std::size_t>(slot) * cache.recordLength, table.record.data(),
                 cache.recordLength);
     if (slot == cache.cachedCount) {
         ++cache.cachedCount;  // a record just appended after the last cached one
     }
-    return 0;
+    return CacheUpdate::copied;
 }

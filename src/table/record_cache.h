@@ -26,7 +26,7 @@ struct RecordCache {
 // 1 and reads records 1 to 128 in one read. Returns 0; 8 when memory runs out
 // (the cache is then empty); 107 when the read fails (the cache is then set up
 // but holds nothing, and fetchRecord tries again).
-int setUpRecordCache(RecordCache& cache, const TableFile& table);
+[[nodiscard]] TableStatus setUpRecordCache(RecordCache& cache, const TableFile& table);
 
 // Releases the block.
 void releaseRecordCache(RecordCache& cache);
@@ -42,11 +42,12 @@ void releaseRecordCache(RecordCache& cache);
 // a view takes the file's with refreshTable. Returns 0; 105 when n is 0 or
 // above recordCount; 107 when the file does not hold record n. The record
 // buffer is unchanged on failure.
-int fetchRecord(TableFile& table, RecordCache& cache, std::uint32_t n);
+[[nodiscard]] TableStatus fetchRecord(TableFile& table, RecordCache& cache, std::uint32_t n);
 
 // Copies the record buffer into record n's slot, after record n was written or
 // appended, so the cache never holds an older record than the file (writes
-// through other TableFiles on the same file are caught by fetchRecord). Returns 0
-// when copied, 1 when record n is not in the cache (nothing changes), 105 when
-// n is 0 or above recordCount.
-int updateCachedRecord(const TableFile& table, RecordCache& cache, std::uint32_t n);
+// through other TableFiles on the same file are caught by fetchRecord). Says
+// whether it was copied; a record not in the cache, or n of 0 or above
+// recordCount, changes nothing.
+enum class CacheUpdate { copied, notCached, noRecord };
+CacheUpdate updateCachedRecord(const TableFile& table, RecordCache& cache, std::uint32_t n);

@@ -67,7 +67,7 @@ struct WalkOutcome {
     // found: the record's index (from 0); stopped or readFailed: the index of
     // the record the walk was about to visit; completed: the end index.
     std::uint32_t index = 0;
-    int tableStatus = TableStatus::ok;  // readFailed: what fetchRecord returned
+    TableStatus tableStatus = TableStatus::ok;  // readFailed: what fetchRecord returned
 };
 
 // Whether a search or filter may start from `position` (-1 for a new one,
@@ -96,7 +96,7 @@ inline std::string_view fieldText(const char* record, const FieldDescriptor& fie
 // first, the block is read from n on rather than from 16 records before it (a
 // fetch of record n + 16 reads forward so), so that a walk reads every record
 // once; should the cache not hold n after that, record n is fetched plainly.
-inline int fetchRun(TableFile& table, RecordCache& cache, std::uint32_t n, std::uint32_t to) {
+[[nodiscard]] inline TableStatus fetchRun(TableFile& table, RecordCache& cache, std::uint32_t n, std::uint32_t to) {
     constexpr std::uint32_t keptBehind = 16;
     const bool follows = cache.cachedCount > 0 && n == cache.cacheFirst + cache.cachedCount &&
                          cache.cachedCount == RecordCache::blockRecords;
@@ -124,7 +124,7 @@ WalkOutcome walkRecords(TableFile& table, RecordCache& cache, std::uint32_t from
     std::uint32_t index = from;
     while (index < to) {
         if (index != from && interrupt.check()) return {WalkStatus::stopped, index, TableStatus::ok};
-        const int status = fetchRun(table, cache, index + 1, to);
+        const TableStatus status = fetchRun(table, cache, index + 1, to);
         if (status != TableStatus::ok) return {WalkStatus::readFailed, index, status};
         // fetchRun succeeded: the record lies in the block, and in the table.
         const std::uint32_t slot = index + 1 - cache.cacheFirst;
@@ -133,7 +133,8 @@ WalkOutcome walkRecords(TableFile& table, RecordCache& cache, std::uint32_t from
         const char* records = cache.cache.data() + static_cast<std::size_t>(slot) * cache.recordLength;
         const std::uint32_t used = visit(records, index, count);
         if (used < count) {
-            fetchRecord(table, cache, index + used + 1);
+            // The record lies in the block just walked: the fetch copies it.
+            (void)fetchRecord(table, cache, index + used + 1);
             return {WalkStatus::found, index + used, TableStatus::ok};
         }
         index += count;

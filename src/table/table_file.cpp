@@ -7,6 +7,7 @@
 #include <map>
 #include <new>
 #include <optional>
+#include <ostream>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -146,7 +147,7 @@ std::shared_ptr<SharedTableState> findOpenFile(const struct stat& info) {
 // Joins table to the other TableFiles open on its file, taking their record
 // count, or makes it the first, holding the count in its header. Returns 0; 2
 // when the file cannot be identified; 8 when memory runs out.
-int shareOpenFile(TableFile& table) {
+TableStatus shareOpenFile(TableFile& table) {
     struct stat info {};
     if (::fstat(table.file.get(), &info) != 0) {
         return TableStatus::cannotOpen;
@@ -258,7 +259,7 @@ bool bitSet(const char* bytes, std::uint16_t length, int bit) {
 
 // Reads the descriptors (header.headerLength bytes of header in `bytes`) into
 // table.fields, in the stored layout. Returns 0 or 11.
-int readDescriptors(TableFile& table, const std::vector<std::uint8_t>& bytes) {
+TableStatus readDescriptors(TableFile& table, const std::vector<std::uint8_t>& bytes) {
     const TableVersion& version = *table.version;
     const std::size_t headerLength = table.header.headerLength;
     std::size_t fieldCount = 0;
@@ -320,7 +321,7 @@ int readDescriptors(TableFile& table, const std::vector<std::uint8_t>& bytes) {
 // Lays the fields out: their stored places, their rows, the null and length
 // bits of _NullFlags, and, when some field is not shown as stored, the shown
 // layout. Returns 0 or 11.
-int layOutFields(TableFile& table) {
+TableStatus layOutFields(TableFile& table) {
     std::uint32_t position = 1;
     int nextBit = 0;
     bool convert = false;
@@ -370,7 +371,7 @@ int layOutFields(TableFile& table) {
     return TableStatus::ok;
 }
 
-int readLayout(TableFile& table) {
+TableStatus readLayout(TableFile& table) {
     std::uint8_t fixed[keptHeaderBytes];
     long long got = readAt(table.file.get(), fixed, sizeof fixed, 0);
     if (got < 0) {
@@ -408,7 +409,7 @@ int readLayout(TableFile& table) {
     if (got < static_cast<long long>(bytes.size())) {
         return TableStatus::notTable;
     }
-    int status = readDescriptors(table, bytes);
+    TableStatus status = readDescriptors(table, bytes);
     if (status == TableStatus::ok) status = layOutFields(table);
     if (status != TableStatus::ok) return status;
     table.fieldCount = static_cast<std::uint8_t>(table.fields.size());
@@ -473,7 +474,9 @@ int FileHandle::close() {
     return result == 0 ? 0 : -1;
 }
 
-ErrorCode tableErrorCode(int status, bool writing) {
+std::ostream& operator<<(std::ostream& out, TableStatus status) { return out << statusNumber(status); }
+
+ErrorCode tableErrorCode(TableStatus status, bool writing) {
     switch (status) {
     case TableStatus::ok: return ErrorCode{};
     case TableStatus::cannotOpen: return Error::noSuchFile;
@@ -495,7 +498,7 @@ void showStoredRecord(const TableFile& table, const char* stored, char* shown) {
     }
 }
 
-int openTable(TableFile& table, OpenMode mode) {
+TableStatus openTable(TableFile& table, OpenMode mode) {
     dropTable(table);
     table.header = TableHeader{};
     table.path = findPathIgnoringCase(table.fileName);
@@ -515,7 +518,7 @@ int openTable(TableFile& table, OpenMode mode) {
     }
     const bool readOnly = table.readOnly;
     table.file = FileHandle(fd);
-    int status;
+    TableStatus status;
     try {
         status = readLayout(table);
         if (status == TableStatus::ok) {
@@ -628,7 +631,7 @@ bool takeFileCount(TableFile& table) {
 // `original`, only when the file still holds those bytes there (otherwise the
 // buffer gets the file's and 109 is the result); with `change`, the record is
 // read from the file under the lock and changed in the buffer first.
-int putRecord(TableFile& table, std::uint32_t n, const std::string_view* original,
+TableStatus putRecord(TableFile& table, std::uint32_t n, const std::string_view* original,
               const std::function<void(TableFile&)>* change) {
     followSharedCount(table);
     if (!table.isOpen() || n > table.header.recordCount) {
@@ -707,7 +710,7 @@ std::uint64_t writesByOthers(const TableFile& table) {
     return table.shared->generation - table.ownWrites;
 }
 
-int readRecord(TableFile& table, std::uint32_t n) {
+TableStatus readRecord(TableFile& table, std::uint32_t n) {
     refreshTable(table);
     if (!table.isOpen() || n == 0 || n > table.header.recordCount) {
         return TableStatus::noRecord;
@@ -726,7 +729,7 @@ int readRecord(TableFile& table, std::uint32_t n) {
     return TableStatus::ok;
 }
 
-int readStoredRecord(const TableFile& table, std::uint32_t n, std::string& stored) {
+TableStatus readStoredRecord(const TableFile& table, std::uint32_t n, std::string& stored) {
     if (!table.isOpen() || n == 0 || n > table.header.recordCount) {
         return TableStatus::noRecord;
     }
@@ -739,17 +742,17 @@ int readStoredRecord(const TableFile& table, std::uint32_t n, std::string& store
     return got == static_cast<long long>(stored.size()) ? TableStatus::ok : TableStatus::readFailed;
 }
 
-int writeRecord(TableFile& table, std::uint32_t n) { return putRecord(table, n, nullptr, nullptr); }
+TableStatus writeRecord(TableFile& table, std::uint32_t n) { return putRecord(table, n, nullptr, nullptr); }
 
-int writeRecordIfUnchanged(TableFile& table, std::uint32_t n, std::string_view original) {
+TableStatus writeRecordIfUnchanged(TableFile& table, std::uint32_t n, std::string_view original) {
     return putRecord(table, n, &original, nullptr);
 }
 
-int changeRecord(TableFile& table, std::uint32_t n, const std::function<void(TableFile&)>& change) {
+TableStatus changeRecord(TableFile& table, std::uint32_t n, const std::function<void(TableFile&)>& change) {
     return putRecord(table, n, nullptr, &change);
 }
 
-int appendRecord(TableFile& table) { return appendRecords(table, table.record.data(), 1); }
+TableStatus appendRecord(TableFile& table) { return appendRecords(table, table.record.data(), 1); }
 
 namespace {
 
@@ -793,7 +796,7 @@ void noteAppended(TableFile& table, std::uint64_t offset, std::size_t length, st
 
 }  // namespace
 
-int appendRecords(TableFile& table, const char* records, std::uint32_t n) {
+TableStatus appendRecords(TableFile& table, const char* records, std::uint32_t n) {
     followSharedCount(table);
     if (table.isOpen() && table.readOnly) {
         return TableStatus::readOnly;
@@ -856,7 +859,7 @@ int appendRecords(TableFile& table, const char* records, std::uint32_t n) {
     return TableStatus::ok;
 }
 
-int writeHeaderCount(TableFile& table) {
+TableStatus writeHeaderCount(TableFile& table) {
     if (!table.isOpen()) {
         return TableStatus::writeFailed;
     }
@@ -879,9 +882,8 @@ int writeHeaderCount(TableFile& table) {
     return TableStatus::ok;
 }
 
-int blankRecord(TableFile& table) {
+void blankRecord(TableFile& table) {
     std::fill(table.record.begin(), table.record.end(), ' ');
-    return TableStatus::ok;
 }
 
 char getField(const TableFile& table, int k, char* text) {
@@ -917,12 +919,12 @@ int putField(TableFile& table, int k, std::string_view source) {
     return field.length;
 }
 
-int closeTable(TableFile& table, const Clock& clock) {
+TableStatus closeTable(TableFile& table, const Clock& clock) {
     if (!table.isOpen()) {
         table.file.close();
         return TableStatus::ok;
     }
-    int status = TableStatus::ok;
+    TableStatus status = TableStatus::ok;
     if (table.state == TableState::changed && !table.readOnly) {
         // The count is the header's on disk, taken under its lock: what
         // another program appended since this table last looked stays counted.
@@ -1012,7 +1014,7 @@ void encodeWholeHeader(const TableFile& table, std::vector<std::uint8_t>& bytes)
 
 }  // namespace
 
-int createTable(const TableFile& source, TableFile& newTable) {
+TableStatus createTable(const TableFile& source, TableFile& newTable) {
     if (!source.isOpen() || &source == &newTable) {
         return TableStatus::cannotOpen;
     }
@@ -1080,18 +1082,18 @@ int createTable(const TableFile& source, TableFile& newTable) {
     return TableStatus::ok;
 }
 
-int commitNewTable(TableFile& table, const Clock& clock, NewTablePlacement placement) {
+TableStatus commitNewTable(TableFile& table, const Clock& clock, NewTablePlacement placement) {
     std::shared_ptr<PendingNewTable> pending = std::move(table.pending);
     table.pending.reset();
     if (pending == nullptr || !table.isOpen()) {
-        closeTable(table, clock);
+        (void)closeTable(table, clock);  // nothing to place: the failure is the one reported
         return TableStatus::writeFailed;
     }
     // A .cpg name that was to be free but is taken would fail after the table
     // took its name: fail before anything is placed.
     if (pending->codePage.isOpen() && placement.codePage == Placement::newName &&
         nameState(pending->codePage.path()) != NameState::absent) {
-        closeTable(table, clock);
+        (void)closeTable(table, clock);  // the file under no name goes with pending: only the failure counts
         return TableStatus::writeFailed;
     }
     // The header and end-of-file byte go into the file under no name; the

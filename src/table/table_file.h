@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,17 +45,22 @@ struct PendingNewTable;
 
 // Results of the table operations. The numbers are those the callers expect;
 // tableErrorCode turns them into the error message to show.
-namespace TableStatus {
-inline constexpr int ok = 0;
-inline constexpr int cannotOpen = 2;    // missing, read-only, bad name; or a create failed
-inline constexpr int noMemory = 8;
-inline constexpr int notTable = 11;     // not a dBASE table this editor can hold
-inline constexpr int noRecord = 105;    // record number 0 or above recordCount
-inline constexpr int writeFailed = 106; // the disk refused a write (full disk, I/O error)
-inline constexpr int readFailed = 107;  // a read failed or came short (damaged or truncated file)
-inline constexpr int readOnly = 108;    // a write to a table opened for reading only; nothing was written
-inline constexpr int changedElsewhere = 109;  // the record on disk is no longer the one read; nothing was written
-}  // namespace TableStatus
+enum class TableStatus : int {
+    ok = 0,
+    cannotOpen = 2,    // missing, read-only, bad name; or a create failed
+    noMemory = 8,
+    notTable = 11,     // not a dBASE table this editor can hold
+    noRecord = 105,    // record number 0 or above recordCount
+    writeFailed = 106, // the disk refused a write (full disk, I/O error)
+    readFailed = 107,  // a read failed or came short (damaged or truncated file)
+    readOnly = 108,    // a write to a table opened for reading only; nothing was written
+    changedElsewhere = 109,  // the record on disk is no longer the one read; nothing was written
+};
+
+// A status as its number, for a message or a log line that shows the code.
+[[nodiscard]] constexpr int statusNumber(TableStatus status) { return static_cast<int>(status); }
+// Writes the status's number.
+std::ostream& operator<<(std::ostream& out, TableStatus status);
 
 // How openTable opens a file: for reading and writing (for reading only when
 // writing is refused: permissions, a read-only mount), or for reading only.
@@ -76,7 +82,7 @@ inline constexpr std::uint16_t changed = 2;  // the header is rewritten on closi
 // the disk"), 11 -> 3, 8 -> 5, 106 -> 6, 107 -> 7, 109 -> 39 ("The record was
 // changed by another program"), and 105 -> 6 after a write or 7 after a read.
 // Returns ErrorCode 0 for status ok, which has nothing to show.
-[[nodiscard]] ErrorCode tableErrorCode(int status, bool writing);
+[[nodiscard]] ErrorCode tableErrorCode(TableStatus status, bool writing);
 
 // The first 12 bytes of the file, held unchanged.
 struct TableHeader {
@@ -233,7 +239,7 @@ struct TableFile {
 // A file already open in another TableFile is joined to it: the record count is
 // the one they share (appends not yet in the header on disk included).
 // A table still open in `table` is dropped unwritten: close it first.
-int openTable(TableFile& table, OpenMode mode = OpenMode::readWrite);
+[[nodiscard]] TableStatus openTable(TableFile& table, OpenMode mode = OpenMode::readWrite);
 
 // Takes the record count from the header on disk (read under the header's
 // lock), which another program or another TableFile on the same file may have
@@ -258,13 +264,13 @@ std::uint64_t writesByOthers(const TableFile& table);
 // Reads record n (from 1) straight from the file into the record buffer.
 // Returns 105 when n is 0 or above recordCount, 107 when the file does not hold
 // the whole record; the record buffer is unchanged then.
-int readRecord(TableFile& table, std::uint32_t n);
+[[nodiscard]] TableStatus readRecord(TableFile& table, std::uint32_t n);
 
 // Reads record n (from 1) as the file stores it (storedLength() bytes) into
 // `stored`, leaving the record buffer alone: what a field of the shown layout
 // keeps of its bytes (a memo's block number, say). Returns 105 or 107 as
 // readRecord does, 8 when memory runs out.
-int readStoredRecord(const TableFile& table, std::uint32_t n, std::string& stored);
+[[nodiscard]] TableStatus readStoredRecord(const TableFile& table, std::uint32_t n, std::string& stored);
 
 // Puts a record as the file stores it (storedRecordLength bytes) into `shown`
 // (header.recordLength bytes) as the table's records are read: the same bytes,
@@ -277,7 +283,7 @@ void showStoredRecord(const TableFile& table, const char* stored, char* shown);
 // and writes nothing; so do appendRecord and writeHeaderCount. Returns 105 when n is above recordCount, 106
 // when the write fails or when the file ends before record n's place (a
 // damaged file that holds fewer records than its header says).
-int writeRecord(TableFile& table, std::uint32_t n);
+[[nodiscard]] TableStatus writeRecord(TableFile& table, std::uint32_t n);
 
 // Writes the record buffer as record n as writeRecord does, but only when the
 // file still holds `original` (the record as the caller read it, recordLength
@@ -286,14 +292,14 @@ int writeRecord(TableFile& table, std::uint32_t n);
 // written, the record buffer gets the record as the file holds it, and the
 // result is 109; 107 when the record cannot be read back. Otherwise as
 // writeRecord.
-int writeRecordIfUnchanged(TableFile& table, std::uint32_t n, std::string_view original);
+[[nodiscard]] TableStatus writeRecordIfUnchanged(TableFile& table, std::uint32_t n, std::string_view original);
 
 // Reads record n from the file into the record buffer, lets `change` change
 // the buffer, and writes it back, all under one lock on the record's bytes, so
 // that what another program wrote into the record is never written over with
 // an older copy. Returns 0; 107 when the record cannot be read (nothing is
 // changed or written then); otherwise as writeRecord.
-int changeRecord(TableFile& table, std::uint32_t n, const std::function<void(TableFile&)>& change);
+[[nodiscard]] TableStatus changeRecord(TableFile& table, std::uint32_t n, const std::function<void(TableFile&)>& change);
 
 // Writes the record buffer as a new record after the last one (over the old
 // end-of-file byte) followed by an end-of-file byte, counts it and writes the
@@ -309,21 +315,20 @@ int changeRecord(TableFile& table, std::uint32_t n, const std::function<void(Tab
 // maxRecordCount records; 8 when memory runs out. On 106 the file is cut back
 // to its size before the append and the bytes the append wrote over are put
 // back (the old end-of-file byte among them), and the record is not counted.
-int appendRecord(TableFile& table);
+[[nodiscard]] TableStatus appendRecord(TableFile& table);
 // Appends n whole records (n * recordLength bytes, deletion flags included)
 // in one write, as appendRecord appends one; the bulk writers' way to a new
 // table. The same results; on 106 none of them is counted.
-int appendRecords(TableFile& table, const char* records, std::uint32_t n);
+[[nodiscard]] TableStatus appendRecords(TableFile& table, const char* records, std::uint32_t n);
 
 // Writes the record count (shared by the TableFiles open on the file) into the
 // header on disk, for bulk writers that set deferCount; under the header's
 // lock, and never a count below the one the header already holds. Returns 0,
 // or 106 when the header cannot be read or written or the table is not open.
-int writeHeaderCount(TableFile& table);
+[[nodiscard]] TableStatus writeHeaderCount(TableFile& table);
 
 // Fills the record buffer with blanks: a live record with every field blank.
-// Returns 0.
-int blankRecord(TableFile& table);
+void blankRecord(TableFile& table);
 
 // Copies field k's bytes (k from 1; trailing blanks kept) into text, which must
 // hold length + 1 bytes, and ends them with a NUL. Returns the field's type
@@ -348,7 +353,7 @@ int putField(TableFile& table, int k, std::string_view source);
 // buffer and file are released whatever happens. Returns 0, or 106 when
 // reading or rewriting the header, writing the end-of-file byte, flushing or
 // closing the file fails. A closed table returns 0.
-int closeTable(TableFile& table, const Clock& clock);
+[[nodiscard]] TableStatus closeTable(TableFile& table, const Clock& clock);
 
 // Creates an empty table with the structure of the open table `source`, to
 // take the name newTable.fileName (its folders found as pathForNewFile finds
@@ -365,7 +370,7 @@ int closeTable(TableFile& table, const Clock& clock);
 // out; 106 when writing the header or the .cpg fails. On failure newTable's
 // state is 0. A table still open in newTable is dropped unwritten: close it
 // first.
-int createTable(const TableFile& source, TableFile& newTable);
+[[nodiscard]] TableStatus createTable(const TableFile& source, TableFile& newTable);
 
 // The .cpg a table created from `source` to take the name `newPath` gets
 // beside it: newPath with its extension (or with ".cpg" added when it has
@@ -391,7 +396,7 @@ struct NewTablePlacement {
 // closed whatever happens. Returns 0; 106 when completing, flushing or placing
 // the table fails (nothing is left behind and the name holds what it held), or
 // when only its .cpg could not be placed (the table is in place then).
-int commitNewTable(TableFile& table, const Clock& clock, NewTablePlacement placement);
+[[nodiscard]] TableStatus commitNewTable(TableFile& table, const Clock& clock, NewTablePlacement placement);
 
 // Closes a table made by createTable without putting it in place: nothing is
 // left behind, and the name holds what it held.

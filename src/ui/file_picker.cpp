@@ -162,8 +162,10 @@ std::vector<PickerEntry> readPickerEntries(const std::string& folder, std::strin
     return entries;
 }
 
-int pickFile(Ui& ui, std::string& result, std::string_view mask, std::string& drive, std::string& directory,
-             int pathRow, const PopupStyle& style, std::uint8_t pathAttr) {
+int pickFile(Ui& ui, std::string& result, std::string_view mask, PickerPlace place, const PickerLook& look) {
+    std::string& drive = place.drive;
+    std::string& directory = place.directory;
+    const PopupStyle& style = look.list;
     try {
         std::string working = asDirectory(directory);
         PopupHandle window = openPopup(ui, {5, 35, 21, 50}, style);
@@ -175,7 +177,7 @@ int pickFile(Ui& ui, std::string& result, std::string_view mask, std::string& dr
         for (;;) {
             const int number = driveNumber(drive);
             const std::string folder = driveFolder(ui.driveMap(), number, working);
-            showPath(ui, folder.empty() ? drive + working : folder, pathRow, pathAttr);
+            showPath(ui, folder.empty() ? drive + working : folder, look.pathRow, look.pathAttr);
 
             const std::vector<PickerEntry> entries = readPickerEntries(folder, mask, working == "/");
             std::vector<const char*> items;

@@ -18,18 +18,31 @@
 
 struct Ui;
 
+// The place the picker starts from and leaves the user in: a drive ("C:")
+// and the folder on it ("/DATA/"), held by the caller.
+struct PickerPlace {
+    std::string& drive;
+    std::string& directory;
+};
+
+// How the picker is drawn: the file list in `list` (frame style and scroll bar
+// included), the drive selector in its attributes and frame style 0, the
+// folder on screen row pathRow in pathAttr.
+struct PickerLook {
+    int pathRow = 0;
+    PopupStyle list;
+    std::uint8_t pathAttr = 0;
+};
+
 // Lets the user choose a file matching mask (such as "*.dbf"; letters match
-// in either case) starting in drive + directory, showing the folder on screen
-// row pathRow; ui.driveMap() gives the drives' folders. Returns 0 when a file
-// was chosen: result holds the file's full path and directory the directory
-// it was chosen in. Returns 1 when the user
+// in either case) starting in place.drive + place.directory, showing the
+// folder on the path row; ui.driveMap() gives the drives' folders. Returns 0
+// when a file was chosen: result holds the file's full path and
+// place.directory the directory it was chosen in. Returns 1 when the user
 // left with Esc, when memory was lacking or when the popup could not be
-// opened. A drive chosen in the drive selector changes drive at once, whether
-// a file is then chosen or not. The path row is left as written.
-// The file list is drawn in style (frame style and scroll bar included), the
-// drive selector in its attributes and frame style 0, the path in pathAttr.
-int pickFile(Ui& ui, std::string& result, std::string_view mask, std::string& drive, std::string& directory,
-             int pathRow, const PopupStyle& style, std::uint8_t pathAttr);
+// opened. A drive chosen in the drive selector changes place.drive at once,
+// whether a file is then chosen or not. The path row is left as written.
+int pickFile(Ui& ui, std::string& result, std::string_view mask, PickerPlace place, const PickerLook& look);
 
 // The drive selector: six boxes A to F in a popup whose top frame line is on
 // row top, current (0-5) selected first. Returns the chosen drive number, or

@@ -11,7 +11,7 @@ void showError(Ui& ui, ErrorCode code, std::uint16_t attribute) {
     showMessage(ui, text, static_cast<std::uint8_t>(attribute & 0xFF));
 }
 
-void showTableError(Ui& ui, int tableStatus, bool writing) {
+void showTableError(Ui& ui, TableStatus tableStatus, bool writing) {
     if (tableStatus == TableStatus::readOnly) {
         showMessage(ui, readOnlyMessage, attr(ui.colors.errorMessage));
         return;

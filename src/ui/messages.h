@@ -7,6 +7,7 @@
 #include "table/error_code.h"
 
 struct TableFile;
+enum class TableStatus : int;
 struct Ui;
 
 // Shows the message in the message box drawn in the low byte of attribute,
@@ -19,7 +20,7 @@ void showError(Ui& ui, ErrorCode code, std::uint16_t attribute);
 // other than ok) in "Error Message": the status's own message, or for a
 // record that is not there the write or read error, as writing says. A write
 // to a table open for reading only shows readOnlyMessage.
-void showTableError(Ui& ui, int tableStatus, bool writing);
+void showTableError(Ui& ui, TableStatus tableStatus, bool writing);
 
 // What a command that would write a table open for reading only shows.
 inline constexpr const char* readOnlyMessage = "The file is read only";

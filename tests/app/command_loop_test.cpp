@@ -454,7 +454,7 @@ protected:
         const std::string path = dir.file(name);
         tabletest::writeBytes(path, tabletest::tableBytes(peopleFields, numberedRecords(records)));
         session->tableWindows[0].table.fileName = path;
-        EXPECT_EQ(openTable(session->tableWindows[0].table), 0);
+        EXPECT_EQ(openTable(session->tableWindows[0].table), TableStatus::ok);
         return path;
     }
     // Runs the loop as start-up does, with the bands drawn first.
@@ -538,7 +538,7 @@ TEST_F(CommandLoopTest, QuitEndsAtOnceAndRewritesChangedHeaders) {
             TableFile& table = session->tableWindows[0].table;
             blankRecord(table);
             putField(table, 1, "NEW");
-            ASSERT_EQ(appendRecord(table), 0);
+            ASSERT_EQ(appendRecord(table), TableStatus::ok);
         }
         ASSERT_EQ(run(console), 0);
         expectEverythingClosed();
@@ -889,8 +889,8 @@ TEST_F(CommandLoopTest, TableThatCannotBeClosedCleanlyEndsWithStatus6) {
     HeadlessConsole console;
     const std::string path = openFirst(console, 3);
     TableFile& table = session->tableWindows[0].table;
-    ASSERT_EQ(readRecord(table, 2), 0);
-    ASSERT_EQ(writeRecord(table, 2), 0);
+    ASSERT_EQ(readRecord(table, 2), TableStatus::ok);
+    ASSERT_EQ(writeRecord(table, 2), TableStatus::ok);
     {
         tabletest::FileSizeLimit full(tabletest::readBytes(path).size());
         closeAllTables(*session);

@@ -343,7 +343,7 @@ TEST_F(Blocks, ChangesKeepWhatAnotherProgramWroteIntoTheRecord) {
         EXPECT_EQ(recordOnDisk(path, 3), c.third);
         for (int n : {1, 2, 4, 5}) EXPECT_EQ(recordOnDisk(path, n), browsetest::numberedRecord(n, false)) << n;
         // The window's cache holds the record as written.
-        ASSERT_EQ(fetchRecord(session.currentTableWindow().table, session.currentCache(), 3), 0);
+        ASSERT_EQ(fetchRecord(session.currentTableWindow().table, session.currentCache(), 3), TableStatus::ok);
         const TableFile& table = session.currentTableWindow().table;
         EXPECT_EQ(std::string(table.record.begin(), table.record.end()), c.third);
     }

@@ -81,7 +81,7 @@ protected:
     void openFirst(const std::string& path) {
         TableWindow& window = session.tableWindows[0];
         window.table.fileName = path;
-        ASSERT_EQ(openTable(window.table), 0);
+        ASSERT_EQ(openTable(window.table), TableStatus::ok);
         window.window = createTableWindowFrame(session);
         ASSERT_NE(window.window, nullptr);
         ASSERT_EQ(setUpWindow(session, 0), 0);

@@ -66,8 +66,8 @@ TEST(RecordLine, FieldsPaddedToTenAndJoinedByTwoBlanks) {
                                                       {" ab hello world!        42"}));
     TableFile table;
     table.fileName = path;
-    ASSERT_EQ(openTable(table), 0);
-    ASSERT_EQ(readRecord(table, 1), 0);
+    ASSERT_EQ(openTable(table), TableStatus::ok);
+    ASSERT_EQ(readRecord(table, 1), TableStatus::ok);
     struct Case {
         int first;
         int last;
@@ -81,7 +81,7 @@ TEST(RecordLine, FieldsPaddedToTenAndJoinedByTwoBlanks) {
     for (const Case& c : cases) {
         EXPECT_EQ(formatRecordLine(table, c.first, c.last), c.line) << c.first << "-" << c.last;
     }
-    closeTable(table, LocalClock());
+    EXPECT_EQ(closeTable(table, LocalClock()), TableStatus::ok);
 }
 
 TEST_F(BrowseView, PagingOverAHundredRecords) {

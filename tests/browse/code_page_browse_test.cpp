@@ -199,7 +199,7 @@ namespace {
 void openReadOnly(Session& session, const std::string& path) {
     TableWindow& window = session.tableWindows[0];
     window.table.fileName = path;
-    ASSERT_EQ(openTable(window.table, OpenMode::readOnly), 0);
+    ASSERT_EQ(openTable(window.table, OpenMode::readOnly), TableStatus::ok);
     window.window = createTableWindowFrame(session);
     ASSERT_NE(window.window, nullptr);
     ASSERT_EQ(setUpWindow(session, 0), 0);

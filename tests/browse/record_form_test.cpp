@@ -69,7 +69,9 @@ std::vector<std::int16_t> allFields(const TableFile& table) {
 }
 
 KeyCode runForm(Session& session, FormTable& t, std::int32_t record, std::int16_t& insert) {
-    if (record > 0) fetchRecord(t.table, t.cache, static_cast<std::uint32_t>(record));
+    if (record > 0) {
+        EXPECT_EQ(fetchRecord(t.table, t.cache, static_cast<std::uint32_t>(record)), TableStatus::ok);
+    }
     const std::vector<std::int16_t> fields = allFields(t.table);
     return runRecordForm(session, FormRecord{t.table, t.cache, fields, record}, 6, testColours(), insert);
 }
@@ -645,7 +647,7 @@ TEST_F(RecordFormTest, ClosingKeysAndWrites) {
         EXPECT_EQ(t.table.state, c.written ? TableState::changed : TableState::unchanged) << c.keys;
         // The cache follows the file.
         blankRecord(t.table);
-        fetchRecord(t.table, t.cache, 2);
+        EXPECT_EQ(fetchRecord(t.table, t.cache, 2), TableStatus::ok);
         EXPECT_EQ(t.field(1), c.written ? "Xbb" : "bbb") << c.keys;
     }
 }
@@ -854,10 +856,10 @@ TEST_F(RecordFormTest, FailedReadKeepsTheRecordOnTheForm) {
     tabletest::writeBytes(path, bytes);
     TableFile table;
     table.fileName = path;
-    ASSERT_EQ(openTable(table), 0);
+    ASSERT_EQ(openTable(table), TableStatus::ok);
     RecordCache cache;
-    setUpRecordCache(cache, table);
-    ASSERT_EQ(fetchRecord(table, cache, 2), 0);
+    EXPECT_EQ(setUpRecordCache(cache, table), TableStatus::ok);
+    ASSERT_EQ(fetchRecord(table, cache, 2), TableStatus::ok);
     WatchingConsole console("X<PgDn><Enter>Y<F10>");
     Session session(console);
     std::int16_t insert = 0;
@@ -865,7 +867,7 @@ TEST_F(RecordFormTest, FailedReadKeepsTheRecordOnTheForm) {
     EXPECT_EQ(runRecordForm(session, FormRecord{table, cache, fields, 2}, 6, testColours(), insert), Key::F10);
     EXPECT_TRUE(anyScreenShows(console.seen, "Error reading the database file"));
     releaseRecordCache(cache);
-    closeTable(table, LocalClock());
+    EXPECT_EQ(closeTable(table, LocalClock()), TableStatus::ok);
     const std::string after = tabletest::readBytes(path);
     const std::size_t firstRecord = 32 + 32 + 1;
     EXPECT_EQ(after.substr(firstRecord, 6), " aa Yb");
@@ -882,11 +884,11 @@ protected:
         TableFile table;
         table.fileName = path;
         std::vector<std::string> records;
-        if (openTable(table) != 0) return records;
+        if (openTable(table) != TableStatus::ok) return records;
         for (std::uint32_t n = 1; n <= table.header.recordCount; ++n) {
-            if (readRecord(table, n) == 0) records.emplace_back(table.record.begin(), table.record.end());
+            if (readRecord(table, n) == TableStatus::ok) records.emplace_back(table.record.begin(), table.record.end());
         }
-        closeTable(table, LocalClock());
+        EXPECT_EQ(closeTable(table, LocalClock()), TableStatus::ok);
         return records;
     }
 };
@@ -998,7 +1000,7 @@ TEST_F(RecordCommands, AppendBelowTheWindowLeavesItsRows) {
     EXPECT_EQ(session.currentTableWindow().table.header.recordCount, 31u);
     EXPECT_EQ(console.row(22), before);
     // The appended record is served by the cache as it is in the file.
-    ASSERT_EQ(fetchRecord(session.currentTableWindow().table, session.currentCache(), 31), 0);
+    ASSERT_EQ(fetchRecord(session.currentTableWindow().table, session.currentCache(), 31), TableStatus::ok);
     EXPECT_EQ(std::string(session.currentTableWindow().table.record.begin(), session.currentTableWindow().table.record.end()),
               " X                 ");
     closeAllWindows(session);

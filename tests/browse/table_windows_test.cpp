@@ -312,14 +312,14 @@ TEST_F(TableWindows, SwitchingShowsWhatAnotherWindowOnTheSameTableChanged) {
 
     // The second window rewrites record 2 and appends record 4.
     TableWindow& second = session.currentTableWindow();
-    ASSERT_EQ(fetchRecord(second.table, session.currentCache(), 2), 0);
+    ASSERT_EQ(fetchRecord(second.table, session.currentCache(), 2), TableStatus::ok);
     putField(second.table, 2, "Changed");
-    ASSERT_EQ(writeRecord(second.table, 2), 0);
+    ASSERT_EQ(writeRecord(second.table, 2), TableStatus::ok);
     updateCachedRecord(second.table, session.currentCache(), 2);
     blankRecord(second.table);
     putField(second.table, 1, "4");
     putField(second.table, 2, "Appended");
-    ASSERT_EQ(appendRecord(second.table), 0);
+    ASSERT_EQ(appendRecord(second.table), TableStatus::ok);
     updateCachedRecord(second.table, session.currentCache(), 4);
 
     previousWindow(session);
@@ -635,7 +635,7 @@ TEST_F(TableWindows, ClosingRewritesTheHeaderOfAChangedTable) {
     for (int slot : {0, 1}) {
         TableFile& file = session.tableWindows[static_cast<std::size_t>(slot)].table;
         blankRecord(file);
-        ASSERT_EQ(appendRecord(file), 0);
+        ASSERT_EQ(appendRecord(file), TableStatus::ok);
     }
     // An append reaches the header's record count at once.
     EXPECT_EQ(tabletest::get32(tabletest::readBytes(b), 4), 6u);

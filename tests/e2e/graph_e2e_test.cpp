@@ -164,7 +164,7 @@ TEST(GraphEndToEnd, LineGraphShownGivenBackAndSaved) {
     here.graphs.presenter = &presenter;
     TableWindow& window = here.tableWindows[0];
     window.table.fileName = dir.file("cities.dbf");
-    ASSERT_EQ(openTable(window.table), 0);
+    ASSERT_EQ(openTable(window.table), TableStatus::ok);
     window.window = createTableWindowFrame(here);
     ASSERT_EQ(setUpWindow(here, 0), 0);
     window.blockBegin = 0;

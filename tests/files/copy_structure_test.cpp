@@ -162,7 +162,7 @@ TEST(CopyStructure, EmptyTableOfFourFieldsIs162Bytes) {
     ASSERT_EQ(openTable(copy), TableStatus::ok);
     EXPECT_EQ(copy.header.recordCount, 0u);
     EXPECT_EQ(copy.fieldCount, 4);
-    closeTable(copy, LocalClock());
+    EXPECT_EQ(closeTable(copy, LocalClock()), TableStatus::ok);
 }
 
 TEST(CopyStructure, ReadBackByOgrinfo) {
@@ -256,7 +256,7 @@ std::string codePageOf(const std::string& path) {
     table.fileName = path;
     if (openTable(table) != TableStatus::ok) return "(not a table)";
     const std::string name = table.codePage.name();
-    closeTable(table, july15);
+    EXPECT_EQ(closeTable(table, july15), TableStatus::ok);
     return name;
 }
 

@@ -77,7 +77,7 @@ TEST(CsvExport, FileReadBackByPythonsCsvReader) {
     ASSERT_EQ(opened.status, TableStatus::ok);
     opened.table.codePage = *CodePage::named("1252");
     const std::string path = opened.dir.file("OUT.CSV");
-    ASSERT_EQ(saveBlockAsText(opened.table, opened.cache, 0, 2, path), 0);
+    ASSERT_EQ(saveBlockAsText(opened.table, opened.cache, {0, 2}, path), 0);
     EXPECT_EQ(readBytes(path), "NAME,CITY,AGE\r\nM\xC3\xBCller,\"K\xC3\xB6ln, DE\",42\r\n\"Say \"\"x\"\"\",Paris,7\r\n");
 
     const std::string script = "import csv,sys,json; rows=list(csv.reader(open(sys.argv[1], newline='', "

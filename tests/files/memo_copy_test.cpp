@@ -29,13 +29,13 @@ std::string le32(std::uint32_t v) {
 struct MemoTable {
     TableFile table;
     RecordCache cache;
-    int status = -1;
+    TableStatus status = TableStatus::ok;
     explicit MemoTable(const std::string& path) {
         table.fileName = path;
         status = openTable(table);
         if (status == TableStatus::ok) status = setUpRecordCache(cache, table);
     }
-    ~MemoTable() { closeTable(table, LocalClock()); }
+    ~MemoTable() { EXPECT_EQ(closeTable(table, LocalClock()), TableStatus::ok); }
 };
 
 // A 0x83 table NAME C(8), NOTES M: the records NAME -> text, each text in

@@ -116,7 +116,7 @@ std::vector<std::string> tableRecords(const std::string& path) {
         }
         records.emplace_back(table.record.begin(), table.record.end());
     }
-    closeTable(table, LocalClock());
+    EXPECT_EQ(closeTable(table, LocalClock()), TableStatus::ok);
     return records;
 }
 
@@ -199,7 +199,7 @@ TEST(SortKeysForFields, IntegerFieldsSortByValue) {
     negative.assign(table.record.begin(), table.record.end());
     EXPECT_LT(compareByKeys(keys, negative.data(), three.data()), 0);  // as text "-2" would follow " 3"
     EXPECT_FALSE(sortKeysForFields(table, {1})[0].byValue);
-    closeTable(table, LocalClock());
+    EXPECT_EQ(closeTable(table, LocalClock()), TableStatus::ok);
 }
 
 TEST(SortKeysForFields, FieldPlacesInChosenOrder) {

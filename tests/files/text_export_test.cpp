@@ -73,7 +73,7 @@ TEST(SaveBlockAsText, LiveRecordsOfTheBlock) {
         ASSERT_EQ(opened.status, TableStatus::ok);
         const std::string path = opened.dir.file("OUT.TXT");
         writeBytes(path, std::string(300, 'o'));  // an old file is replaced
-        EXPECT_EQ(saveBlockAsText(opened.table, opened.cache, c.begin, c.end, path, Placement::replace), 0) << c.begin;
+        EXPECT_EQ(saveBlockAsText(opened.table, opened.cache, {c.begin, c.end}, path, Placement::replace), 0) << c.begin;
         EXPECT_EQ(readBytes(path), c.text) << c.begin << "-" << c.end;
     }
 }
@@ -107,7 +107,7 @@ TEST(SaveBlockAsText, FailuresLeaveTheNameAsItWas) {
         {"a name that is taken", opened.dir.file("OLD.TXT"), 4, Placement::newName, 6, "old"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(saveBlockAsText(opened.table, opened.cache, 0, c.end, c.name, c.placement), c.code) << c.what;
+        EXPECT_EQ(saveBlockAsText(opened.table, opened.cache, {0, c.end}, c.name, c.placement), c.code) << c.what;
         if (std::string(c.text) == "-") {
             EXPECT_FALSE(std::filesystem::is_regular_file(c.name)) << c.what;
         } else {
@@ -132,12 +132,12 @@ TEST(SaveBlockAsText, FullDiskIsAWriteErrorAndLeavesTheOldFile) {
     writeBytes(path, "old");
     {
         tabletest::FileSizeLimit limit(70000);
-        EXPECT_EQ(saveBlockAsText(opened.table, opened.cache, 0, 9999, path, Placement::replace), 6);
+        EXPECT_EQ(saveBlockAsText(opened.table, opened.cache, {0, 9999}, path, Placement::replace), 6);
     }
     EXPECT_EQ(readBytes(path), "old");
     EXPECT_EQ(filestest::folderNames(opened.dir.path()), (std::vector<std::string>{"OUT.TXT", "SOURCE.DBF"}));
     // With room, the whole export replaces it.
-    EXPECT_EQ(saveBlockAsText(opened.table, opened.cache, 0, 9999, path, Placement::replace), 0);
+    EXPECT_EQ(saveBlockAsText(opened.table, opened.cache, {0, 9999}, path, Placement::replace), 0);
     const std::string text = readBytes(path);
     EXPECT_EQ(text.size(), 10000u * 16);
     EXPECT_EQ(text.substr(0, 16), "N0" + std::string(11, ' ') + "0\r\n");
@@ -154,7 +154,7 @@ TEST(SaveBlockAsText, BlockBeyondRecord32768) {
     ASSERT_EQ(opened.status, TableStatus::ok);
     const std::string path = opened.dir.file("OUT.TXT");
     // Indexes 32767-32999 are records 32768-33000, of which 78 are deleted.
-    ASSERT_EQ(saveBlockAsText(opened.table, opened.cache, 32767, 32999, path), 0);
+    ASSERT_EQ(saveBlockAsText(opened.table, opened.cache, {32767, 32999}, path), 0);
     std::string text = readBytes(path);
     EXPECT_EQ(countLines(text), 233u - 78u);
     EXPECT_EQ(text.substr(0, 16), "R32768     768\r\n");

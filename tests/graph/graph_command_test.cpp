@@ -330,6 +330,21 @@ TEST_F(GraphCommand, SecondGraphStartsFromTheDefaults) {
     EXPECT_FALSE(session.graphs.state->screen.isOpen());
 }
 
+// Entering the saved mode again can fail too (graphics closed meanwhile):
+// that is a failed start, not a ready screen that is not in graphics.
+TEST_F(GraphCommand, ReEntryIntoClosedGraphicsFails) {
+    GraphState& state = graphState(session);
+    ASSERT_TRUE(enterGraphics(session, state).ready());
+    leaveGraphics(session, state);
+    ASSERT_NE(state.device.savedMode, -1);
+    closeGraphics(session);
+
+    const GraphicsEntry again = enterGraphics(session, state);
+    EXPECT_EQ(again.startup, GraphStartup::failed);
+    EXPECT_EQ(again.error, GraphError::noInitGraph);
+    EXPECT_FALSE(state.screen.inGraphicsMode());
+}
+
 TEST_F(GraphCommand, EscapeGivesBackTheTextScreen) {
     openNumbers(1, {{1}, {2}, {3}});
     const TextScreen before = console.videoMemory();
@@ -343,7 +358,7 @@ TEST_F(GraphCommand, EscapeGivesBackTheTextScreen) {
 
 TEST(GraphColours, WrapColorFoldsIntoOneToMaxColor) {
     GraphState state(nullptr);
-    ASSERT_EQ(state.screen.initGraph(GraphDriver::vga, 1), 0);
+    ASSERT_EQ(state.screen.initGraph(GraphDriver::vga, 1), GraphError::ok);
     state.device.maxColor = 15;
     struct Case {
         int color, expected;

@@ -142,7 +142,7 @@ inline std::vector<std::pair<int, int>> textPixels(const std::string& text, int 
                                                    int vertical) {
     std::vector<std::pair<int, int>> pixels;
     GraphicsDevice scratch;
-    if (scratch.initGraph(GraphDriver::vga, 1) != 0) return pixels;
+    if (scratch.initGraph(GraphDriver::vga, 1) != GraphError::ok) return pixels;
     scratch.setColor(1);
     scratch.setTextJustify(horizontal, vertical);
     scratch.outTextXY(x, y, text);

@@ -14,7 +14,7 @@ namespace {
 // A VGA screen with a white background and a red bar in its middle.
 GraphPicture testPicture() {
     GraphicsDevice device;
-    EXPECT_EQ(device.initGraph(GraphDriver::vga, 1), 0);
+    EXPECT_EQ(device.initGraph(GraphDriver::vga, 1), GraphError::ok);
     device.setFillStyle(FillStyle::solid, 15);
     device.bar(0, 0, 639, 349);
     device.setFillStyle(FillStyle::solid, 4);
@@ -160,7 +160,7 @@ int utf8Length(const std::string& text) {
 // one that begins where another ends right after it.
 TEST(ChafaPresenter, SymbolsTakeTheWholeTerminalAndWriteTheTexts) {
     GraphicsDevice device;
-    ASSERT_EQ(device.initGraph(GraphDriver::vga, 1), 0);
+    ASSERT_EQ(device.initGraph(GraphDriver::vga, 1), GraphError::ok);
     device.setFillStyle(FillStyle::solid, 15);
     device.bar(0, 0, 639, 349);
     device.setColor(0);

@@ -68,7 +68,7 @@ TEST(FreeTypeFont, GraphTitleOnTheDevice) {
     if (!font) GTEST_SKIP() << "DejaVu Sans is not installed";
     GraphicsDevice device;
     ASSERT_EQ(device.initGraph(GraphDriver::detect, 0), GraphError::ok);
-    ASSERT_EQ(device.registerFont(font.get()), TextFont::sansSerif);
+    ASSERT_EQ(device.registerFont(font.get()), GraphError::ok);
     device.setTextStyle(TextFont::sansSerif, 4);
     device.setTextJustify(TextJustify::center, TextJustify::center);
     EXPECT_EQ(device.textHeight("Tabulon Version 1.2"), 16);

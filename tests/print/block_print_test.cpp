@@ -38,7 +38,7 @@ struct OpenTable {
         EXPECT_EQ(openTable(table), TableStatus::ok);
         EXPECT_EQ(setUpRecordCache(cache, table), TableStatus::ok);
     }
-    ~OpenTable() { closeTable(table, LocalClock()); }
+    ~OpenTable() { EXPECT_EQ(closeTable(table, LocalClock()), TableStatus::ok); }
 };
 
 OpenTable people(int count, std::uint32_t promised = 0) {
@@ -68,7 +68,7 @@ TEST(PrintBlock, SixtyRecordsMakeTwoPages) {
     Printing printing(console);
     InstalledRecorder printer(printing);
     OpenTable t = people(60);
-    EXPECT_EQ(printBlock(printing, t.table, t.cache, 0, 59, 1, 1), BlockPrint::printed);
+    EXPECT_EQ(printBlock(printing, t.table, t.cache, {0, 59, 1, 1}), BlockPrint::printed);
 
     std::string expected = pageTop(1);
     for (int n = 1; n <= 55; ++n) expected += personLine(n);
@@ -95,7 +95,7 @@ TEST(PrintBlock, PageBreaks) {
         Printing printing(console);
         InstalledRecorder printer(printing);
         OpenTable t = people(120);
-        EXPECT_EQ(printBlock(printing, t.table, t.cache, c.begin, c.end, 1, 1), BlockPrint::printed) << c.begin;
+        EXPECT_EQ(printBlock(printing, t.table, t.cache, {c.begin, c.end, 1, 1}), BlockPrint::printed) << c.begin;
         std::string expected;
         int line = 1;
         int page = 1;
@@ -125,7 +125,7 @@ TEST(PrintBlock, NothingWithoutAUsableBlock) {
         Printing printing(console);
         InstalledRecorder printer(printing);
         OpenTable t = people(10);
-        EXPECT_EQ(printBlock(printing, t.table, t.cache, c.begin, c.end, c.valid, c.shown), BlockPrint::noBlock);
+        EXPECT_EQ(printBlock(printing, t.table, t.cache, {c.begin, c.end, c.valid, c.shown}), BlockPrint::noBlock);
         EXPECT_EQ(printer.begins, 0);
         EXPECT_EQ(printer.sends, 0);
     }
@@ -179,7 +179,7 @@ TEST(PrintBlock, AbortStopsPrinting) {
     OpenTable t = people(60);
     const int headerBytes = static_cast<int>(onWire(pageTop(1)).size());
     printer.failSend(headerBytes + 3, PrinterStatus::outOfPaper);
-    EXPECT_EQ(printBlock(printing, t.table, t.cache, 0, 59, 1, 1), BlockPrint::aborted);
+    EXPECT_EQ(printBlock(printing, t.table, t.cache, {0, 59, 1, 1}), BlockPrint::aborted);
     EXPECT_EQ(printer.taken(), onWire(pageTop(1)) + " 1");
     EXPECT_EQ(printer.sends, headerBytes + 3);
     EXPECT_EQ(printer.cancels, 1);
@@ -193,7 +193,7 @@ TEST(PrintBlock, RetryGoesOn) {
     InstalledRecorder printer(printing);
     OpenTable t = people(3);
     printer.failSend(400, PrinterStatus::timeOut);
-    EXPECT_EQ(printBlock(printing, t.table, t.cache, 0, 2, 1, 1), BlockPrint::printed);
+    EXPECT_EQ(printBlock(printing, t.table, t.cache, {0, 2, 1, 1}), BlockPrint::printed);
     EXPECT_EQ(printer.taken(), onWire(pageTop(1) + personLine(1) + personLine(2) + personLine(3) + "\f"));
 }
 
@@ -203,7 +203,7 @@ TEST(PrintBlock, UnreadableRecordStopsWithError7) {
     Printing printing(console);
     InstalledRecorder printer(printing);
     OpenTable t = people(5, 8);
-    EXPECT_EQ(printBlock(printing, t.table, t.cache, 0, 7, 1, 1), BlockPrint::readError);
+    EXPECT_EQ(printBlock(printing, t.table, t.cache, {0, 7, 1, 1}), BlockPrint::readError);
     ASSERT_EQ(console.seen.size(), 1u);
     EXPECT_NE(console.seen[0].text(17, 0, 80).find("Error reading the database file"), std::string::npos);
     std::string expected = pageTop(1);

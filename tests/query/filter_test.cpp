@@ -97,7 +97,7 @@ TEST(FindFilteredRecord, Walk) {
         EXPECT_EQ(outcome.status, c.status) << c.filter.text << " from " << c.from;
         EXPECT_EQ(outcome.index, c.index) << c.filter.text << " from " << c.from;
     }
-    FilterOutcome outcome{FilterStatus::notFound, 5, 0};
+    FilterOutcome outcome{FilterStatus::notFound, 5, TableStatus::ok};
     EXPECT_EQ(filterErrorCode(outcome), Error::noMoreFilterMatch);
     outcome.status = FilterStatus::wrongType;
     EXPECT_EQ(filterErrorCode(outcome), Error::fieldTypeNotCnd);

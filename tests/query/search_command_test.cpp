@@ -126,7 +126,7 @@ TEST_F(SearchCommand, NothingAfterTheStart) {
     const std::string empty = dir.file("E.DBF");
     tabletest::writeBytes(empty, tabletest::tableBytes({{"A", 'C', 3}}, {}));
     window().table.fileName = empty;
-    ASSERT_EQ(openTable(window().table), 0);
+    ASSERT_EQ(openTable(window().table), TableStatus::ok);
     window().searchPosition = -1;
     console.addKeys("ab<Enter><Enter> ");
     EXPECT_EQ(searchRecords(session), 1);

@@ -134,9 +134,9 @@ TEST(GraphicsDevice, AdapterFromVariableAndDetection) {
 }
 
 TEST(GraphicsDevice, StartUpFailures) {
-    struct Case { const char* variable; int driver; int mode; int detected; int result; } cases[] = {
-        {"none",  GraphDriver::detect, 0, GraphError::notDetected,  GraphError::notDetected},
-        {"NONE",  GraphDriver::detect, 0, GraphError::notDetected,  GraphError::notDetected},
+    struct Case { const char* variable; int driver; int mode; int detected; GraphError result; } cases[] = {
+        {"none",  GraphDriver::detect, 0, GraphDriver::notDetected, GraphError::notDetected},
+        {"NONE",  GraphDriver::detect, 0, GraphDriver::notDetected, GraphError::notDetected},
         {"mcga",  GraphDriver::detect, 0, GraphDriver::unsupported, GraphError::invalidDriver},
         {"vga2",  GraphDriver::detect, 0, GraphDriver::unsupported, GraphError::invalidDriver},
         {nullptr, 2,                   0, GraphDriver::vga,         GraphError::invalidDriver},
@@ -161,7 +161,7 @@ TEST(GraphicsDevice, TextModeAndBackRestoresDefaults) {
     FakeFont font;
     Vga vga;
     GraphicsDevice& d = vga.device;
-    d.registerFont(&font);
+    ASSERT_EQ(d.registerFont(&font), GraphError::ok);
     EXPECT_EQ(d.getColor(), 15);  // the largest colour to begin with
     d.setColor(4);
     d.setLineStyle(LineStyle::solid, 0xFFFF, LineStyle::thickWidth);
@@ -261,7 +261,7 @@ TEST(GraphicsDevice, ThickLines) {
 }
 
 TEST(GraphicsDevice, LineStyles) {
-    struct Case { int style; std::uint16_t pattern; int thickness; int result; std::function<bool(int)> lit; } cases[] = {
+    struct Case { int style; std::uint16_t pattern; int thickness; GraphError result; std::function<bool(int)> lit; } cases[] = {
         {LineStyle::user, 0xF0F0, 1, GraphError::ok, [](int x) { return x % 8 < 4; }},
         {LineStyle::user, 0x8001, 1, GraphError::ok, [](int x) { return x % 16 == 0 || x % 16 == 15; }},
         {LineStyle::dashed, 0, 1, GraphError::ok, [](int x) { return x % 8 < 4; }},
@@ -585,7 +585,7 @@ TEST(GraphicsDevice, SansSerifThroughTheFontDoor) {
     FakeFont font;
     Vga vga;
     GraphicsDevice& d = vga.device;
-    EXPECT_EQ(d.registerFont(&font), TextFont::sansSerif);
+    EXPECT_EQ(d.registerFont(&font), GraphError::ok);
     d.setTextStyle(TextFont::sansSerif, 4);
     EXPECT_EQ(d.graphResult(), GraphError::ok);
     // Size 4 is 22 pixels: glyphs 11 wide advancing 13, capitals 16 high.
@@ -743,14 +743,14 @@ TEST(GraphicsDevice, PictureKeepsTheTextsToBeSeen) {
     EXPECT_TRUE(texts().empty());
     d.outTextXY(100, 100, "again");
     EXPECT_EQ(texts().size(), 1u);
-    EXPECT_EQ(d.setGraphMode(1), 0);
+    EXPECT_EQ(d.setGraphMode(1), GraphError::ok);
     EXPECT_TRUE(texts().empty());
 }
 
 TEST(GraphicsDevice, ErrorMessages) {
-    for (int code : {GraphError::noInitGraph, GraphError::notDetected, GraphError::invalidDriver,
-                     GraphError::invalidMode, GraphError::invalidFontNum}) {
-        EXPECT_STRNE(graphErrorMessage(code), graphErrorMessage(GraphError::ok)) << code;
-        EXPECT_STRNE(graphErrorMessage(code), graphErrorMessage(GraphError::error)) << code;
+    for (GraphError code : {GraphError::noInitGraph, GraphError::notDetected, GraphError::invalidDriver,
+                            GraphError::invalidMode, GraphError::invalidFontNum}) {
+        EXPECT_STRNE(graphErrorMessage(code), graphErrorMessage(GraphError::ok)) << graphErrorNumber(code);
+        EXPECT_STRNE(graphErrorMessage(code), graphErrorMessage(GraphError::error)) << graphErrorNumber(code);
     }
 }

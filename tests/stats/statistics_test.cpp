@@ -232,13 +232,13 @@ TEST(Statistics, ModeAgreesWithThePairwiseCount) {
         std::string bestText;
         std::uint32_t bestCount = 0;
         for (std::uint32_t i = first; i <= last; ++i) {
-            ASSERT_EQ(fetchRecord(t.table, t.cache, i + 1), 0);
+            ASSERT_EQ(fetchRecord(t.table, t.cache, i + 1), TableStatus::ok);
             if (t.table.record[0] == '*') continue;
             char candidate[8];
             getField(t.table, 2, candidate);
             std::uint32_t occurrences = 1;
             for (std::uint32_t j = i + 1; j <= last; ++j) {
-                ASSERT_EQ(fetchRecord(t.table, t.cache, j + 1), 0);
+                ASSERT_EQ(fetchRecord(t.table, t.cache, j + 1), TableStatus::ok);
                 char other[8];
                 getField(t.table, 2, other);
                 if (t.table.record[0] != '*' && std::strcmp(candidate, other) == 0) ++occurrences;

@@ -39,14 +39,14 @@ public:
         status = openTable(table);
         if (status == TableStatus::ok && options.cache) status = setUpRecordCache(cache, table);
         opened = status == TableStatus::ok;
-        EXPECT_TRUE(opened) << path << ": status " << status;
+        EXPECT_TRUE(opened) << path << ": status " << statusNumber(status);
     }
     ScratchTable(const std::vector<FieldSpec>& fields, const std::vector<std::string>& records,
                  ScratchTableOptions options = {})
         : ScratchTable(tableBytes(fields, records), std::move(options)) {}
     ~ScratchTable() {
         releaseRecordCache(cache);
-        closeTable(table, LocalClock());
+        (void)closeTable(table, LocalClock());  // a test that checks the close closes the table itself
     }
     ScratchTable(const ScratchTable&) = delete;
     ScratchTable& operator=(const ScratchTable&) = delete;
@@ -56,7 +56,7 @@ public:
     TableFile table;
     RecordCache cache;
     // What opening the table (and setting up the cache) returned.
-    int status = -1;
+    TableStatus status = TableStatus::ok;
     bool opened = false;
 };
 

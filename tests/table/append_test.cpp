@@ -43,7 +43,7 @@ std::string itemBytes(int count) {
 
 std::string recordText(const TableFile& table) { return std::string(table.record.begin(), table.record.end()); }
 
-int openPath(TableFile& table, const std::string& path) {
+TableStatus openPath(TableFile& table, const std::string& path) {
     table.fileName = path;
     return openTable(table);
 }
@@ -61,7 +61,7 @@ std::vector<std::string> readBack(const std::string& path) {
     for (std::uint32_t n = 1; n <= table.header.recordCount; ++n) {
         records.push_back(readRecord(table, n) == TableStatus::ok ? recordText(table) : "(unreadable)");
     }
-    closeTable(table, tabletest::testClock);
+    EXPECT_EQ(closeTable(table, tabletest::testClock), TableStatus::ok);
     return records;
 }
 
@@ -167,7 +167,7 @@ TEST(AppendRecord, FailedAppendLeavesTheFileAsItWas) {
     struct Case {
         const char* what;
         rlim_t limit;
-        int status;
+        TableStatus status;
     } cases[] = {
         {"no room beyond the end byte", size, TableStatus::writeFailed},
         {"room for half the record", size + itemRecord / 2, TableStatus::writeFailed},
@@ -263,7 +263,7 @@ TEST(AppendRecord, StopsAtTheLargestCount) {
     EXPECT_EQ(std::filesystem::file_size(path), 65 + std::uint64_t{maxRecordCount} * 2 + 1);
     ASSERT_EQ(openPath(table, path), TableStatus::ok);  // and it still opens
     EXPECT_EQ(table.header.recordCount, maxRecordCount);
-    closeTable(table, tabletest::testClock);
+    EXPECT_EQ(closeTable(table, tabletest::testClock), TableStatus::ok);
     std::filesystem::remove(path);
 }
 
@@ -276,7 +276,7 @@ TEST(CloseTable, ReportsAHeaderItCouldNotWrite) {
         const char* what;
         Change change;
         Disk disk;
-        int status;
+        TableStatus status;
     } cases[] = {
         {"read only, descriptor made read-only", Change::none, Disk::readOnly, TableStatus::ok},
         {"written, descriptor made read-only", Change::write, Disk::readOnly, TableStatus::writeFailed},
@@ -301,7 +301,7 @@ TEST(CloseTable, ReportsAHeaderItCouldNotWrite) {
             ASSERT_EQ(appendRecord(table), TableStatus::ok);
         }
         const std::string before = readBytes(path);
-        int status;
+        TableStatus status;
         if (c.disk == Disk::readOnly) {
             const int fd = ::open(path.c_str(), O_RDONLY);
             ASSERT_GE(fd, 0);

@@ -144,23 +144,23 @@ TEST(TableCodePage, FoundInItsOrder) {
         const CodePageVariable variable(c.variable);
         TableFile table;
         table.fileName = kTables + c.table;
-        ASSERT_EQ(openTable(table), 0) << c.table;
+        ASSERT_EQ(openTable(table), TableStatus::ok) << c.table;
         EXPECT_EQ(table.codePage.name(), c.shown) << c.table << " " << (c.variable ? c.variable : "");
         EXPECT_EQ(table.codePage.origin(), c.origin) << c.table;
-        closeTable(table, tabletest::testClock);
+        EXPECT_EQ(closeTable(table, tabletest::testClock), TableStatus::ok);
     }
     // Neither a .cpg file nor a language-driver byte: code page 437.
     testfiles::TempDir dir;
     tabletest::writeBytes(dir.file("PLAIN.DBF"), tabletest::tableBytes({{"NAME", 'C', 4}}, {" \x94\x94  "}));
     TableFile table;
     table.fileName = dir.file("PLAIN.DBF");
-    ASSERT_EQ(openTable(table), 0);
+    ASSERT_EQ(openTable(table), TableStatus::ok);
     EXPECT_EQ(table.codePage.name(), "437");
     EXPECT_EQ(table.codePage.origin(), CodePage::Origin::fallback);
     EXPECT_EQ(recordText(table, table.record.data(), 1, 1), U"          ");
-    ASSERT_EQ(readRecord(table, 1), 0);
+    ASSERT_EQ(readRecord(table, 1), TableStatus::ok);
     EXPECT_EQ(recordText(table, table.record.data(), 1, 1), U"öö        ");
-    closeTable(table, tabletest::testClock);
+    EXPECT_EQ(closeTable(table, tabletest::testClock), TableStatus::ok);
 }
 
 // A .cpg file is read only when it is a regular file, and only its first
@@ -205,14 +205,14 @@ TEST(TableCodePage, RecordTextKeepsTheColumns) {
     const CodePageVariable variable(nullptr);
     TableFile table;
     table.fileName = kTables + "UTF8.DBF";
-    ASSERT_EQ(openTable(table), 0);
-    ASSERT_EQ(readRecord(table, 3), 0);
+    ASSERT_EQ(openTable(table), TableStatus::ok);
+    ASSERT_EQ(readRecord(table, 3), TableStatus::ok);
     // NAME: 6 characters of 12 bytes, 9 blanks to its 15; two blanks; N "  3"
     // padded to 10.
     EXPECT_EQ(recordText(table, table.record.data(), 1, 2), U"Пушкин" + std::u32string(13, U' ') + U"3" +
                                                                 std::u32string(7, U' '));
     EXPECT_EQ(decodeField(table, fieldText(table, table.record.data(), 1)), U"Пушкин         ");
-    closeTable(table, tabletest::testClock);
+    EXPECT_EQ(closeTable(table, tabletest::testClock), TableStatus::ok);
 }
 
 // A table made from another keeps its language-driver byte, and a copy of
@@ -223,20 +223,20 @@ TEST(TableCodePage, CreatedTablesKeepTheCodePage) {
     for (const char* name : {"W1252.DBF", "UTF8.DBF"}) {
         TableFile source;
         source.fileName = kTables + name;
-        ASSERT_EQ(openTable(source), 0);
+        ASSERT_EQ(openTable(source), TableStatus::ok);
         TableFile made;
         made.fileName = dir.file(std::string("NEW_") + name);
-        ASSERT_EQ(createTable(source, made), 0);
-        ASSERT_EQ(commitNewTable(made, tabletest::testClock, {}), 0);
+        ASSERT_EQ(createTable(source, made), TableStatus::ok);
+        ASSERT_EQ(commitNewTable(made, tabletest::testClock, {}), TableStatus::ok);
         const std::string bytes = testfiles::readBytes(made.fileName);
         ASSERT_GT(bytes.size(), 29u);
         EXPECT_EQ(static_cast<unsigned char>(bytes[29]), source.languageDriver) << name;
         TableFile reopened;
         reopened.fileName = made.fileName;
-        ASSERT_EQ(openTable(reopened), 0);
+        ASSERT_EQ(openTable(reopened), TableStatus::ok);
         EXPECT_EQ(reopened.codePage.name(), source.codePage.name()) << name;
-        closeTable(reopened, tabletest::testClock);
-        closeTable(source, tabletest::testClock);
+        EXPECT_EQ(closeTable(reopened, tabletest::testClock), TableStatus::ok);
+        EXPECT_EQ(closeTable(source, tabletest::testClock), TableStatus::ok);
     }
 }
 
@@ -266,19 +266,19 @@ TEST(ReadOnlyTable, WritesAreRefused) {
     const std::string before = testfiles::readBytes(path);
     TableFile table;
     table.fileName = path;
-    ASSERT_EQ(openTable(table, OpenMode::readOnly), 0);
+    ASSERT_EQ(openTable(table, OpenMode::readOnly), TableStatus::ok);
     EXPECT_TRUE(table.readOnly);
-    ASSERT_EQ(readRecord(table, 1), 0);
+    ASSERT_EQ(readRecord(table, 1), TableStatus::ok);
     table.record[1] = 'X';
     EXPECT_EQ(writeRecord(table, 1), TableStatus::readOnly);
     EXPECT_EQ(appendRecord(table), TableStatus::readOnly);
     EXPECT_EQ(writeHeaderCount(table), TableStatus::readOnly);
     EXPECT_EQ(table.header.recordCount, 3u);
-    EXPECT_EQ(closeTable(table, tabletest::testClock), 0);
+    EXPECT_EQ(closeTable(table, tabletest::testClock), TableStatus::ok);
     EXPECT_EQ(testfiles::readBytes(path), before);
 
     // Opened for writing, the same table is not read-only.
-    ASSERT_EQ(openTable(table), 0);
+    ASSERT_EQ(openTable(table), TableStatus::ok);
     EXPECT_FALSE(table.readOnly);
-    closeTable(table, tabletest::testClock);
+    EXPECT_EQ(closeTable(table, tabletest::testClock), TableStatus::ok);
 }

@@ -102,7 +102,7 @@ TEST(FieldValue, FieldTextOfEveryType) {
     // Any record of the table's layout, not only its record buffer.
     const std::string other = " xyz" "       -0.25" "    " "        " " ";
     EXPECT_EQ(fieldText(table, other.data(), 2), "       -0.25");
-    closeTable(table, tabletest::testClock);
+    EXPECT_EQ(closeTable(table, tabletest::testClock), TableStatus::ok);
 }
 
 // fieldNumber reads what atof reads, never further than the text.
@@ -202,5 +202,5 @@ TEST(FieldValue, RecordLine) {
         column += static_cast<std::size_t>(columnWidth(table.fields[static_cast<std::size_t>(k - 1)]));
     }
     EXPECT_EQ(line.size(), column - 2);
-    closeTable(table, tabletest::testClock);
+    EXPECT_EQ(closeTable(table, tabletest::testClock), TableStatus::ok);
 }

@@ -57,10 +57,10 @@ struct TableContents {
 
 // Reads every record twice, through the cache and straight from the file, and
 // checks that both agree.
-int readContents(const std::string& path, TableContents& contents) {
+TableStatus readContents(const std::string& path, TableContents& contents) {
     TableFile table;
     table.fileName = path;
-    int status = openTable(table);
+    TableStatus status = openTable(table);
     if (status != TableStatus::ok) {
         return status;
     }
@@ -210,7 +210,7 @@ TEST(FixtureTables, ReadAsDbfreadReadsThem) {
         ASSERT_FALSE(bytes.empty()) << name;
         int version = static_cast<unsigned char>(bytes[0]);
         TableContents ours;
-        int status = readContents(path, ours);
+        TableStatus status = readContents(path, ours);
         if (!knownVersion(version)) {
             EXPECT_EQ(status, TableStatus::notTable) << name;  // a foreign format is refused
             continue;

@@ -110,7 +110,7 @@ TEST(FetchRecord, FailuresLeaveRecordBufferUnchanged) {
     ::ftruncate(t.table.file.get(), 33 + 32 + 200 * 9 + 4);
     struct Case {
         std::uint32_t n;
-        int status;
+        TableStatus status;
     } cases[] = {
         {0, TableStatus::noRecord},
         {301, TableStatus::noRecord},
@@ -153,14 +153,14 @@ TEST(UpdateCachedRecord, KeepsCacheInStepWithWrites) {
     CachedTable t(300);
     struct Case {
         std::uint32_t n;
-        int result;
+        CacheUpdate result;
     } cases[] = {
-        {0, TableStatus::noRecord},
-        {301, TableStatus::noRecord},
-        {1, 0},
-        {128, 0},
-        {129, 1},  // not in the block: nothing changes
-        {300, 1},
+        {0, CacheUpdate::noRecord},
+        {301, CacheUpdate::noRecord},
+        {1, CacheUpdate::copied},
+        {128, CacheUpdate::copied},
+        {129, CacheUpdate::notCached},  // not in the block: nothing changes
+        {300, CacheUpdate::notCached},
     };
     for (const Case& c : cases) {
         std::string changed = numberedRecord(c.n);
@@ -171,7 +171,7 @@ TEST(UpdateCachedRecord, KeepsCacheInStepWithWrites) {
         }
         EXPECT_EQ(updateCachedRecord(t.table, t.cache, c.n), c.result) << c.n;
         EXPECT_EQ(t.cache.cacheFirst, 1u) << c.n;
-        if (c.result == 0) {
+        if (c.result == CacheUpdate::copied) {
             std::uint64_t reads = t.cache.blockReads;
             blankRecord(t.table);
             ASSERT_EQ(fetchRecord(t.table, t.cache, c.n), TableStatus::ok);
@@ -187,7 +187,7 @@ TEST(UpdateCachedRecord, AppendedRecordsJoinTheBlock) {
         blankRecord(t.table);
         putField(t.table, 1, numberedRecord(n).substr(1));
         ASSERT_EQ(appendRecord(t.table), TableStatus::ok);
-        EXPECT_EQ(updateCachedRecord(t.table, t.cache, t.table.header.recordCount), 0);
+        EXPECT_EQ(updateCachedRecord(t.table, t.cache, t.table.header.recordCount), CacheUpdate::copied);
     }
     std::uint64_t reads = t.cache.blockReads;
     for (std::uint32_t n = 1; n <= 7; ++n) {

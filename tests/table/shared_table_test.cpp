@@ -45,7 +45,7 @@ struct Window {
         EXPECT_EQ(openTable(table), TableStatus::ok) << path;
         EXPECT_EQ(setUpRecordCache(cache, table), TableStatus::ok) << path;
     }
-    ~Window() { closeTable(table, tabletest::testClock); }
+    ~Window() { (void)closeTable(table, tabletest::testClock); }  // the tests close what they check
 
     // Appends a record with the two values, as the append command does.
     void append(const std::string& name, const std::string& city) {
@@ -62,10 +62,10 @@ struct Window {
         ASSERT_EQ(fetchRecord(table, cache, n), TableStatus::ok) << n;
         putField(table, k, value);
         ASSERT_EQ(writeRecord(table, n), TableStatus::ok) << n;
-        EXPECT_EQ(updateCachedRecord(table, cache, n), 0) << n;
+        EXPECT_EQ(updateCachedRecord(table, cache, n), CacheUpdate::copied) << n;
     }
 
-    int close() { return closeTable(table, tabletest::testClock); }
+    TableStatus close() { return closeTable(table, tabletest::testClock); }
 };
 
 // The records as a fresh TableFile reads them from the file.
@@ -81,7 +81,7 @@ std::vector<std::string> readBack(const std::string& path) {
         }
         records.push_back(recordText(table));
     }
-    closeTable(table, tabletest::testClock);
+    EXPECT_EQ(closeTable(table, tabletest::testClock), TableStatus::ok);
     return records;
 }
 

@@ -45,7 +45,7 @@ std::string goodsBytes(int count, std::uint8_t version = 0x03) {
 std::string recordText(const TableFile& table) { return std::string(table.record.begin(), table.record.end()); }
 
 // Opens `bytes` written to a file of the scratch folder.
-int openBytes(TableFile& table, const TempDir& dir, const std::string& bytes, const char* name = "T.DBF") {
+TableStatus openBytes(TableFile& table, const TempDir& dir, const std::string& bytes, const char* name = "T.DBF") {
     writeBytes(dir.file(name), bytes);
     table.fileName = dir.file(name);
     return openTable(table);
@@ -65,7 +65,7 @@ TEST(OpenTable, HeaderStatuses) {
     struct Case {
         const char* what;
         std::function<void(std::string&)> change;
-        int status;
+        TableStatus status;
     } cases[] = {
         {"version 0x03", [](std::string&) {}, TableStatus::ok},
         {"version 0x63", [](std::string& b) { b[0] = 0x63; }, TableStatus::ok},
@@ -131,7 +131,7 @@ TEST(OpenTable, HeaderStatuses) {
             EXPECT_FALSE(table.file.isOpen()) << c.what;
             EXPECT_TRUE(table.fields.empty()) << c.what;
         }
-        closeTable(table, tabletest::testClock);
+        EXPECT_EQ(closeTable(table, tabletest::testClock), TableStatus::ok);
         EXPECT_EQ(readBytes(dir.file("T.DBF")), bytes) << c.what;  // opening and closing never writes
     }
 }
@@ -211,7 +211,7 @@ TEST(ReadRecord, RangeAndMissingRecords) {
     ASSERT_EQ(openBytes(table, dir, bytes), TableStatus::ok);
     struct Case {
         std::uint32_t n;
-        int status;
+        TableStatus status;
     } cases[] = {
         {2, TableStatus::ok},
         {0, TableStatus::noRecord},
@@ -243,7 +243,7 @@ TEST(ReadRecord, DiskErrorIsReported) {
 TEST(WriteRecord, NumbersAndBytesWritten) {
     struct Case {
         std::uint32_t n;
-        int status;
+        TableStatus status;
         bool writes;
     } cases[] = {
         {0, TableStatus::ok, false},  // a record still to be appended
@@ -397,9 +397,9 @@ TEST(CloseTable, UnchangedTableIsLeftAlone) {
     bytes[3] = 0;
     TableFile table;
     ASSERT_EQ(openBytes(table, dir, bytes), TableStatus::ok);
-    readRecord(table, 1);
+    EXPECT_EQ(readRecord(table, 1), TableStatus::ok);
     putField(table, 1, "not written");
-    writeRecord(table, 0);  // writes nothing
+    EXPECT_EQ(writeRecord(table, 0), TableStatus::ok);  // writes nothing
     EXPECT_EQ(closeTable(table, tabletest::testClock), TableStatus::ok);
     EXPECT_EQ(closeTable(table, tabletest::testClock), TableStatus::ok);  // closing twice is harmless
     EXPECT_EQ(readBytes(dir.file("T.DBF")), bytes);
@@ -421,9 +421,9 @@ TEST(CloseTable, DateBytes) {
         FixedClock clock(c.date);
         TableFile table;
         ASSERT_EQ(openBytes(table, dir, goodsBytes(1)), TableStatus::ok);
-        readRecord(table, 1);
-        writeRecord(table, 1);
-        closeTable(table, clock);
+        EXPECT_EQ(readRecord(table, 1), TableStatus::ok);
+        EXPECT_EQ(writeRecord(table, 1), TableStatus::ok);
+        EXPECT_EQ(closeTable(table, clock), TableStatus::ok);
         std::string onDisk = readBytes(dir.file("T.DBF"));
         EXPECT_EQ(static_cast<unsigned char>(onDisk[1]), c.year) << c.date.year;
         EXPECT_EQ(onDisk[2], c.month) << c.date.year;
@@ -434,8 +434,8 @@ TEST(CloseTable, DateBytes) {
 TEST(TableFields, GetField) {
     TempDir dir;
     TableFile table;
-    ASSERT_EQ(openBytes(table, dir, tabletest::tableBytes(goodsFields, {" abc       " "    3" "   1.50"})), 0);
-    ASSERT_EQ(readRecord(table, 1), 0);
+    ASSERT_EQ(openBytes(table, dir, tabletest::tableBytes(goodsFields, {" abc       " "    3" "   1.50"})), TableStatus::ok);
+    ASSERT_EQ(readRecord(table, 1), TableStatus::ok);
     struct Case {
         int k;
         char type;
@@ -462,7 +462,7 @@ TEST(TableFields, GetField) {
 TEST(TableFields, PutFieldAndBlankRecord) {
     TempDir dir;
     TableFile table;
-    ASSERT_EQ(openBytes(table, dir, tabletest::tableBytes(goodsFields, {"*abc       " "    3" "   1.50"})), 0);
+    ASSERT_EQ(openBytes(table, dir, tabletest::tableBytes(goodsFields, {"*abc       " "    3" "   1.50"})), TableStatus::ok);
     struct Case {
         int k;
         const char* source;
@@ -477,11 +477,11 @@ TEST(TableFields, PutFieldAndBlankRecord) {
         {4, "zzz", 0, "*abc       " "    3" "   1.50"},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(readRecord(table, 1), 0);
+        ASSERT_EQ(readRecord(table, 1), TableStatus::ok);
         EXPECT_EQ(putField(table, c.k, c.source), c.result) << c.k << c.source;
         EXPECT_EQ(recordText(table), c.record) << c.k << c.source;
     }
-    EXPECT_EQ(blankRecord(table), 0);
+    blankRecord(table);
     EXPECT_EQ(recordText(table), std::string(goodsRecord, ' '));  // a live, empty record
 }
 
@@ -494,7 +494,7 @@ TEST(CreateTable, CopiesStructureWithEmptyBody) {
     sourceBytes.insert(goodsHeader, 3, ' ');  // a longer header in the source
     put16(sourceBytes, 8, goodsHeader + 3);
     TableFile source;
-    ASSERT_EQ(openBytes(source, dir, sourceBytes, "SOURCE.DBF"), 0);
+    ASSERT_EQ(openBytes(source, dir, sourceBytes, "SOURCE.DBF"), TableStatus::ok);
 
     TableFile created;
     created.fileName = dir.file("NEW.DBF");
@@ -536,13 +536,13 @@ TEST(CreateTable, CopiesStructureWithEmptyBody) {
     // It opens as a table of no records, and takes appended records.
     ASSERT_EQ(openTable(created), TableStatus::ok);
     EXPECT_EQ(created.header.recordCount, 0u);
-    ASSERT_EQ(readRecord(source, 2), 0);
+    ASSERT_EQ(readRecord(source, 2), TableStatus::ok);
     std::memcpy(created.record.data(), source.record.data(), goodsRecord);
-    ASSERT_EQ(appendRecord(created), 0);
-    ASSERT_EQ(closeTable(created, clock), 0);
-    ASSERT_EQ(openTable(created), 0);
+    ASSERT_EQ(appendRecord(created), TableStatus::ok);
+    ASSERT_EQ(closeTable(created, clock), TableStatus::ok);
+    ASSERT_EQ(openTable(created), TableStatus::ok);
     ASSERT_EQ(created.header.recordCount, 1u);
-    ASSERT_EQ(readRecord(created, 1), 0);
+    ASSERT_EQ(readRecord(created, 1), TableStatus::ok);
     EXPECT_EQ(recordText(created), goodsRecordText(2));
 }
 
@@ -554,7 +554,7 @@ TEST(CreateTable, Failures) {
     EXPECT_EQ(createTable(source, created), TableStatus::cannotOpen);  // source not open
     EXPECT_FALSE(std::filesystem::exists(created.fileName));
 
-    ASSERT_EQ(openBytes(source, dir, goodsBytes(1)), 0);
+    ASSERT_EQ(openBytes(source, dir, goodsBytes(1)), TableStatus::ok);
     created.fileName = dir.file("NO/SUCH/FOLDER.DBF");
     EXPECT_EQ(createTable(source, created), TableStatus::cannotOpen);
     EXPECT_EQ(created.state, TableState::closed);
@@ -594,7 +594,7 @@ TEST(CreateTable, Failures) {
 
 TEST(TableErrorCode, StatusToMessage) {
     struct Case {
-        int status;
+        TableStatus status;
         bool writing;
         ErrorCode errorCode;
     } cases[] = {

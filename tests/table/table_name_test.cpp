@@ -120,5 +120,5 @@ TEST(OpenTable, FindsAFormedNameWithoutRegardToCase) {
     ASSERT_EQ(openTable(table), TableStatus::ok) << table.fileName;
     EXPECT_EQ(table.path, dir.file("shop/sales.dbf"));
     EXPECT_EQ(table.fileName, formTableName(dir.path() + "/shop/sales"));  // kept as entered
-    EXPECT_EQ(closeTable(table, tabletest::testClock), 0);
+    EXPECT_EQ(closeTable(table, tabletest::testClock), TableStatus::ok);
 }

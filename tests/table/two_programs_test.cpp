@@ -98,7 +98,7 @@ std::vector<std::string> readBack(const std::string& path) {
     for (std::uint32_t n = 1; n <= table.header.recordCount; ++n) {
         records.push_back(readRecord(table, n) == TableStatus::ok ? recordText(table) : "(unreadable)");
     }
-    closeTable(table, tabletest::testClock);
+    EXPECT_EQ(closeTable(table, tabletest::testClock), TableStatus::ok);
     return records;
 }
 
@@ -128,8 +128,8 @@ struct Opened {
         EXPECT_EQ(openTable(table), TableStatus::ok);
         EXPECT_EQ(setUpRecordCache(cache, table), TableStatus::ok);
     }
-    ~Opened() { closeTable(table, tabletest::testClock); }
-    int append(const std::string& record) {
+    ~Opened() { (void)closeTable(table, tabletest::testClock); }  // the tests close what they check
+    TableStatus append(const std::string& record) {
         table.record.assign(record.begin(), record.end());
         return appendRecord(table);
     }
@@ -273,7 +273,7 @@ TEST(TwoPrograms, ViewsTakeTheFilesCountAndItsNewRecords) {
 TEST(TwoPrograms, RecordsChangedByAnotherProgramAreNotWrittenOver) {
     struct Case {
         bool otherChanges;
-        int status;
+        TableStatus status;
         const char* inFile;    // NAME of record 2 in the file afterwards
         const char* inBuffer;  // and in the record buffer
     } cases[] = {

@@ -100,7 +100,7 @@ protected:
     int pick(Ui& ui, std::string keys) {
         static_cast<HeadlessConsole&>(ui.console).addKeys(keys);
         ui.drives = &drives;
-        return pickFile(ui, result, "*.dbf", drive, directory, kPathRow, {kText, kFrame, kHighlight, 0, true}, kPath);
+        return pickFile(ui, result, "*.dbf", {drive, directory}, {kPathRow, {kText, kFrame, kHighlight, 0, true}, kPath});
     }
 
     ScratchFolder tree;

@@ -96,7 +96,7 @@ TEST(ShowError, AnyKeyClosesTheBox) {
 }
 
 TEST(ShowTableError, TheStatusMessageInTheErrorColour) {
-    struct Case { int status; bool writing; ErrorCode code; } cases[] = {
+    struct Case { TableStatus status; bool writing; ErrorCode code; } cases[] = {
         {TableStatus::cannotOpen, false, Error::noSuchFile},
         {TableStatus::notTable, false, Error::notTable},
         {TableStatus::noMemory, true, Error::noMemory},
