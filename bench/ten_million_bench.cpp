@@ -343,7 +343,7 @@ StepFigures measureOnTable(const std::string& path, const std::function<bool(Tab
         TableFile table;
         RecordCache cache;
         table.fileName = path;
-        if (openTable(table, OpenMode::readOnly) != TableStatus::ok || setUpRecordCache(cache, table) != 0) {
+        if (openTable(table, OpenMode::readOnly) != TableStatus::ok || setUpRecordCache(cache, table) != TableStatus::ok) {
             return false;
         }
         return timer.run([&] { return step(table, cache); });
@@ -356,7 +356,7 @@ bool sortedOnQty(const std::string& path) {
     RecordCache cache;
     table.fileName = path;
     if (openTable(table, OpenMode::readOnly) != TableStatus::ok || table.header.recordCount != bigRecords ||
-        setUpRecordCache(cache, table) != 0) {
+        setUpRecordCache(cache, table) != TableStatus::ok) {
         return false;
     }
     const std::uint32_t at = table.fields[qtyField].dataAddress;

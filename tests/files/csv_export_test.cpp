@@ -135,8 +135,8 @@ TEST(CsvExport, MemoTextsAsDbfreadReadsThem) {
         ASSERT_EQ(setUpRecordCache(cache, table), TableStatus::ok);
         filestest::TempDir dir;
         const std::string csv = dir.file("OUT.CSV");
-        ASSERT_EQ(saveBlockAsText(table, cache, 0, table.header.recordCount - 1, csv), 0);
-        closeTable(table, LocalClock());
+        ASSERT_EQ(saveBlockAsText(table, cache, {0, table.header.recordCount - 1}, csv), 0);
+        EXPECT_EQ(closeTable(table, LocalClock()), TableStatus::ok);
         filestest::writeBytes(dir.file("check.py"), script);
         std::string output;
         ASSERT_TRUE(tabletest::runCommand("/usr/bin/python3 " + tabletest::shellQuote(dir.file("check.py")) + " " +

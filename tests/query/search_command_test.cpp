@@ -360,7 +360,7 @@ TEST_F(FoundText, TheColourGoesAtTheNextKey) {
     tabletest::writeBytes(path, tabletest::tableBytes(eightFields(), {eightValues({}), eightValues({{8, "qrst"}})}));
     TableWindow& first = session.tableWindows[0];
     first.table.fileName = path;
-    ASSERT_EQ(openTable(first.table), 0);
+    ASSERT_EQ(openTable(first.table), TableStatus::ok);
     console.seen.clear();
     ASSERT_EQ(exitCode(runKeys(session, "<C-q>fqrst<Enter><Enter>x<F10>")), 0);
     // The screens at the keys x (after the search) and F10 (after x, a key
