@@ -199,7 +199,7 @@ void BM_SortAgainstGnuSort(benchmark::State& state) {
     state.counters["ours_s"] = oursSeconds / iterations;
     state.counters["engine_s"] = engineSeconds / iterations;
     state.counters["gnu_sort_s"] = gnuSeconds / iterations;
-    state.counters["ratio"] = oursSeconds / gnuSeconds;  // goal: below 1.0
+    state.counters["ratio"] = oursSeconds / gnuSeconds;  // goal: 0.35 or below with the 64 MiB area
     state.counters["engine_ratio"] = engineSeconds / gnuSeconds;
     state.counters["runs"] = static_cast<double>(statistics.runsWritten);
     state.counters["merge_passes"] = statistics.mergePasses;

@@ -634,6 +634,8 @@ struct SortState::Engine {
         std::uint64_t onDisk = 0;    // records not read yet
         std::uint64_t inBuffer = 0;  // records in the buffer not taken yet
         std::uint64_t position = 0;  // place of the current record
+        std::uint64_t word = 0;      // the first key word of the current record
+        const char* current(std::uint64_t recordLength) const { return buffer + position * recordLength; }
     };
 
     bool refill(PassInput& run, std::uint64_t bufferCapacity) {
@@ -648,6 +650,7 @@ struct SortState::Engine {
         run.onDisk -= count;
         run.inBuffer = count;
         run.position = 0;
+        run.word = keyBytes.firstWord(run.buffer);
         return true;
     }
 
@@ -671,14 +674,16 @@ struct SortState::Engine {
             return true;
         };
         auto put = [&](PassInput& run) {
-            std::memcpy(outBuffer + outCount * recordLength, run.buffer + run.position * recordLength, recordLength);
+            std::memcpy(outBuffer + outCount * recordLength, run.current(recordLength), recordLength);
             ++run.position;
-            --run.inBuffer;
+            if (--run.inBuffer > 0) {
+                run.word = keyBytes.firstWord(run.current(recordLength));
+            }
             return ++outCount < capacityEach || flush();
         };
         for (std::uint64_t r = 0; r < runs; r += 2) {
-            PassInput first{bytes(), runOffset(r, 0), runRecords(r), 0, 0};
-            PassInput second{bytes() + capacityEach * recordLength, 0, 0, 0, 0};
+            PassInput first{bytes(), runOffset(r, 0), runRecords(r), 0, 0, 0};
+            PassInput second{bytes() + capacityEach * recordLength, 0, 0, 0, 0, 0};
             if (r + 1 < runs) {
                 second.next = runOffset(r + 1, 0);
                 second.onDisk = runRecords(r + 1);
@@ -693,8 +698,9 @@ struct SortState::Engine {
                     break;
                 }
                 // On equal keys the earlier run goes first: the sort stays stable.
-                bool takeFirst = firstLeft && (!secondLeft || compare(first.buffer + first.position * recordLength,
-                                                                      second.buffer + second.position * recordLength) <= 0);
+                bool takeFirst = firstLeft && (!secondLeft || first.word < second.word ||
+                                               (first.word == second.word &&
+                                                compare(first.current(recordLength), second.current(recordLength)) <= 0));
                 if (!put(takeFirst ? first : second)) {
                     return false;
                 }
@@ -758,13 +764,27 @@ struct SortState::Engine {
         return 0;
     }
 
+    // Puts the top of the heap, just changed, down to its place: the run
+    // whose record comes first is on top again.
+    void siftDown() {
+        const std::size_t size = heap.size();
+        const MergeHead moving = heap.front();
+        std::size_t at = 0;
+        for (;;) {
+            std::size_t child = 2 * at + 1;
+            if (child >= size) break;
+            if (child + 1 < size && after(heap[child], heap[child + 1])) ++child;
+            if (!after(moving, heap[child])) break;
+            heap[at] = heap[child];
+            at = child;
+        }
+        heap[at] = moving;
+    }
+
     // The lowest current record, its run moved on. Returns 0, or 1 when a
     // refill cannot be read.
     int nextMerged(const char*& record) {
-        auto later = [this](const MergeHead& x, const MergeHead& y) { return after(x, y); };
-        std::pop_heap(heap.begin(), heap.end(), later);
-        const std::uint32_t r = heap.back().run;
-        heap.pop_back();
+        const std::uint32_t r = heap.front().run;
         RunCursor& cursor = cursors[r];
         char* picked = currentRecord(r);
         ++cursor.current;
@@ -788,8 +808,13 @@ struct SortState::Engine {
             // The run's records are read one after the other: ask for those
             // a few places on before they are needed.
             __builtin_prefetch(currentRecord(r) + 8 * recordLength);
-            heap.push_back(head(r));
-            std::push_heap(heap.begin(), heap.end(), later);
+            heap.front() = head(r);
+        } else {
+            heap.front() = heap.back();
+            heap.pop_back();
+        }
+        if (!heap.empty()) {
+            siftDown();
         }
         record = picked;
         return 0;

@@ -127,8 +127,8 @@ int finishRecords(SortState& sort);
 // area and the work files. Returns 0; 1 when a work file cannot be read (the
 // sort is ended and `record` is nullptr).
 int nextSortedRecord(SortState& sort, const char*& record);
-// Copies up to `most` of the next records in key order back to back into
-// `into` and sets `count` to how many; a count of 0 means all were given and
+// Copies up to `most` (1 or more) of the next records in key order back to
+// back into `into` and sets `count` to how many; a count of 0 means all were given and
 // ends the sort as nextSortedRecord's nullptr does. Returns 0; 1 when a work
 // file cannot be read (the sort is ended and `count` is 0).
 int nextSortedRecords(SortState& sort, char* into, std::size_t most, std::size_t& count);
