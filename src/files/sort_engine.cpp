@@ -1071,7 +1071,7 @@ int writeSortedRecords(SortState& sort, const TableFile& source, TableFile& crea
         if (count == 0) {
             break;
         }
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t i = 0; memo.file.isOpen() && i < count; ++i) {
             if (const int code = copyRecordMemos(source, memo, batch.data() + i * length); code != 0) return code;
         }
         if (appendRecords(created, batch.data(), static_cast<std::uint32_t>(count)) != TableStatus::ok) {
