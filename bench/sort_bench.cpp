@@ -18,6 +18,7 @@
 #include "files/text_export.h"
 #include "table/clock.h"
 #include "table/record_cache.h"
+#include "table/record_walk.h"
 #include "table/table_file.h"
 
 namespace {
@@ -108,32 +109,37 @@ bool sameOrder(const std::string& table, const std::string& lines) {
     return same;
 }
 
-// The engine alone: every record fetched, sorted and taken back.
+// The engine alone: every record fetched, sorted and taken back, in blocks
+// and batches as the sort command feeds and empties it.
 bool engineOnly(TableFile& source, RecordCache& cache, const std::vector<SortKey>& keys, std::size_t area,
                 const std::string& folder) {
     SortState sort;
     if (beginSort(sort, source.header.recordLength, keys, area, folder) != 0) {
         return false;
     }
-    for (std::uint32_t n = 1; n <= sortRecords; ++n) {
-        if (fetchRecord(source, cache, n) != TableStatus::ok || addRecord(sort, source.record.data()) != 0) {
-            return false;
-        }
-    }
-    if (finishRecords(sort) != 0) {
+    bool added = true;
+    Interrupt never;
+    const WalkOutcome walk =
+        walkRecords(source, cache, 0, sortRecords, never, [&](const char* records, std::uint32_t, std::uint32_t count) {
+            added = added && addRecords(sort, records, count) == 0;
+            return count;
+        });
+    if (!added || walk.status != WalkStatus::completed || finishRecords(sort) != 0) {
         return false;
     }
+    const std::size_t batch = 10000;
+    std::vector<char> records(batch * source.header.recordLength);
     std::uint64_t taken = 0;
     for (;;) {
-        const char* record = nullptr;
-        if (nextSortedRecord(sort, record) != 0) {
+        std::size_t count = 0;
+        if (nextSortedRecords(sort, records.data(), batch, count) != 0) {
             return false;
         }
-        if (record == nullptr) {
+        if (count == 0) {
             break;
         }
-        benchmark::DoNotOptimize(record);
-        ++taken;
+        benchmark::DoNotOptimize(records.data());
+        taken += count;
     }
     return taken == sortRecords;
 }
@@ -156,11 +162,16 @@ void BM_SortAgainstGnuSort(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     double oursSeconds = 0, engineSeconds = 0, gnuSeconds = 0;
     SortStatistics statistics;
+    const SortRequest request{.blockEnd = sortRecords - 1,
+                              .keys = keys,
+                              .newName = sortedTable,
+                              .workAreaBytes = area,
+                              .placement = {Placement::replace, Placement::replace},
+                              .statistics = &statistics};
     bool checked = false;
     for (auto _ : state) {
         Clock::time_point start = Clock::now();
-        int code = sortBlockIntoTable(source, cache, 0, sortRecords - 1, keys, sortedTable, area, clock, &statistics,
-                                      {Placement::replace, Placement::replace});
+        int code = sortBlockIntoTable(source, cache, request, clock);
         Clock::time_point afterOurs = Clock::now();
         bool engineDone = engineOnly(source, cache, keys, area, files.dir());
         Clock::time_point afterEngine = Clock::now();
@@ -188,7 +199,7 @@ void BM_SortAgainstGnuSort(benchmark::State& state) {
     state.counters["ours_s"] = oursSeconds / iterations;
     state.counters["engine_s"] = engineSeconds / iterations;
     state.counters["gnu_sort_s"] = gnuSeconds / iterations;
-    state.counters["ratio"] = oursSeconds / gnuSeconds;  // goal: below 1.0
+    state.counters["ratio"] = oursSeconds / gnuSeconds;  // goal: 0.35 or below with the 64 MiB area
     state.counters["engine_ratio"] = engineSeconds / gnuSeconds;
     state.counters["runs"] = static_cast<double>(statistics.runsWritten);
     state.counters["merge_passes"] = statistics.mergePasses;

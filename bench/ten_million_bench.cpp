@@ -191,9 +191,12 @@ bool statistic(TableFile& table, RecordCache& cache, StatisticKind kind, Statist
 
 // The whole table sorted on QTY into `newName`, as the sort command sorts.
 bool sortIntoTable(TableFile& table, RecordCache& cache, const std::string& newName) {
-    const std::vector<SortKey> keys = sortKeysForFields(table, {static_cast<std::int16_t>(qtyField)});
-    return sortBlockIntoTable(table, cache, 0, table.header.recordCount - 1, keys, newName, commandWorkAreaBytes,
-                              LocalClock(), nullptr, {Placement::replace, Placement::replace}) == 0;
+    SortRequest request;
+    request.blockEnd = table.header.recordCount - 1;
+    request.keys = sortKeysForFields(table, {static_cast<std::int16_t>(qtyField)});
+    request.newName = newName;
+    request.placement = {Placement::replace, Placement::replace};
+    return sortBlockIntoTable(table, cache, request, LocalClock()) == 0;
 }
 
 // Measuring a step in a child process.

@@ -236,9 +236,14 @@ int sortFile(Session& session) {
         written = records;
         counter.show(records, "written");
     };
-    const int code = sortBlockIntoTable(window.table, window.cache, static_cast<std::uint32_t>(window.blockBegin),
-                                        static_cast<std::uint32_t>(window.blockEnd), keys, name,
-                                        commandWorkAreaBytes, session.clock(), nullptr, placement, progress);
+    SortRequest request;
+    request.blockBegin = static_cast<std::uint32_t>(window.blockBegin);
+    request.blockEnd = static_cast<std::uint32_t>(window.blockEnd);
+    request.keys = keys;
+    request.newName = name;
+    request.placement = placement;
+    request.progress = progress;
+    const int code = sortBlockIntoTable(window.table, window.cache, request, session.clock());
     blankHintRow(session);
     if (code != 0) {
         showErrorCode(session, code);

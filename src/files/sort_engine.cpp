@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "base/ascii.h"
 #include "files/copy_structure.h"
@@ -46,10 +49,168 @@ int compareKey(const unsigned char* a, const unsigned char* b, std::uint32_t len
     return 0;
 }
 
+bool descending(const SortKey& key) { return key.order == 'd' || key.order == 'D'; }
+
 // The smallest area allocation tried when a larger one fails.
 constexpr std::size_t smallestWorkArea = 10240;
 // Bytes of the final merge's descriptor of one run, counted against the area.
 constexpr std::uint64_t runDescriptorBytes = 8;
+
+// ---- Keys as strings of bytes ----------------------------------------------
+//
+// A record's keys, one after the other, become a string of bytes that
+// compares byte by byte (unsigned) as compareByKeys compares the records: a
+// text key gives its bytes with letters folded and every byte from its first
+// NUL on as 0 (two keys equal up to a NUL they share are equal, and a NUL
+// sorts before any other byte); a key byValue gives the 8 bytes of its number
+// in an order-keeping form; a descending key gives its bytes inverted. The
+// sort reads this string 8 bytes (a word) at a time, most significant first.
+
+constexpr std::uint64_t everyByte = 0x0101010101010101;
+constexpr std::uint64_t highBits = 0x8080808080808080;
+
+// The 8 bytes at p as one number, the first byte most significant.
+std::uint64_t loadBigEndian(const char* p) {
+    std::uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    if constexpr (std::endian::native == std::endian::little) {
+        x = __builtin_bswap64(x);
+    }
+    return x;
+}
+
+// foldTable applied to each byte of x: 0x20 off the bytes 'a' to 'z'. The
+// sums stay within their bytes (at most 0x7F + 0x1F), so no carry crosses.
+std::uint64_t foldWord(std::uint64_t x) {
+    const std::uint64_t low = x & ~highBits;
+    const std::uint64_t fromA = (low + everyByte * (0x80 - 'a')) & highBits;
+    const std::uint64_t pastZ = (low + everyByte * (0x80 - 'z' - 1)) & highBits;
+    return x - ((fromA & ~pastZ & ~x) >> 2);
+}
+
+// 0x80 in every byte of x that is 0, and nothing else.
+std::uint64_t zeroBytes(std::uint64_t x) { return ~(((x & ~highBits) + ~highBits) | x | ~highBits); }
+
+// A number's bits in an order that compares as unsigned as the numbers do;
+// -0 is taken as 0, which it equals.
+std::uint64_t orderedBits(double value) {
+    constexpr std::uint64_t sign = std::uint64_t{1} << 63;
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value == 0 ? 0.0 : value);
+    return (bits & sign) != 0 ? ~bits : bits | sign;
+}
+
+class KeyBytes {
+public:
+    // `keys` as beginSort keeps them: inside the record, none empty.
+    void compile(const std::vector<SortKey>& keys) {
+        segments_.clear();
+        size_ = 0;
+        for (const SortKey& key : keys) {
+            const Segment segment{key.offset - 1, key.length, size_, key.byValue, descending(key)};
+            segments_.push_back(segment);
+            size_ += segment.size();
+        }
+        fastFirst_ = !segments_.empty() && !segments_.front().byValue && segments_.front().length >= 8;
+        firstFrom_ = fastFirst_ ? segments_.front().from : 0;
+        firstInverted_ = fastFirst_ && segments_.front().descending;
+    }
+
+    // Bytes of the string; words past it read as 0.
+    std::uint64_t size() const { return size_; }
+
+    // Bytes 8w to 8w + 7 of the string of `record`, the first most significant.
+    std::uint64_t word(const char* record, std::uint64_t w) const {
+        const std::uint64_t from = 8 * w;
+        const std::uint64_t to = from + 8;
+        std::uint64_t result = 0;
+        for (const Segment& segment : segments_) {
+            const std::uint64_t end = segment.at + segment.size();
+            if (end <= from) continue;
+            if (segment.at >= to) break;
+            const std::uint64_t first = std::max(from, segment.at) - segment.at;
+            const std::uint64_t last = std::min(to, end) - segment.at;
+            const auto* bytes = reinterpret_cast<const unsigned char*>(record) + segment.from;
+            std::uint64_t number = 0;
+            std::uint64_t nul = last;
+            if (segment.byValue) {
+                number = orderedBits(decimalValue(std::string_view(record + segment.from, segment.length)));
+            } else if (const void* found = std::memchr(bytes, 0, last)) {
+                nul = static_cast<std::uint64_t>(static_cast<const unsigned char*>(found) - bytes);
+            }
+            for (std::uint64_t k = first; k < last; ++k) {
+                std::uint64_t byte = segment.byValue ? (number >> (8 * (7 - k))) & 0xFF : k < nul ? foldTable[bytes[k]] : 0;
+                if (segment.descending) byte ^= 0xFF;
+                result |= byte << (8 * (7 - (segment.at + k - from)));
+            }
+        }
+        return result;
+    }
+
+    // word(record, 0), without the byte loop for the usual first key: text of
+    // 8 bytes or more.
+    std::uint64_t firstWord(const char* record) const {
+        if (!fastFirst_) return word(record, 0);
+        std::uint64_t x = foldWord(loadBigEndian(record + firstFrom_));
+        if (const std::uint64_t zeros = zeroBytes(x); zeros != 0) {
+            // Bytes from the first NUL on (the first byte is the highest) become 0.
+            const int kept = std::countl_zero(zeros);
+            x &= kept == 0 ? 0 : ~std::uint64_t{0} << (64 - kept);
+        }
+        return firstInverted_ ? ~x : x;
+    }
+
+private:
+    struct Segment {
+        std::uint64_t from;    // its first byte in the record, from 0
+        std::uint64_t length;  // its bytes in the record
+        std::uint64_t at;      // its first byte in the string
+        bool byValue;
+        bool descending;
+        std::uint64_t size() const { return byValue ? 8 : length; }
+    };
+    std::vector<Segment> segments_;
+    std::uint64_t size_ = 0;
+    bool fastFirst_ = false;
+    std::uint64_t firstFrom_ = 0;
+    bool firstInverted_ = false;
+};
+
+// Anonymous memory for the sort's large blocks. Those of 2 MiB or more ask
+// for huge pages, so that first touching 64 MiB takes a few dozen page faults
+// instead of some sixteen thousand.
+class MappedBlock {
+public:
+    MappedBlock() = default;
+    ~MappedBlock() { reset(); }
+    MappedBlock(const MappedBlock&) = delete;
+    MappedBlock& operator=(const MappedBlock&) = delete;
+
+    // False when the memory cannot be had; the block is empty then.
+    bool allocate(std::size_t bytes) {
+        reset();
+        if (bytes == 0) return false;
+        void* at = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (at == MAP_FAILED) return false;
+#ifdef MADV_HUGEPAGE
+        constexpr std::size_t hugePage = std::size_t{2} << 20;
+        if (bytes >= hugePage) ::madvise(at, bytes, MADV_HUGEPAGE);  // a hint: without it, smaller pages
+#endif
+        data_ = static_cast<char*>(at);
+        size_ = bytes;
+        return true;
+    }
+    void reset() {
+        if (data_ != nullptr) ::munmap(data_, size_);
+        data_ = nullptr;
+        size_ = 0;
+    }
+    char* data() const { return data_; }
+    bool empty() const { return data_ == nullptr; }
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
 
 }  // namespace
 
@@ -71,16 +232,17 @@ std::vector<SortKey> sortKeysForFields(const TableFile& table, const std::vector
 
 int compareByKeys(const std::vector<SortKey>& keys, const char* a, const char* b) {
     for (const SortKey& key : keys) {
+        int result = 0;
         if (key.byValue) {
             const double x = decimalValue(std::string_view(a + key.offset - 1, key.length));
             const double y = decimalValue(std::string_view(b + key.offset - 1, key.length));
-            if (x != y) return x < y ? -1 : 1;
-            continue;
-        }
-        int result = compareKey(reinterpret_cast<const unsigned char*>(a) + key.offset - 1,
+            result = x == y ? 0 : x < y ? -1 : 1;
+        } else {
+            result = compareKey(reinterpret_cast<const unsigned char*>(a) + key.offset - 1,
                                 reinterpret_cast<const unsigned char*>(b) + key.offset - 1, key.length);
+        }
         if (result != 0) {
-            return result;
+            return descending(key) ? -result : result;
         }
     }
     return 0;
@@ -110,6 +272,8 @@ int openWorkFile(const std::string& directory) {
     return openUnlinkedWorkFile(directory);
 }
 
+namespace {
+
 // Where a run of the final merge stands.
 struct RunCursor {
     std::uint64_t current = 0;   // place of its current record in its buffer
@@ -118,15 +282,26 @@ struct RunCursor {
     std::uint64_t read = 0;      // its records read so far
 };
 
-// A record of the in-memory run while it is sorted.
-struct SortEntry {
-    std::uint64_t prefix;  // keyPrefix of the record
-    std::uint32_t place;
+// A run of the final merge with records left, and the first key word of its
+// current record.
+struct MergeHead {
+    std::uint64_t word;
+    std::uint32_t run;
 };
 
-// Key prefixes are kept when their 16 bytes a record take at most this part
-// of the work area (records of 28 bytes or more).
-constexpr std::uint64_t prefixShareOfArea = 2;
+// The sort entries are kept when their 16 bytes a record take at most this
+// part of the work area (records of 28 bytes or more).
+constexpr std::uint64_t entryShareOfArea = 2;
+constexpr std::uint64_t entryBytesPerRecord = 2 * sizeof(std::uint64_t);
+
+// Runs are written, and sorted records handed out, through a buffer of about
+// this size.
+constexpr std::uint64_t gatherBytes = std::uint64_t{1} << 20;
+
+// Digits of the radix sort: 2048 counters fit the first-level cache.
+constexpr int digitBitsMost = 11;
+
+}  // namespace
 
 struct SortState::Engine {
     enum class Phase { adding, fromMemory, merging, done };
@@ -135,17 +310,22 @@ struct SortState::Engine {
     Phase phase = Phase::done;
     std::uint64_t recordLength = 0;
     std::vector<SortKey> keys;
+    KeyBytes keyBytes;
     std::string directory;
 
     // The work area: the reference table (c entries) at its start, the c
     // record places after it; during the merge, the run buffers.
-    std::unique_ptr<std::uint32_t[]> area;
+    MappedBlock area;
     std::uint64_t areaBytes = 0;
     std::uint32_t capacity = 0;  // c
     std::uint32_t inMemory = 0;  // records of the in-memory run
-    std::vector<char> spare;     // one record, for putting a run in order in place
-    // c entries beside the area, or none when they would take too much room.
-    std::unique_ptr<SortEntry[]> entries;
+    // Beside the area, or empty when they would take too much room: c entries
+    // (while records are added, the first key word of each; then the packed
+    // entries the radix sort orders) and c more for the sort to move them to.
+    MappedBlock entryBlock;
+    std::uint64_t wordsOr = 0;               // the first key words of the run, or-ed
+    std::uint64_t wordsAnd = ~std::uint64_t{0};  // and and-ed: the bits that vary are the difference
+    std::vector<char> gather;                // records on their way to a work file
 
     std::uint64_t total = 0;
     std::uint64_t runs = 0;  // runs in the input work file
@@ -156,12 +336,15 @@ struct SortState::Engine {
     std::uint32_t nextInMemory = 0;
     std::uint64_t bufferRecords = 0;  // b
     std::vector<RunCursor> cursors;
-    std::vector<std::uint32_t> heap;  // runs with records left, lowest current record on top
+    std::vector<MergeHead> heap;  // runs with records left, lowest current record on top
 
     explicit Engine(SortStatistics& stats) : statistics(stats) {}
 
-    char* bytes() { return reinterpret_cast<char*>(area.get()); }
+    char* bytes() { return area.data(); }
+    std::uint32_t* references() { return reinterpret_cast<std::uint32_t*>(area.data()); }
     char* place(std::uint32_t i) { return bytes() + std::uint64_t{capacity} * 4 + i * recordLength; }
+    std::uint64_t* entries() { return reinterpret_cast<std::uint64_t*>(entryBlock.data()); }
+    std::uint64_t* movedEntries() { return entries() + capacity; }
     char* runBuffer(std::uint64_t r) { return bytes() + r * bufferRecords * recordLength; }
     std::uint64_t runRecords(std::uint64_t r) const {
         return r + 1 < runs ? runLength : total - (runs - 1) * runLength;
@@ -175,8 +358,8 @@ struct SortState::Engine {
     void release() {
         phase = Phase::done;
         area.reset();
-        entries.reset();
-        spare = {};
+        entryBlock.reset();
+        gather = {};
         cursors = {};
         heap = {};
         input.close();
@@ -196,71 +379,215 @@ struct SortState::Engine {
         return true;
     }
 
+    // Copies `count` records into the in-memory run (there is room), noting
+    // their first key words while they are at hand.
+    void take(const char* records, std::uint32_t count) {
+        char* to = place(inMemory);
+        std::memcpy(to, records, count * recordLength);
+        if (!entryBlock.empty()) {
+            std::uint64_t* words = entries() + inMemory;
+            std::uint64_t orred = wordsOr;
+            std::uint64_t anded = wordsAnd;
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const std::uint64_t word = keyBytes.firstWord(to + i * recordLength);
+                words[i] = word;
+                orred |= word;
+                anded &= word;
+            }
+            wordsOr = orred;
+            wordsAnd = anded;
+        }
+        inMemory += count;
+        total += count;
+        statistics.records += count;
+    }
+
     // Orders the reference table of the in-memory run; equal keys keep the
     // order of arrival, which is the order of the places.
     void sortRun() {
-        std::uint32_t* refs = area.get();
-        if (entries == nullptr) {
-            std::sort(refs, refs + inMemory, [this](std::uint32_t x, std::uint32_t y) {
-                int result = compare(place(x), place(y));
-                return result < 0 || (result == 0 && x < y);
-            });
-            return;
-        }
-        // Most comparisons are decided by the key prefixes, held together,
-        // without a look at the records scattered over the area.
-        for (std::uint32_t i = 0; i < inMemory; ++i) {
-            entries[i] = SortEntry{keyPrefix(place(i)), i};
-        }
-        std::sort(entries.get(), entries.get() + inMemory, [this](const SortEntry& x, const SortEntry& y) {
-            if (x.prefix != y.prefix) {
-                return x.prefix < y.prefix;
+        if (inMemory > 1 && !entryBlock.empty()) {
+            try {
+                radixSortRun();
+                return;
+            } catch (const std::bad_alloc&) {
+                // Its few small tables could not be had: the plain sort below.
             }
-            int result = compare(place(x.place), place(y.place));
-            return result < 0 || (result == 0 && x.place < y.place);
-        });
+        }
+        plainSortRun();
+    }
+
+    void plainSortRun() {
+        std::uint32_t* refs = references();
         for (std::uint32_t i = 0; i < inMemory; ++i) {
-            refs[i] = entries[i].place;
+            refs[i] = i;
+        }
+        std::sort(refs, refs + inMemory, [this](std::uint32_t x, std::uint32_t y) {
+            int result = compare(place(x), place(y));
+            return result < 0 || (result == 0 && x < y);
+        });
+        wordsOr = 0;
+        wordsAnd = ~std::uint64_t{0};
+    }
+
+    // The radix sort of the run: each entry holds, above the record's place,
+    // as many of the varying bits of its first key word as fit beside it,
+    // most significant first. Sorted on those bits by a stable LSD radix sort,
+    // entries of equal bits stay in the order of their places; those whose
+    // keys go on beyond the bits held are then put in order by resolveTies.
+    void radixSortRun() {
+        const std::uint32_t n = inMemory;
+        std::uint64_t* sorted = entries();
+        std::uint64_t* moved = movedEntries();
+        const std::uint64_t varying = wordsOr ^ wordsAnd;
+        const int varyingBits = std::popcount(varying);
+        const int placeBits = 64 - std::countl_zero(std::uint64_t{n - 1});
+        const int keptBits = std::min(varyingBits, 64 - placeBits);
+        const int droppedBits = varyingBits - keptBits;
+        wordsOr = 0;
+        wordsAnd = ~std::uint64_t{0};
+
+        // Digits of the LSD radix sort over the kept bits, counted while the
+        // entries are made.
+        const int passes = (keptBits + digitBitsMost - 1) / digitBitsMost;
+        const int digitBits = passes == 0 ? 0 : (keptBits + passes - 1) / passes;
+        const std::uint64_t digits = std::uint64_t{1} << digitBits;
+        std::vector<std::uint32_t> counts(static_cast<std::size_t>(passes) * digits, 0);
+        const auto count = [&](std::uint64_t bits) {
+            for (int p = 0; p < passes; ++p) {
+                ++counts[p * digits + ((bits >> (p * digitBits)) & (digits - 1))];
+            }
+        };
+        if (varyingBits == 0) {
+            for (std::uint32_t i = 0; i < n; ++i) sorted[i] = i;
+        } else {
+            // The varying bits of each byte of a word, gathered by table
+            // look-up: each byte's table gives its bits in their places of
+            // the gathered number.
+            std::vector<std::array<std::uint64_t, 256>> tables;
+            std::vector<int> shifts;  // where each table's byte lies in the word
+            int below = 0;
+            for (int shift = 0; shift < 64; shift += 8) {
+                const unsigned mask = static_cast<unsigned>(varying >> shift) & 0xFF;
+                if (mask == 0) continue;
+                std::array<std::uint64_t, 256>& table = tables.emplace_back();
+                for (unsigned byte = 0; byte < 256; ++byte) {
+                    std::uint64_t bits = 0;
+                    int out = 0;
+                    for (int bit = 0; bit < 8; ++bit) {
+                        if ((mask >> bit & 1) == 0) continue;
+                        bits |= std::uint64_t{byte >> bit & 1} << out++;
+                    }
+                    table[byte] = bits << below;
+                }
+                shifts.push_back(shift);
+                below += std::popcount(mask);
+            }
+            const std::size_t used = tables.size();
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const std::uint64_t word = sorted[i];
+                std::uint64_t bits = 0;
+                for (std::size_t t = 0; t < used; ++t) {
+                    bits |= tables[t][(word >> shifts[t]) & 0xFF];
+                }
+                bits >>= droppedBits;
+                count(bits);
+                sorted[i] = bits << placeBits | i;
+            }
+        }
+
+        if (keptBits > 0) {
+            for (int p = 0; p < passes; ++p) {
+                std::uint32_t* next = counts.data() + p * digits;
+                const int shift = placeBits + p * digitBits;
+                if (std::find(next, next + digits, n) != next + digits) {
+                    continue;  // one digit for all: nothing to move
+                }
+                std::uint32_t start = 0;
+                for (std::uint64_t d = 0; d < digits; ++d) {
+                    start += std::exchange(next[d], start);
+                }
+                for (std::uint32_t i = 0; i < n; ++i) {
+                    const std::uint64_t entry = sorted[i];
+                    moved[next[(entry >> shift) & (digits - 1)]++] = entry;
+                }
+                std::swap(sorted, moved);
+            }
+        }
+        if (keyBytes.size() > 8 || droppedBits > 0) {
+            resolveTies(sorted, moved, placeBits, droppedBits > 0 ? 0 : 1);
+        }
+        std::uint32_t* refs = references();
+        const std::uint64_t placeMask = (std::uint64_t{1} << placeBits) - 1;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            refs[i] = static_cast<std::uint32_t>(sorted[i] & placeMask);
         }
     }
 
-    // The first 8 bytes of the first key as compareByKeys sees them (letters
-    // folded, nothing after a NUL), most significant first: records whose
-    // prefixes differ compare as their prefixes do.
-    std::uint64_t keyPrefix(const char* record) const {
-        if (keys.empty() || keys.front().byValue) {
-            return 0;  // numbers compare whole
+    // Puts the runs of sorted entries with equal key bits into the order of
+    // their keys: by key word `level` (the first not wholly held in the
+    // bits), then the next, for as long as some tie; what ties over the whole
+    // key keeps the order of its places. `words` has room for c words.
+    void resolveTies(std::uint64_t* sorted, std::uint64_t* words, int placeBits, std::uint64_t level) {
+        const std::uint64_t placeMask = (std::uint64_t{1} << placeBits) - 1;
+        const std::uint64_t levels = (keyBytes.size() + 7) / 8;
+        struct Group {
+            std::uint32_t begin, end;
+            std::uint64_t level;
+        };
+        std::vector<Group> pending;
+        const std::uint32_t n = inMemory;
+        for (std::uint32_t begin = 0; begin < n;) {
+            std::uint32_t end = begin + 1;
+            while (end < n && (sorted[end] >> placeBits) == (sorted[begin] >> placeBits)) ++end;
+            if (end - begin > 1 && level < levels) pending.push_back({begin, end, level});
+            begin = end;
         }
-        const SortKey& key = keys.front();
-        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(record) + key.offset - 1;
-        std::uint64_t prefix = 0;
-        std::uint32_t i = 0;
-        for (; i < 8 && i < key.length && bytes[i] != 0; ++i) {
-            prefix = (prefix << 8) | foldTable[bytes[i]];
-        }
-        return i == 0 ? 0 : prefix << (8 * (8 - i));
-    }
-
-    // Puts the records of the sorted in-memory run into their order in place,
-    // cycle by cycle, so that the run goes out in one write.
-    void orderPlaces() {
-        std::uint32_t* refs = area.get();
-        for (std::uint32_t p = 0; p < inMemory; ++p) {
-            if (refs[p] == p) {
+        while (!pending.empty()) {
+            const Group group = pending.back();
+            pending.pop_back();
+            std::uint64_t orred = 0;
+            std::uint64_t anded = ~std::uint64_t{0};
+            for (std::uint32_t k = group.begin; k < group.end; ++k) {
+                const std::uint64_t at = sorted[k] & placeMask;
+                const std::uint64_t word = keyBytes.word(place(static_cast<std::uint32_t>(at)), group.level);
+                words[at] = word;
+                orred |= word;
+                anded &= word;
+            }
+            const std::uint64_t next = group.level + 1;
+            if (orred == anded) {
+                if (next < levels) pending.push_back({group.begin, group.end, next});
                 continue;
             }
-            std::memcpy(spare.data(), place(p), recordLength);
-            std::uint32_t q = p;
-            for (;;) {
-                std::uint32_t from = refs[q];
-                refs[q] = q;
-                if (from == p) {
-                    std::memcpy(place(q), spare.data(), recordLength);
-                    break;
-                }
-                std::memcpy(place(q), place(from), recordLength);
-                q = from;
+            // The entries of a group differ only in their places.
+            std::sort(sorted + group.begin, sorted + group.end, [words, placeMask](std::uint64_t x, std::uint64_t y) {
+                const std::uint64_t wx = words[x & placeMask];
+                const std::uint64_t wy = words[y & placeMask];
+                return wx != wy ? wx < wy : x < y;
+            });
+            if (next >= levels) continue;
+            for (std::uint32_t begin = group.begin; begin < group.end;) {
+                const std::uint64_t word = words[sorted[begin] & placeMask];
+                std::uint32_t end = begin + 1;
+                while (end < group.end && words[sorted[end] & placeMask] == word) ++end;
+                if (end - begin > 1) pending.push_back({begin, end, next});
+                begin = end;
             }
+        }
+    }
+
+    // Copies the records of references refs[0..count) one after the other
+    // into `into`, reading ahead of the copy so the scattered records are on
+    // their way from memory by the time they are copied.
+    void gatherRecords(const std::uint32_t* refs, std::uint64_t count, char* into) {
+        constexpr std::uint64_t ahead = 8;
+        const std::uint64_t lines = std::min<std::uint64_t>((recordLength + 63) / 64, 4);
+        for (std::uint64_t i = 0; i < count; ++i) {
+            if (i + ahead < count) {
+                const char* soon = place(refs[i + ahead]);
+                for (std::uint64_t line = 0; line < lines; ++line) __builtin_prefetch(soon + 64 * line);
+            }
+            std::memcpy(into + i * recordLength, place(refs[i]), recordLength);
         }
     }
 
@@ -269,9 +596,17 @@ struct SortState::Engine {
         if (!openFile(input)) {
             return false;
         }
-        orderPlaces();
-        if (!writeAt(input.get(), place(0), std::uint64_t{inMemory} * recordLength, runOffset(runs, 0))) {
-            return false;
+        const std::uint32_t* refs = references();
+        const std::uint64_t chunk = gather.size() / recordLength;
+        std::uint64_t offset = runOffset(runs, 0);
+        for (std::uint64_t done = 0; done < inMemory;) {
+            const std::uint64_t count = std::min<std::uint64_t>(chunk, inMemory - done);
+            gatherRecords(refs + done, count, gather.data());
+            if (!writeAt(input.get(), gather.data(), count * recordLength, offset)) {
+                return false;
+            }
+            offset += count * recordLength;
+            done += count;
         }
         ++runs;
         ++statistics.runsWritten;
@@ -299,6 +634,8 @@ struct SortState::Engine {
         std::uint64_t onDisk = 0;    // records not read yet
         std::uint64_t inBuffer = 0;  // records in the buffer not taken yet
         std::uint64_t position = 0;  // place of the current record
+        std::uint64_t word = 0;      // the first key word of the current record
+        const char* current(std::uint64_t recordLength) const { return buffer + position * recordLength; }
     };
 
     bool refill(PassInput& run, std::uint64_t bufferCapacity) {
@@ -313,6 +650,7 @@ struct SortState::Engine {
         run.onDisk -= count;
         run.inBuffer = count;
         run.position = 0;
+        run.word = keyBytes.firstWord(run.buffer);
         return true;
     }
 
@@ -336,14 +674,16 @@ struct SortState::Engine {
             return true;
         };
         auto put = [&](PassInput& run) {
-            std::memcpy(outBuffer + outCount * recordLength, run.buffer + run.position * recordLength, recordLength);
+            std::memcpy(outBuffer + outCount * recordLength, run.current(recordLength), recordLength);
             ++run.position;
-            --run.inBuffer;
+            if (--run.inBuffer > 0) {
+                run.word = keyBytes.firstWord(run.current(recordLength));
+            }
             return ++outCount < capacityEach || flush();
         };
         for (std::uint64_t r = 0; r < runs; r += 2) {
-            PassInput first{bytes(), runOffset(r, 0), runRecords(r), 0, 0};
-            PassInput second{bytes() + capacityEach * recordLength, 0, 0, 0, 0};
+            PassInput first{bytes(), runOffset(r, 0), runRecords(r), 0, 0, 0};
+            PassInput second{bytes() + capacityEach * recordLength, 0, 0, 0, 0, 0};
             if (r + 1 < runs) {
                 second.next = runOffset(r + 1, 0);
                 second.onDisk = runRecords(r + 1);
@@ -358,8 +698,9 @@ struct SortState::Engine {
                     break;
                 }
                 // On equal keys the earlier run goes first: the sort stays stable.
-                bool takeFirst = firstLeft && (!secondLeft || compare(first.buffer + first.position * recordLength,
-                                                                      second.buffer + second.position * recordLength) <= 0);
+                bool takeFirst = firstLeft && (!secondLeft || first.word < second.word ||
+                                               (first.word == second.word &&
+                                                compare(first.current(recordLength), second.current(recordLength)) <= 0));
                 if (!put(takeFirst ? first : second)) {
                     return false;
                 }
@@ -368,14 +709,20 @@ struct SortState::Engine {
         return flush();
     }
 
-    // True when run x's current record comes after run y's: a later run
-    // comes after an earlier one with an equal record (stability).
-    bool after(std::uint32_t x, std::uint32_t y) {
-        int result = compare(currentRecord(x), currentRecord(y));
-        return result > 0 || (result == 0 && x > y);
-    }
-
     char* currentRecord(std::uint32_t r) { return runBuffer(r) + cursors[r].current * recordLength; }
+
+    MergeHead head(std::uint32_t r) { return {keyBytes.firstWord(currentRecord(r)), r}; }
+
+    // True when run x's current record comes after run y's: by their first
+    // key words, then by the whole keys; a later run comes after an earlier
+    // one with an equal record (stability).
+    bool after(const MergeHead& x, const MergeHead& y) {
+        if (x.word != y.word) {
+            return x.word > y.word;
+        }
+        int result = compare(currentRecord(x.run), currentRecord(y.run));
+        return result > 0 || (result == 0 && x.run > y.run);
+    }
 
     // Merge passes until the run buffers hold 2 records or more, then the
     // first records of every run in its buffer. Returns 0, 1 (work file) or -1 (memory).
@@ -408,22 +755,36 @@ struct SortState::Engine {
                 return 1;
             }
             if (cursor.inBuffer > 0) {
-                heap.push_back(static_cast<std::uint32_t>(r));
+                heap.push_back(head(static_cast<std::uint32_t>(r)));
             }
         }
-        std::make_heap(heap.begin(), heap.end(), [this](std::uint32_t x, std::uint32_t y) { return after(x, y); });
+        std::make_heap(heap.begin(), heap.end(), [this](const MergeHead& x, const MergeHead& y) { return after(x, y); });
         statistics.mergeRuns = runs;
         statistics.bufferRecords = bufferRecords;
         return 0;
     }
 
+    // Puts the top of the heap, just changed, down to its place: the run
+    // whose record comes first is on top again.
+    void siftDown() {
+        const std::size_t size = heap.size();
+        const MergeHead moving = heap.front();
+        std::size_t at = 0;
+        for (;;) {
+            std::size_t child = 2 * at + 1;
+            if (child >= size) break;
+            if (child + 1 < size && after(heap[child], heap[child + 1])) ++child;
+            if (!after(moving, heap[child])) break;
+            heap[at] = heap[child];
+            at = child;
+        }
+        heap[at] = moving;
+    }
+
     // The lowest current record, its run moved on. Returns 0, or 1 when a
     // refill cannot be read.
     int nextMerged(const char*& record) {
-        auto later = [this](std::uint32_t x, std::uint32_t y) { return after(x, y); };
-        std::pop_heap(heap.begin(), heap.end(), later);
-        std::uint32_t r = heap.back();
-        heap.pop_back();
+        const std::uint32_t r = heap.front().run;
         RunCursor& cursor = cursors[r];
         char* picked = currentRecord(r);
         ++cursor.current;
@@ -444,8 +805,16 @@ struct SortState::Engine {
             cursor.read += count;
         }
         if (cursor.inBuffer > 0) {
-            heap.push_back(r);
-            std::push_heap(heap.begin(), heap.end(), later);
+            // The run's records are read one after the other: ask for those
+            // a few places on before they are needed.
+            __builtin_prefetch(currentRecord(r) + 8 * recordLength);
+            heap.front() = head(r);
+        } else {
+            heap.front() = heap.back();
+            heap.pop_back();
+        }
+        if (!heap.empty()) {
+            siftDown();
         }
         record = picked;
         return 0;
@@ -475,17 +844,13 @@ int beginSort(SortState& sort, std::uint16_t recordLength, const std::vector<Sor
                 engine->keys.push_back(key);
             }
         }
-        engine->spare.resize(recordLength);
+        engine->keyBytes.compile(engine->keys);
         // Room for 4 records with their references keeps every step working:
         // runs of 4 or more, and two runs whose buffers hold 2 records each.
         const std::size_t minimum = 4 * (std::size_t{recordLength} + runDescriptorBytes);
         std::size_t size = std::max(workAreaBytes, minimum);
         const std::size_t floor = std::max(smallestWorkArea, minimum);
-        for (;;) {
-            engine->area.reset(new (std::nothrow) std::uint32_t[(size + 3) / 4]);
-            if (engine->area != nullptr) {
-                break;
-            }
+        while (!engine->area.allocate(size)) {
             if (size <= floor) {
                 return -1;
             }
@@ -495,10 +860,12 @@ int beginSort(SortState& sort, std::uint16_t recordLength, const std::vector<Sor
         engine->capacity = static_cast<std::uint32_t>(
             std::min<std::uint64_t>(size / (std::uint64_t{recordLength} + 4), UINT32_MAX));
         engine->runLength = engine->capacity;
-        if (std::uint64_t{engine->capacity} * sizeof(SortEntry) <= size / prefixShareOfArea) {
+        if (std::uint64_t{engine->capacity} * entryBytesPerRecord <= size / entryShareOfArea) {
             // Without them the sort is slower, not wrong.
-            engine->entries.reset(new (std::nothrow) SortEntry[engine->capacity]);
+            engine->entryBlock.allocate(std::size_t{engine->capacity} * entryBytesPerRecord);
         }
+        const std::uint64_t gatherRecords = std::max<std::uint64_t>(1, gatherBytes / recordLength);
+        engine->gather.resize(static_cast<std::size_t>(gatherRecords * recordLength));
         engine->phase = SortState::Engine::Phase::adding;
         sort.statistics_.runCapacity = engine->capacity;
         sort.engine_ = std::move(engine);
@@ -508,25 +875,29 @@ int beginSort(SortState& sort, std::uint16_t recordLength, const std::vector<Sor
     return 0;
 }
 
-int addRecord(SortState& sort, const char* record) {
+int addRecords(SortState& sort, const char* records, std::size_t count) {
     SortState::Engine* engine = sort.engine_.get();
     if (engine == nullptr || engine->phase != SortState::Engine::Phase::adding) {
         return -1;
     }
-    if (engine->inMemory == engine->capacity) {
-        engine->sortRun();
-        if (!engine->writeRun()) {
-            engine->release();
-            return 1;
+    while (count > 0) {
+        if (engine->inMemory == engine->capacity) {
+            engine->sortRun();
+            if (!engine->writeRun()) {
+                engine->release();
+                return 1;
+            }
         }
+        const std::uint32_t taken =
+            static_cast<std::uint32_t>(std::min<std::size_t>(count, engine->capacity - engine->inMemory));
+        engine->take(records, taken);
+        records += std::size_t{taken} * engine->recordLength;
+        count -= taken;
     }
-    std::memcpy(engine->place(engine->inMemory), record, engine->recordLength);
-    engine->area[engine->inMemory] = engine->inMemory;
-    ++engine->inMemory;
-    ++engine->total;
-    ++sort.statistics_.records;
     return 0;
 }
+
+int addRecord(SortState& sort, const char* record) { return addRecords(sort, record, 1); }
 
 int finishRecords(SortState& sort) {
     SortState::Engine* engine = sort.engine_.get();
@@ -562,7 +933,7 @@ int nextSortedRecord(SortState& sort, const char*& record) {
     switch (engine->phase) {
     case SortState::Engine::Phase::fromMemory:
         if (engine->nextInMemory < engine->inMemory) {
-            record = engine->place(engine->area[engine->nextInMemory++]);
+            record = engine->place(engine->references()[engine->nextInMemory++]);
             return 0;
         }
         break;
@@ -583,37 +954,97 @@ int nextSortedRecord(SortState& sort, const char*& record) {
     return 0;
 }
 
-namespace {
-
-// The progress is told of every this many records, and of the last.
-constexpr std::uint64_t progressStep = 4096;
-
-void tell(const RecordProgress& told, std::uint64_t records, bool always) {
-    if (told && (always || records % progressStep == 0)) told(records);
+int nextSortedRecords(SortState& sort, char* into, std::size_t most, std::size_t& count) {
+    count = 0;
+    SortState::Engine* engine = sort.engine_.get();
+    if (engine == nullptr) {
+        return 0;
+    }
+    const std::uint64_t length = engine->recordLength;
+    if (engine->phase == SortState::Engine::Phase::fromMemory && engine->nextInMemory < engine->inMemory) {
+        count = std::min<std::size_t>(most, engine->inMemory - engine->nextInMemory);
+        engine->gatherRecords(engine->references() + engine->nextInMemory, count, into);
+        engine->nextInMemory += static_cast<std::uint32_t>(count);
+        return 0;
+    }
+    if (engine->phase == SortState::Engine::Phase::merging && !engine->heap.empty()) {
+        while (count < most && !engine->heap.empty()) {
+            const char* record = nullptr;
+            if (engine->nextMerged(record) != 0) {
+                count = 0;
+                sort.engine_.reset();
+                return 1;
+            }
+            std::memcpy(into + count * length, record, length);
+            ++count;
+        }
+        return 0;
+    }
+    sort.engine_.reset();
+    return 0;
 }
 
-// Reads records blockBegin to blockEnd (indexes from 0) into the sort and
-// finishes its runs, telling `read` how many were read. 0, or the error code
-// of the sort command.
+namespace {
+
+// The progress is told of every this many records (as batches of records
+// pass that many), and of the last.
+constexpr std::uint64_t progressStep = 4096;
+
+void tell(const RecordProgress& told, std::uint64_t before, std::uint64_t records, bool always) {
+    if (told && (always || records / progressStep != before / progressStep)) told(records);
+}
+
+// Reads records blockBegin to blockEnd (indexes from 0) into the sort, a
+// block of the record cache at a time, and finishes its runs, telling `read`
+// how many were read. 0, or the error code of the sort command.
 int sortBlock(SortState& sort, TableFile& source, RecordCache& cache, std::uint32_t blockBegin, std::uint32_t blockEnd,
               const RecordProgress& read) {
-    for (std::uint64_t index = blockBegin; index <= blockEnd; ++index) {
-        // Index 0xFFFFFFFF has no record number: 0 is refused as out of range.
-        std::uint32_t n = index < UINT32_MAX ? static_cast<std::uint32_t>(index + 1) : 0;
-        TableStatus status = fetchRecord(source, cache, n);
+    if (blockBegin <= blockEnd) {
+        // Index 0xFFFFFFFF has no record number: the walk stops before it and
+        // fetchRecord refuses the number 0 it would have.
+        const std::uint32_t end = blockEnd < UINT32_MAX ? blockEnd + 1 : UINT32_MAX;
+        int added = 0;
+        std::uint64_t done = 0;
+        Interrupt never;
+        const WalkOutcome outcome =
+            walkRecords(source, cache, blockBegin, end, never, [&](const char* records, std::uint32_t, std::uint32_t count) {
+                added = addRecords(sort, records, count);
+                if (added != 0) return std::uint32_t{0};
+                tell(read, done, done + count, false);
+                done += count;
+                return count;
+            });
+        if (added != 0) {
+            return errorNumber(Error::workingFileOpen);
+        }
+        TableStatus status = outcome.tableStatus;
+        if (outcome.status == WalkStatus::completed && blockEnd == UINT32_MAX) {
+            status = fetchRecord(source, cache, 0);
+        }
         if (status != TableStatus::ok) {
             return errorNumber(tableErrorCode(status, false));
         }
-        if (addRecord(sort, source.record.data()) != 0) {
-            return errorNumber(Error::workingFileOpen);
-        }
-        tell(read, index - blockBegin + 1, index == blockEnd);
+        tell(read, done, done, true);
     }
     int finished = finishRecords(sort);
     if (finished != 0) {
         return finished < 0 ? errorNumber(Error::noMemory) : errorNumber(Error::workingFileOpen);
     }
     return 0;
+}
+
+// The new table is flushed to disk before it takes its name. Its bytes are
+// handed to the disk as they are written, every few MiB, so that the flush
+// finds most of them there already rather than waiting for all of them.
+constexpr std::uint64_t writeBackStep = std::uint64_t{8} << 20;
+
+void startWriteBack(const TableFile& created, std::uint64_t& handedOver) {
+    const std::uint64_t size = created.fileSize;
+    if (size < handedOver + writeBackStep) return;
+    // Only a hint: a file system that cannot take it flushes all at the end.
+    ::sync_file_range(created.file.get(), static_cast<off_t>(handedOver), static_cast<off_t>(size - handedOver),
+                      SYNC_FILE_RANGE_WRITE);
+    handedOver = size;
 }
 
 // Appends the sorted records to the new table a batch at a time (one write
@@ -623,67 +1054,62 @@ int sortBlock(SortState& sort, TableFile& source, RecordCache& cache, std::uint3
 int writeSortedRecords(SortState& sort, const TableFile& source, TableFile& created, NewMemoFile& memo,
                        const RecordProgress& progress) {
     const std::size_t length = created.record.size();
-    const std::uint32_t batchRecords = static_cast<std::uint32_t>(std::max<std::size_t>(1, (1u << 20) / length));
+    const std::size_t batchRecords = std::max<std::size_t>(1, (std::size_t{1} << 20) / length);
     std::vector<char> batch;
-    std::uint32_t batched = 0;
     try {
         batch.resize(batchRecords * length);
     } catch (const std::bad_alloc&) {
         return errorNumber(Error::noMemory);
     }
-    const auto flush = [&] {
-        const bool ok = batched == 0 || appendRecords(created, batch.data(), batched) == TableStatus::ok;
-        batched = 0;
-        return ok;
-    };
     std::uint64_t written = 0;
+    std::uint64_t writtenBack = 0;
     for (;;) {
-        const char* record = nullptr;
-        if (nextSortedRecord(sort, record) != 0) {
+        std::size_t count = 0;
+        if (nextSortedRecords(sort, batch.data(), batchRecords, count) != 0) {
             return errorNumber(Error::workingFileOpen);
         }
-        if (record == nullptr) {
+        if (count == 0) {
             break;
         }
-        tell(progress, ++written, false);
-        char* placed = batch.data() + static_cast<std::size_t>(batched) * length;
-        std::memcpy(placed, record, length);
-        if (const int code = copyRecordMemos(source, memo, placed); code != 0) return code;
-        if (++batched == batchRecords && !flush()) {
+        for (std::size_t i = 0; memo.file.isOpen() && i < count; ++i) {
+            if (const int code = copyRecordMemos(source, memo, batch.data() + i * length); code != 0) return code;
+        }
+        if (appendRecords(created, batch.data(), static_cast<std::uint32_t>(count)) != TableStatus::ok) {
             return errorNumber(Error::tableWrite);
         }
+        startWriteBack(created, writtenBack);
+        tell(progress, written, written + count, false);
+        written += count;
     }
-    if (!flush()) return errorNumber(Error::tableWrite);
-    tell(progress, written, true);
+    tell(progress, written, written, true);
     return 0;
 }
 
 }  // namespace
 
-int sortBlockIntoTable(TableFile& source, RecordCache& cache, std::uint32_t blockBegin, std::uint32_t blockEnd,
-                       const std::vector<SortKey>& keys, const std::string& newName, std::size_t workAreaBytes,
-                       const Clock& clock, SortStatistics* statistics, NewTablePlacement placement,
-                       const SortProgress& progress) {
+int sortBlockIntoTable(TableFile& source, RecordCache& cache, const SortRequest& request, const Clock& clock) {
     SortState sort;
     auto done = [&](int code) {
-        if (statistics != nullptr) {
-            *statistics = sort.statistics();
+        if (request.statistics != nullptr) {
+            *request.statistics = sort.statistics();
         }
         return code;
     };
     if (!source.isOpen()) {
         return done(errorNumber(Error::tableRead));
     }
-    if (beginSort(sort, source.header.recordLength, keys, workAreaBytes, directoryForNewFile(newName)) != 0) {
+    if (beginSort(sort, source.header.recordLength, request.keys, request.workAreaBytes,
+                  directoryForNewFile(request.newName)) != 0) {
         return done(errorNumber(Error::noMemory));
     }
-    if (const int code = sortBlock(sort, source, cache, blockBegin, blockEnd, progress.read); code != 0) {
+    if (const int code = sortBlock(sort, source, cache, request.blockBegin, request.blockEnd, request.progress.read);
+        code != 0) {
         return done(code);
     }
     // Only now, with every record read and the runs written, is an old file
     // of the new name replaced.
     TableFile created;
-    int code = createNewTable(source, created, newName);
+    int code = createNewTable(source, created, request.newName);
     if (code != 0) {
         return done(code);
     }
@@ -696,9 +1122,9 @@ int sortBlockIntoTable(TableFile& source, RecordCache& cache, std::uint32_t bloc
     // Written in bulk: the record count goes into the header once, when the
     // table is closed, not after every record.
     created.deferCount = true;
-    if (const int written = writeSortedRecords(sort, source, created, memo, progress.written); written != 0) {
+    if (const int written = writeSortedRecords(sort, source, created, memo, request.progress.written); written != 0) {
         discardNewTable(created);
         return done(written);
     }
-    return done(commitNewTableWithMemo(created, memo, clock, placement));
+    return done(commitNewTableWithMemo(created, memo, clock, request.placement));
 }

@@ -296,8 +296,10 @@ TEST(NewTableCodePage, SourceCpgIsKeptAndNewCpgNeverWrittenThrough) {
         if (std::string(c.cpgBefore) == "link") std::filesystem::create_symlink(dir.file("VICTIM"), dir.file("OUT.cpg"));
         if (std::string(c.cpgBefore) == "file") writeBytes(dir.file("OUT.cpg"), "866");
         const std::string path = dir.file(c.name);
-        const int code = c.sort ? sortBlockIntoTable(sales.table, sales.cache, 0, 1, {{2, 10, 'a'}}, path, 50000, july15,
-                                                     nullptr, c.placement)
+        const int code = c.sort ? sortBlockIntoTable(sales.table, sales.cache,
+                                                     {.blockEnd = 1, .keys = {{2, 10, 'a'}}, .newName = path,
+                                                      .workAreaBytes = 50000, .placement = c.placement},
+                                                     july15)
                                 : copyTableStructure(sales.table, path, july15, c.placement);
         EXPECT_EQ(code, c.code) << c.what;
         EXPECT_EQ(filestest::folderNames(dir.path()), c.after) << c.what;

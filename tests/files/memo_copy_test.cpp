@@ -82,8 +82,10 @@ TEST(MemoCopy, SortedTableKeepsItsTextsForDbfread) {
     MemoTable source(dir.file("NOTES.DBF"));
     ASSERT_EQ(source.status, TableStatus::ok);
     const std::string sorted = dir.file("SORTED.DBF");
-    ASSERT_EQ(sortBlockIntoTable(source.table, source.cache, 0, 3, sortKeysForFields(source.table, {0}), sorted,
-                                 smallWorkAreaBytes, july15),
+    ASSERT_EQ(sortBlockIntoTable(source.table, source.cache,
+                                 {.blockEnd = 3, .keys = sortKeysForFields(source.table, {0}), .newName = sorted,
+                                  .workAreaBytes = smallWorkAreaBytes},
+                                 july15),
               0);
     ASSERT_TRUE(std::filesystem::exists(dir.file("SORTED.DBT")));
     std::string output;
@@ -192,8 +194,10 @@ TEST(MemoCopy, RealWorldMemoTablesSortedKeepTheirTexts) {
         ASSERT_GT(count, 1u);
         const std::string sorted = dir.file("sorted.dbf");
         // By the first field, so that the order changes.
-        ASSERT_EQ(sortBlockIntoTable(source.table, source.cache, 0, count - 1, sortKeysForFields(source.table, {0}),
-                                     sorted, smallWorkAreaBytes, july15),
+        ASSERT_EQ(sortBlockIntoTable(source.table, source.cache,
+                                     {.blockEnd = count - 1, .keys = sortKeysForFields(source.table, {0}),
+                                      .newName = sorted, .workAreaBytes = smallWorkAreaBytes},
+                                     july15),
                   0)
             << name;
         EXPECT_TRUE(std::filesystem::exists(dir.file("sorted.dbt"))) << name;

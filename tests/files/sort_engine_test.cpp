@@ -102,6 +102,69 @@ std::vector<std::string> generatedRecords(std::uint32_t count, std::uint16_t len
     return records;
 }
 
+// The engine fed and emptied in batches (addRecords, nextSortedRecords) of
+// up to `batch` records; the records it gave, or the first result not 0 as
+// the only "record".
+std::vector<std::string> runEngineInBatches(const std::vector<std::string>& records, std::uint16_t recordLength,
+                                            const std::vector<SortKey>& keys, std::size_t area,
+                                            const std::string& folder, std::size_t batch) {
+    SortState sort;
+    if (const int begun = beginSort(sort, recordLength, keys, area, folder); begun != 0) {
+        return {"beginSort " + std::to_string(begun)};
+    }
+    std::string joined;
+    for (const std::string& record : records) joined += record;
+    for (std::size_t first = 0; first < records.size(); first += batch) {
+        const std::size_t count = std::min(batch, records.size() - first);
+        if (const int added = addRecords(sort, joined.data() + first * recordLength, count); added != 0) {
+            return {"addRecords " + std::to_string(added)};
+        }
+    }
+    if (const int finished = finishRecords(sort); finished != 0) {
+        return {"finishRecords " + std::to_string(finished)};
+    }
+    std::vector<std::string> sorted;
+    std::string into(batch * recordLength, '\0');
+    for (;;) {
+        std::size_t count = 0;
+        if (const int next = nextSortedRecords(sort, into.data(), batch, count); next != 0) {
+            return {"nextSortedRecords " + std::to_string(next)};
+        }
+        if (count == 0) break;
+        for (std::size_t i = 0; i < count; ++i) sorted.emplace_back(into.data() + i * recordLength, recordLength);
+    }
+    return sorted;
+}
+
+// Records of `length` bytes whose bytes before `split` are drawn from
+// `early` and the rest from `late`, but for the last 8, which hold the
+// record's place in the input so that the order of equal keys shows; with a
+// `numberAt` (from 0), 6 bytes there hold a number from a few that repeat
+// under other spellings.
+std::vector<std::string> drawnRecords(std::uint32_t count, std::uint16_t length, std::uint32_t split,
+                                      const std::string& early, const std::string& late, std::size_t numberAt,
+                                      std::uint32_t seed) {
+    static const char* const numbers[] = {"  -1.5", "   2.5", "  2.50", "    10", "     9", "    -0", "     0",
+                                          "      ", " 1e300", "-0.001"};
+    std::vector<std::string> records;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::string record(length, ' ');
+        for (std::size_t j = 0; j + 8 < length; ++j) {
+            seed = seed * 1103515245u + 12345u;
+            const std::string& from = j < split ? early : late;
+            record[j] = from[(seed >> 16) % from.size()];
+        }
+        if (numberAt != 0) {
+            seed = seed * 1103515245u + 12345u;
+            record.replace(numberAt, 6, numbers[(seed >> 16) % std::size(numbers)]);
+        }
+        std::string place = std::to_string(i);
+        record.replace(length - 8u, 8, std::string(8 - place.size(), '0') + place);
+        records.push_back(record);
+    }
+    return records;
+}
+
 // Every record of a table file, deletion flag first, in file order.
 std::vector<std::string> tableRecords(const std::string& path) {
     std::vector<std::string> records;
@@ -150,6 +213,11 @@ TEST(CompareByKeys, TextWithoutRegardToCase) {
         {"by value: negative first", {{1, 6, 'a', true}}, "   -42", "     3", -1},
         {"by value: more digits", {{1, 6, 'a', true}}, "    10", "     9", 1},
         {"by value: equal numbers", {{1, 6, 'a', true}}, "  2.50", "   2.5", 0},
+        {"descending turns the order round", {{1, 3, 'd'}}, "abd", "ABC", -1},
+        {"descending: equal stays equal", {{1, 3, 'd'}}, "abc", "ABC", 0},
+        {"descending: a NUL still ends the key", {{1, 3, 'd'}}, std::string("a\0", 3), "a  ", 1},
+        {"descending by value", {{1, 6, 'd', true}}, "   -42", "     3", 1},
+        {"descending second key decides", {{3, 2, 'a'}, {1, 2, 'd'}}, "aaxx", "zzXX", 1},
     };
     for (const Case& c : cases) {
         std::string a = c.a, b = c.b;
@@ -321,6 +389,60 @@ TEST(SortEngine, OrderOfRecords) {
     }
 }
 
+// Whatever shape the keys take, the engine gives the order of a plain stable
+// sort by compareByKeys: in memory and through work files and merge passes,
+// record by record and in batches. Records of 28 bytes or more go through the
+// engine's key entries and radix sort; shorter ones through its comparison
+// sort.
+TEST(SortEngine, OrderOfAStableSortForEveryShapeOfKey) {
+    std::string everyByte;
+    for (int c = 0; c < 256; ++c) everyByte += static_cast<char>(c);
+    const std::string awkward("\0aA[zZ\x80\xFF *", 11);
+    struct Case {
+        const char* what;
+        std::uint32_t count;
+        std::uint16_t length;
+        std::vector<SortKey> keys;
+        std::uint32_t split;  // bytes before it drawn from early, the rest from late
+        std::string early, late;
+        std::size_t numberAt = 0;
+    } cases[] = {
+        {"one record", 1, 40, {{2, 20, 'a'}}, 40, "abc", ""},
+        {"two records", 2, 40, {{2, 20, 'a'}}, 40, "aA", ""},
+        {"many equal prefixes", 3000, 40, {{2, 20, 'a'}}, 14, "aA", "abAB"},
+        {"all keys equal but for case", 3000, 40, {{2, 20, 'a'}}, 40, "aA", ""},
+        {"all keys equal, 120 bytes long", 500, 150, {{2, 120, 'a'}}, 150, "bB", ""},
+        {"keys of 120 bytes differing near their end", 1500, 150, {{2, 120, 'a'}}, 115, "aA", "ab"},
+        {"key of 1 byte", 3000, 40, {{5, 1, 'a'}}, 40, "abcAB", ""},
+        {"key of 3 bytes", 3000, 40, {{2, 3, 'a'}}, 40, "abcAB", ""},
+        {"every byte value", 3000, 40, {{1, 30, 'a'}}, 40, everyByte, ""},
+        {"every byte value in the first 4 bytes", 3000, 40, {{1, 30, 'a'}}, 4, everyByte, "aA"},
+        {"NULs, high bytes, brackets", 3000, 40, {{1, 12, 'a'}}, 40, awkward, ""},
+        {"descending", 3000, 40, {{2, 20, 'd'}}, 40, awkward, ""},
+        {"descending, many equal prefixes", 3000, 40, {{2, 20, 'd'}}, 14, "aA", "abAB"},
+        {"whole record", 3000, 30, {{1, 30, 'a'}}, 30, "ab *", ""},
+        {"several keys", 3000, 48, {{5, 1, 'a'}, {20, 6, 'a', true}, {2, 10, 'd'}}, 40, "abAB\0", "", 19},
+        {"numbers first, descending", 3000, 48, {{20, 6, 'd', true}, {2, 3, 'a'}}, 40, "abAB", "", 19},
+        {"overlapping keys", 3000, 40, {{2, 10, 'a'}, {4, 3, 'd'}, {2, 2, 'a'}}, 40, "abAB", ""},
+        {"short records", 3000, 20, {{2, 10, 'a'}}, 5, awkward, "aA"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> records =
+            drawnRecords(c.count, c.length, c.split, c.early, c.late, c.numberAt, c.count + c.length);
+        const std::vector<std::string> expected = stableSorted(records, c.keys);
+        // A large area keeps everything in memory; a small one needs runs on
+        // disk, and for the long records merge passes.
+        for (const std::size_t area : {std::size_t{1} << 20, std::size_t{3000}}) {
+            TempDir dir;
+            const std::string what = std::string(c.what) + ", area " + std::to_string(area);
+            const EngineResult result = runEngine(records, c.length, c.keys, area, dir.path());
+            EXPECT_TRUE(result.sorted == expected) << what;
+            EXPECT_TRUE(runEngineInBatches(records, c.length, c.keys, area, dir.path(), 77) == expected) << what;
+            EXPECT_TRUE(folderNames(dir.path()).empty()) << what;
+        }
+    }
+}
+
 // The records whose flag byte is 0x7F (which once stood for the end of a run)
 // are ordinary records: none is lost in a merge.
 TEST(SortEngine, FlagByte7FIsAnOrdinaryRecord) {
@@ -373,8 +495,10 @@ TEST(SortBlockIntoTable, ThreeRecordsByOneField) {
     ASSERT_EQ(opened.status, TableStatus::ok);
     const std::string path = opened.dir.file("SORTED.DBF");
     SortStatistics statistics;
-    ASSERT_EQ(sortBlockIntoTable(opened.table, opened.cache, 0, 2, sortKeysForFields(opened.table, {0}), path,
-                                 smallWorkAreaBytes, july15, &statistics),
+    ASSERT_EQ(sortBlockIntoTable(opened.table, opened.cache,
+                                 {.blockEnd = 2, .keys = sortKeysForFields(opened.table, {0}), .newName = path,
+                                  .workAreaBytes = smallWorkAreaBytes, .statistics = &statistics},
+                                 july15),
               0);
     EXPECT_EQ(statistics.workFilesMade, 0u);
     EXPECT_EQ(tableRecords(path),
@@ -401,8 +525,10 @@ TEST(SortBlockIntoTable, MergePassLeavesNothingBehind) {
     ASSERT_EQ(opened.table.header.recordLength, 500);
     const std::string path = opened.dir.file("SORTED.DBF");
     SortStatistics statistics;
-    ASSERT_EQ(sortBlockIntoTable(opened.table, opened.cache, 0, 4999, sortKeysForFields(opened.table, {0}), path,
-                                 smallWorkAreaBytes, july15, &statistics),
+    ASSERT_EQ(sortBlockIntoTable(opened.table, opened.cache,
+                                 {.blockEnd = 4999, .keys = sortKeysForFields(opened.table, {0}), .newName = path,
+                                  .workAreaBytes = smallWorkAreaBytes, .statistics = &statistics},
+                                 july15),
               0);
     EXPECT_EQ(statistics.runCapacity, 99u);
     EXPECT_EQ(statistics.runsWritten, 51u);
@@ -448,8 +574,10 @@ TEST(SortBlockIntoTable, ReadBackByDbfreadInOrder) {
             }
         }
         const std::string path = opened.dir.file("SORTED.DBF");
-        ASSERT_EQ(sortBlockIntoTable(opened.table, opened.cache, 0, 999, sortKeysForFields(opened.table, c.fields),
-                                     path, 2000, july15, nullptr, {Placement::replace}),
+        ASSERT_EQ(sortBlockIntoTable(opened.table, opened.cache,
+                                     {.blockEnd = 999, .keys = sortKeysForFields(opened.table, c.fields),
+                                      .newName = path, .workAreaBytes = 2000, .placement = {Placement::replace}},
+                                     july15),
                   0)
             << c.what;
         std::string output;
@@ -469,8 +597,10 @@ TEST(SortBlockIntoTable, BlockBeyondRecord32768) {
     ASSERT_EQ(opened.status, TableStatus::ok);
     const std::string path = opened.dir.file("SORTED.DBF");
     // Records 32768 to 33000, whose names fall as the records rise.
-    ASSERT_EQ(sortBlockIntoTable(opened.table, opened.cache, 32767, 32999, sortKeysForFields(opened.table, {0}), path,
-                                 smallWorkAreaBytes, july15),
+    ASSERT_EQ(sortBlockIntoTable(opened.table, opened.cache,
+                                 {.blockBegin = 32767, .blockEnd = 32999, .keys = sortKeysForFields(opened.table, {0}),
+                                  .newName = path, .workAreaBytes = smallWorkAreaBytes},
+                                 july15),
               0);
     std::vector<std::string> sorted = tableRecords(path);
     ASSERT_EQ(sorted.size(), 233u);
@@ -506,7 +636,9 @@ TEST(SortBlockIntoTable, FailuresLeaveNothingBehind) {
         ASSERT_EQ(opened.status, TableStatus::ok);
         const std::string sourceBytes = readBytes(opened.table.path);
         std::string name = *c.name ? opened.dir.file(c.name) : opened.table.path;
-        EXPECT_EQ(sortBlockIntoTable(opened.table, opened.cache, 0, c.blockEnd, byName, name, c.area, july15), c.code)
+        EXPECT_EQ(sortBlockIntoTable(opened.table, opened.cache,
+                                     {.blockEnd = c.blockEnd, .keys = byName, .newName = name, .workAreaBytes = c.area},
+                                     july15), c.code)
             << c.what;
         EXPECT_EQ(folderNames(opened.dir.path()), std::vector<std::string>{"SOURCE.DBF"}) << c.what;
         EXPECT_EQ(readBytes(opened.table.path), sourceBytes) << c.what;
@@ -514,7 +646,8 @@ TEST(SortBlockIntoTable, FailuresLeaveNothingBehind) {
     TableFile closed;
     RecordCache cache;
     TempDir dir;
-    EXPECT_EQ(sortBlockIntoTable(closed, cache, 0, 0, byName, dir.file("SORTED.DBF"), 50000, july15), 7);
+    EXPECT_EQ(sortBlockIntoTable(closed, cache,
+                                 {.keys = byName, .newName = dir.file("SORTED.DBF"), .workAreaBytes = 50000}, july15), 7);
     EXPECT_TRUE(folderNames(dir.path()).empty());
 }
 
@@ -531,7 +664,11 @@ TEST(SortBlockIntoTable, FullDiskOrKillLeavesTheOldTable) {
     ASSERT_EQ(opened.status, TableStatus::ok);
     const std::string path = opened.dir.file("SORTED.DBF");
     const std::vector<std::string> both = {"SORTED.DBF", "SOURCE.DBF"};
-    const NewTablePlacement replace{Placement::replace, Placement::replace};
+    const SortRequest byNameReplacing{.blockEnd = 199,
+                                      .keys = {{2, 10, 'a'}},
+                                      .newName = path,
+                                      .workAreaBytes = 50000,
+                                      .placement = {Placement::replace, Placement::replace}};
     for (const bool killed : {false, true}) {
         for (const bool existed : {false, true}) {
             if (existed) {
@@ -550,16 +687,14 @@ TEST(SortBlockIntoTable, FullDiskOrKillLeavesTheOldTable) {
                     getrlimit(RLIMIT_FSIZE, &limit);
                     limit.rlim_cur = 1000;
                     setrlimit(RLIMIT_FSIZE, &limit);
-                    _exit(sortBlockIntoTable(opened.table, opened.cache, 0, 199, {{2, 10, 'a'}}, path, 50000,
-                                             july15, nullptr, replace));
+                    _exit(sortBlockIntoTable(opened.table, opened.cache, byNameReplacing, july15));
                 }
                 int status = 0;
                 ASSERT_EQ(waitpid(child, &status, 0), child);
                 EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
             } else {
                 tabletest::FileSizeLimit limit(1000);
-                EXPECT_EQ(sortBlockIntoTable(opened.table, opened.cache, 0, 199, {{2, 10, 'a'}}, path, 50000,
-                                             july15, nullptr, replace),
+                EXPECT_EQ(sortBlockIntoTable(opened.table, opened.cache, byNameReplacing, july15),
                           6);
             }
             if (existed) {
@@ -571,8 +706,7 @@ TEST(SortBlockIntoTable, FullDiskOrKillLeavesTheOldTable) {
         }
     }
     // With room the sorted table takes the name whole.
-    ASSERT_EQ(sortBlockIntoTable(opened.table, opened.cache, 0, 199, {{2, 10, 'a'}}, path, 50000, july15, nullptr,
-                                 replace),
+    ASSERT_EQ(sortBlockIntoTable(opened.table, opened.cache, byNameReplacing, july15),
               0);
     EXPECT_EQ(tabletest::get32(readBytes(path), 4), 200u);
     EXPECT_EQ(folderNames(opened.dir.path()), both);
