@@ -200,8 +200,9 @@ void BM_StatisticsAgainstScan(benchmark::State& state) {
     const auto run = [&](StatisticKind kind, Timing& timing, StatisticResult& result) {
         Interrupt never([] { return false; });
         timing.start();
-        const StatisticStatus status = computeStatistic(open.table, open.cache, kind, qtyField, 0, queryRecords - 1,
-                                                        never, [](int, std::uint32_t, std::uint32_t) {}, result);
+        const StatisticRequest request{kind, qtyField, 0, queryRecords - 1, &never,
+                                       [](int, std::uint32_t, std::uint32_t) {}};
+        const StatisticStatus status = computeStatistic(open.table, open.cache, request, result);
         timing.stop();
         return status == StatisticStatus::ok;
     };

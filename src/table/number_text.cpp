@@ -56,7 +56,7 @@ std::size_t decimalNumberLength(std::string_view text) {
     return at;
 }
 
-double decimalValue(std::string_view text) {
+bool readScaledDecimal(std::string_view text, ScaledDecimal& number) {
     const char* at = text.data();
     const char* const end = at + text.size();
     while (at < end && isSpace(*at)) ++at;
@@ -65,8 +65,7 @@ double decimalValue(std::string_view text) {
         negative = *at == '-';
         ++at;
     }
-    // The usual field value, digits with or without a fraction, in one pass;
-    // anything longer, or with an exponent, is read by unsignedValue.
+    // The usual field value, digits with or without a fraction, in one pass.
     const char* const start = at;
     std::uint64_t digits = 0;  // wraps harmlessly when there are more than 19
     while (at < end && isDigit(*at)) digits = digits * 10 + static_cast<std::uint64_t>(*at++ - '0');
@@ -77,16 +76,38 @@ double decimalValue(std::string_view text) {
         while (at < end && isDigit(*at)) digits = digits * 10 + static_cast<std::uint64_t>(*at++ - '0');
         fraction = static_cast<std::size_t>(at - point);
     }
-    if (wholeDigits + fraction == 0) return 0.0;
-    double value;
-    if (wholeDigits + fraction <= 19 && fraction <= 22 && digits < (std::uint64_t{1} << 53) &&
-        (at == end || (*at != 'e' && *at != 'E'))) {
-        value = static_cast<double>(digits);
-        if (fraction > 0) value /= exactPowers[fraction];
-    } else {
-        const std::string_view rest(start, static_cast<std::size_t>(end - start));
-        value = unsignedValue(rest.substr(0, decimalNumberLength(rest)));
+    if (wholeDigits + fraction == 0) {
+        number = ScaledDecimal{};
+        return true;
     }
+    if (wholeDigits + fraction > 19 || digits >= (std::uint64_t{1} << 53) ||
+        (at != end && (*at == 'e' || *at == 'E'))) {
+        return false;
+    }
+    number = {digits, static_cast<std::uint32_t>(fraction), negative};
+    return true;
+}
+
+double scaledDecimalValue(const ScaledDecimal& number) {
+    double value = static_cast<double>(number.digits);
+    if (number.fraction > 0) value /= exactPowers[number.fraction];
+    return number.negative ? -value : value;
+}
+
+double decimalValue(std::string_view text) {
+    ScaledDecimal number;
+    if (readScaledDecimal(text, number)) return scaledDecimalValue(number);
+    // More digits than a 64-bit count holds exactly, or an exponent.
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at < end && isSpace(*at)) ++at;
+    bool negative = false;
+    if (at < end && (*at == '+' || *at == '-')) {
+        negative = *at == '-';
+        ++at;
+    }
+    const std::string_view rest(at, static_cast<std::size_t>(end - at));
+    const double value = unsignedValue(rest.substr(0, decimalNumberLength(rest)));
     return negative ? -value : value;
 }
 
