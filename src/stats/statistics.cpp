@@ -234,47 +234,53 @@ StatisticStatus maximumMinimum(StatisticWalk& walk, const FieldDescriptor& field
 template <class Numbers>
 void readRunPlain(const FieldNumberReader& reader, const char* records, std::uint32_t count, std::size_t length,
                   const FieldDescriptor& field, Numbers& numbers) {
+    Numbers local = numbers;  // kept in registers rather than written back for every record
     for (std::uint32_t k = 0; k < count; ++k) {
         const char* record = records + k * length;
         if (deleted(record)) continue;
         ScaledDecimal number;
         if (reader.readPlain(record, number)) {
-            numbers.add(number);
+            local.add(number);
         } else {
-            numbers.addValue(decimalValue(numberText(record, field)));
+            local.addValue(decimalValue(numberText(record, field)));
         }
     }
+    numbers = local;
 }
 
 template <class Numbers>
 void readRunWords(const FieldNumberReader& reader, const char* records, std::uint32_t count, std::size_t length,
                   const FieldDescriptor& field, Numbers& numbers) {
+    Numbers local = numbers;  // kept in registers rather than written back for every record
     for (std::uint32_t k = 0; k < count; ++k) {
         const char* record = records + k * length;
         if (deleted(record)) continue;
         ScaledDecimal number;
         if (reader.readWord(record, number)) {
-            numbers.add(number);
+            local.add(number);
         } else {
-            numbers.addValue(decimalValue(numberText(record, field)));
+            local.addValue(decimalValue(numberText(record, field)));
         }
     }
+    numbers = local;
 }
 
 #if TABULON_VECTOR_NUMBERS
 template <class Numbers>
 TABULON_VECTOR_TARGET void readRunVector(const FieldNumberReader& reader, const char* records, std::uint32_t count,
                                          std::size_t length, const FieldDescriptor& field, Numbers& numbers) {
+    Numbers local = numbers;  // kept in registers rather than written back for every record
     for (std::uint32_t k = 0; k < count; ++k) {
         const char* record = records + k * length;
         if (deleted(record)) continue;
         ScaledDecimal number;
         if (reader.readVector(record, number)) {
-            numbers.add(number);
+            local.add(number);
         } else {
-            numbers.addValue(decimalValue(numberText(record, field)));
+            local.addValue(decimalValue(numberText(record, field)));
         }
     }
+    numbers = local;
 }
 #endif
 
@@ -293,14 +299,50 @@ StatisticStatus readNumbers(StatisticWalk& walk, const FieldDescriptor& field, N
     });
 }
 
-// The running sum, added in record order as doubles.
+// The running sum, added in record order as doubles. While every value is a
+// whole number and their magnitudes add up to at most 2^53, every partial
+// sum is a whole number a double holds exactly, so a 64-bit integer sum is
+// the same sum; the first value that is not so hands it to the double one.
+class RecordOrderSum {
+public:
+    void add(const ScaledDecimal& number) {
+        if (whole_ && number.fraction == 0) {
+            magnitudes_ += number.digits;  // each below 2^53: cannot wrap before the test
+            if (magnitudes_ <= exactLimit) {
+                const auto digits = static_cast<std::int64_t>(number.digits);
+                wholeSum_ += number.negative ? -digits : digits;
+                return;
+            }
+        }
+        addValue(scaledDecimalValue(number));
+    }
+    void addValue(double value) {
+        if (whole_) {
+            sum_ = static_cast<double>(wholeSum_);
+            whole_ = false;
+        }
+        sum_ += value;
+    }
+    double sum() const { return whole_ ? static_cast<double>(wholeSum_) : sum_; }
+
+private:
+    static constexpr std::uint64_t exactLimit = std::uint64_t{1} << 53;
+    bool whole_ = true;
+    std::uint64_t magnitudes_ = 0;
+    std::int64_t wholeSum_ = 0;
+    double sum_ = 0;
+};
+
 struct SumOfNumbers {
     std::uint32_t counted = 0;
-    double sum = 0;
+    RecordOrderSum sum;
 
-    void add(const ScaledDecimal& number) { addValue(scaledDecimalValue(number)); }
+    void add(const ScaledDecimal& number) {
+        sum.add(number);
+        ++counted;
+    }
     void addValue(double value) {
-        sum += value;
+        sum.addValue(value);
         ++counted;
     }
 };
@@ -310,8 +352,8 @@ StatisticStatus sumMean(StatisticWalk& walk, const FieldDescriptor& field, Stati
     const StatisticStatus status = readNumbers(walk, field, numbers);
     if (status != StatisticStatus::ok) return status;
     result.counted = numbers.counted;
-    result.sum = numbers.sum;
-    if (numbers.counted > 0) result.mean = numbers.sum / numbers.counted;
+    result.sum = numbers.sum.sum();
+    if (numbers.counted > 0) result.mean = result.sum / numbers.counted;
     return StatisticStatus::ok;
 }
 
@@ -331,11 +373,10 @@ public:
     }
 
     std::uint32_t counted = 0;
-    double sum = 0;
+    RecordOrderSum sum;
 
     void add(const ScaledDecimal& number) {
-        const double value = scaledDecimalValue(number);
-        sum += value;
+        sum.add(number);
         ++counted;
         if (exact_ && number.fraction <= 15 && number.digits < unitLimits_[number.fraction]) {
             const std::uint64_t units = number.digits * powersOfTen[scale_ - number.fraction];
@@ -344,10 +385,10 @@ public:
             squares_ += static_cast<unsigned __int128>(units) * units;
             return;
         }
-        welford(value);
+        welford(scaledDecimalValue(number));
     }
     void addValue(double value) {
-        sum += value;
+        sum.addValue(value);
         ++counted;
         welford(value);
     }
@@ -428,9 +469,9 @@ StatisticStatus standardDeviation(StatisticWalk& walk, const FieldDescriptor& fi
     const StatisticStatus status = readNumbers(walk, field, numbers);
     if (status != StatisticStatus::ok) return status;
     result.counted = numbers.counted;
-    result.sum = numbers.sum;
+    result.sum = numbers.sum.sum();
     if (numbers.counted > 0) {
-        result.mean = numbers.sum / numbers.counted;
+        result.mean = result.sum / numbers.counted;
         result.variance = numbers.variance();
         result.standardDeviation = std::sqrt(result.variance);
     }
@@ -511,25 +552,51 @@ private:
     Bytes keep_ = 0;
 };
 
+// Every bit of a text's key moves the slot: the texts of numbers differ in
+// their last bytes, the key's highest ones.
+struct TextHash {
+    template <std::size_t Words>
+    static std::uint64_t of(const std::array<std::uint64_t, Words>& key) {
+        std::uint64_t h = key[0];
+        if constexpr (Words > 1) h ^= (key[1] ^ (key[1] >> 29)) * 0x9E3779B97F4A7C15ULL;
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ULL;
+        return h ^ (h >> 33);
+    }
+};
+
+// A number's key (its value, its count of digits above it): Fibonacci
+// hashing spreads a run of nearby values evenly over the slots, so that
+// their look-ups rarely probe further than the first.
+struct NumberHash {
+    static std::uint64_t of(const std::array<std::uint64_t, 1>& key) { return key[0] * 0x9E3779B97F4A7C15ULL; }
+};
+
 // Counts equal keys in an open-addressing table (linear probing, kept at most
 // three quarters full, doubled as it fills), each slot holding the key, its
 // count and the index of its first record, so that a look-up touches one
 // slot and the memory grows with the distinct keys only.
-template <std::size_t Words>
+template <std::size_t Words, class Hash>
 class KeyCounter {
 public:
     using Key = std::array<std::uint64_t, Words>;
 
     KeyCounter() : slots_(std::size_t{1} << initialBits), shift_(64 - initialBits) {}
 
-    static std::uint64_t hashOf(const Key& key) {
-        std::uint64_t h = key[0] * 0x9E3779B97F4A7C15ULL;
-        if constexpr (Words > 1) h ^= (key[1] ^ (key[1] >> 29)) * 0xC2B2AE3D27D4EB4FULL;
-        h ^= h >> 32;
-        return h * 0xD6E8FEB86659FD93ULL;
+    static std::uint64_t hashOf(const Key& key) { return Hash::of(key); }
+
+    static bool sameKey(const Key& a, const Key& b) {
+        bool same = a[0] == b[0];
+        if constexpr (Words > 1) same = same && a[1] == b[1];
+        return same;
     }
 
-    void prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash >> shift_]); }
+    // Where a key of this hash is first looked for. (Asked for ahead with
+    // __builtin_prefetch at the place of use: GCC takes a function that does
+    // nothing but prefetch for one without effect and drops its calls.)
+    const void* slotFor(std::uint64_t hash) const { return slots_.data() + (hash >> shift_); }
 
     void add(const Key& key, std::uint64_t hash, std::uint32_t index) {
         std::size_t mask = slots_.size() - 1;
@@ -537,7 +604,7 @@ public:
         for (;; at = (at + 1) & mask) {
             Slot& slot = slots_[at];
             if (slot.count == 0) break;
-            if (slot.key == key) {
+            if (sameKey(slot.key, key)) {
                 ++slot.count;
                 return;
             }
@@ -552,11 +619,10 @@ public:
         ++entries_;
     }
 
-    // The most frequent key and its count; a tie goes to the key whose first
-    // record comes first. Count 0 when nothing was added.
-    std::uint32_t best(Key& key) const {
+    // The most frequent key, its count and its first record; a tie goes to
+    // the key whose first record comes first. Count 0 when nothing was added.
+    std::uint32_t best(Key& key, std::uint32_t& first) const {
         std::uint32_t count = 0;
-        std::uint32_t first = 0;
         for (const Slot& slot : slots_) {
             if (slot.count > count || (slot.count == count && count > 0 && slot.first < first)) {
                 count = slot.count;
@@ -594,46 +660,148 @@ private:
     std::size_t entries_ = 0;
 };
 
+// A live record's key waiting for its count: a number's or a text's.
 template <std::size_t Words>
-StatisticStatus countKeys(StatisticWalk& walk, const FieldKeys<Words>& keys, StatisticResult& result) {
-    using Key = typename FieldKeys<Words>::Key;
-    KeyCounter<Words> counter;
+struct PendingKey {
+    std::array<std::uint64_t, Words> key;
+    std::uint64_t hash;
+    std::uint32_t index;
+    bool number;
+};
+
+constexpr unsigned digitCountShift = 56;
+
+// The keys of the live records of a run. A text of blanks and digits up to the
+// field's end, the commonest of numeric fields, is keyed by its value and
+// digit count (which tell it); any other by its bytes. One loop per path, as
+// for the sums. Returns the number of keys.
+template <std::size_t Words, class Digits>
+inline std::uint32_t gatherKeys(const FieldKeys<Words>& keys, const char* records, std::uint32_t firstIndex,
+                                std::uint32_t count, std::size_t length, PendingKey<Words>* pending, Digits&& digits) {
+    std::uint32_t live = 0;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const char* record = records + k * length;
+        PendingKey<Words>& p = pending[live];
+        std::uint64_t value;
+        unsigned digitCount;
+        p.number = digits(record, value, digitCount);
+        if (p.number) {
+            p.key = {};
+            p.key[0] = value | static_cast<std::uint64_t>(digitCount) << digitCountShift;
+            p.hash = NumberHash::of(std::array<std::uint64_t, 1>{p.key[0]});
+        } else {
+            p.key = keys.key(record);
+            p.hash = TextHash::of(p.key);
+        }
+        p.index = firstIndex + k;
+        live += deleted(record) ? 0 : 1;
+    }
+    return live;
+}
+
+template <std::size_t Words>
+std::uint32_t gatherPlain(const FieldKeys<Words>& keys, const FieldNumberReader&, const char* records,
+                          std::uint32_t firstIndex, std::uint32_t count, std::size_t length,
+                          PendingKey<Words>* pending) {
+    return gatherKeys(keys, records, firstIndex, count, length, pending,
+                      [](const char*, std::uint64_t&, unsigned&) { return false; });
+}
+
+template <std::size_t Words>
+std::uint32_t gatherWords(const FieldKeys<Words>& keys, const FieldNumberReader& reader, const char* records,
+                          std::uint32_t firstIndex, std::uint32_t count, std::size_t length,
+                          PendingKey<Words>* pending) {
+    return gatherKeys(keys, records, firstIndex, count, length, pending,
+                      [&](const char* record, std::uint64_t& value, unsigned& digitCount) {
+                          return reader.wordDigits(record, value, digitCount);
+                      });
+}
+
+#if TABULON_VECTOR_NUMBERS
+template <std::size_t Words>
+TABULON_VECTOR_TARGET std::uint32_t gatherVector(const FieldKeys<Words>& keys, const FieldNumberReader& reader,
+                                                 const char* records, std::uint32_t firstIndex, std::uint32_t count,
+                                                 std::size_t length, PendingKey<Words>* pending) {
+    return gatherKeys(keys, records, firstIndex, count, length, pending,
+                      [&](const char* record, std::uint64_t& value, unsigned& digitCount)
+                          TABULON_VECTOR_TARGET { return reader.vectorDigits(record, value, digitCount); });
+}
+#endif
+
+template <std::size_t Words>
+StatisticStatus countKeys(StatisticWalk& walk, const FieldKeys<Words>& keys, const FieldNumberReader& reader,
+                          std::uint16_t width, StatisticResult& result) {
+    KeyCounter<1, NumberHash> numbers;
+    KeyCounter<Words, TextHash> texts;
     std::uint32_t counted = 0;
     const std::size_t length = walk.recordLength();
-    // A batch of records at a time: their slots are asked for before they
-    // are needed, so that the look-ups of a large table wait for memory
-    // together rather than one after another.
-    constexpr std::uint32_t batch = 16;
+    // The keys of a run first, then their counts, each slot asked for a few
+    // look-ups before it is needed, so that the look-ups of a table larger
+    // than the processor's caches wait for memory together rather than one
+    // after another.
+    constexpr std::uint32_t ahead = 12;
+    std::vector<PendingKey<Words>> pending;
+    const auto slotFor = [&](const PendingKey<Words>& p) {
+        return p.number ? numbers.slotFor(p.hash) : texts.slotFor(p.hash);
+    };
     const StatisticStatus status = walk.runs([&](const char* records, std::uint32_t firstIndex, std::uint32_t count) {
-        for (std::uint32_t from = 0; from < count; from += batch) {
-            Key batchKeys[batch];
-            std::uint64_t hashes[batch];
-            std::uint32_t indexes[batch];
-            std::uint32_t live = 0;
-            const std::uint32_t to = std::min(count, from + batch);
-            for (std::uint32_t k = from; k < to; ++k) {
-                const char* record = records + k * length;
-                if (deleted(record)) continue;
-                batchKeys[live] = keys.key(record);
-                hashes[live] = KeyCounter<Words>::hashOf(batchKeys[live]);
-                counter.prefetch(hashes[live]);
-                indexes[live++] = firstIndex + k;
-            }
-            for (std::uint32_t i = 0; i < live; ++i) counter.add(batchKeys[i], hashes[i], indexes[i]);
-            counted += live;
+        pending.resize(count);
+        std::uint32_t live;
+        switch (reader.path()) {
+#if TABULON_VECTOR_NUMBERS
+        case NumberPath::vector:
+            live = gatherVector(keys, reader, records, firstIndex, count, length, pending.data());
+            break;
+#endif
+        case NumberPath::words:
+            live = gatherWords(keys, reader, records, firstIndex, count, length, pending.data());
+            break;
+        default: live = gatherPlain(keys, reader, records, firstIndex, count, length, pending.data()); break;
         }
+        for (std::uint32_t i = 0; i < std::min(live, ahead); ++i) __builtin_prefetch(slotFor(pending[i]));
+        for (std::uint32_t i = 0; i < live; ++i) {
+            if (i + ahead < live) __builtin_prefetch(slotFor(pending[i + ahead]));
+            const PendingKey<Words>& p = pending[i];
+            if (p.number) {
+                numbers.add({p.key[0]}, p.hash, p.index);
+            } else {
+                texts.add(p.key, p.hash, p.index);
+            }
+        }
+        counted += live;
     });
     if (status != StatisticStatus::ok) return status;
     result.counted = counted;
-    Key best{};
-    result.modeCount = counter.best(best);
-    if (result.modeCount > 0) result.modeText = keys.text(best);
+    std::array<std::uint64_t, 1> number{};
+    std::uint32_t numberFirst = 0;
+    const std::uint32_t numberCount = numbers.best(number, numberFirst);
+    std::array<std::uint64_t, Words> text{};
+    std::uint32_t textFirst = 0;
+    const std::uint32_t textCount = texts.best(text, textFirst);
+    if (numberCount > textCount || (numberCount == textCount && numberCount > 0 && numberFirst < textFirst)) {
+        const unsigned digitCount = static_cast<unsigned>(number[0] >> digitCountShift);
+        std::uint64_t value = number[0] & ((std::uint64_t{1} << digitCountShift) - 1);
+        std::string shown(width, ' ');
+        for (unsigned i = 0; i < digitCount; ++i, value /= 10)
+            shown[width - 1 - i] = static_cast<char>('0' + value % 10);
+        result.modeText = shown;
+        result.modeCount = numberCount;
+    } else if (textCount > 0) {
+        result.modeText = keys.text(text);
+        result.modeCount = textCount;
+    }
     return StatisticStatus::ok;
 }
 
 StatisticStatus mode(StatisticWalk& walk, const FieldDescriptor& field, StatisticResult& result) {
-    if (const FieldKeys<1> keys(field, walk.recordLength()); keys.usable()) return countKeys(walk, keys, result);
-    if (const FieldKeys<2> keys(field, walk.recordLength()); keys.usable()) return countKeys(walk, keys, result);
+    const std::size_t length = walk.recordLength();
+    const FieldNumberReader reader(field.dataAddress, field.length, length, fastestNumberPath(field.length));
+    if (const FieldKeys<1> keys(field, length); keys.usable()) {
+        return countKeys(walk, keys, reader, field.length, result);
+    }
+    if (const FieldKeys<2> keys(field, length); keys.usable()) {
+        return countKeys(walk, keys, reader, field.length, result);
+    }
     TextCounter counter(field.length);
     std::uint32_t counted = 0;
     const StatisticStatus status = walk.run([&](const char* record, std::uint32_t) {

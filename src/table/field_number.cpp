@@ -4,7 +4,7 @@
 
 NumberPath fastestNumberPath(std::uint16_t width) {
 #if TABULON_VECTOR_NUMBERS
-    static const bool vector = __builtin_cpu_supports("ssse3");
+    static const bool vector = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
     if (vector && width <= 16) return NumberPath::vector;
 #endif
     if (std::endian::native == std::endian::little && width <= 8) return NumberPath::words;

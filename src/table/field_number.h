@@ -16,7 +16,7 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define TABULON_VECTOR_NUMBERS 1
-#define TABULON_VECTOR_TARGET __attribute__((target("ssse3")))
+#define TABULON_VECTOR_TARGET __attribute__((target("ssse3,popcnt")))
 #else
 #define TABULON_VECTOR_NUMBERS 0
 #define TABULON_VECTOR_TARGET
@@ -26,7 +26,7 @@
 enum class NumberPath : std::uint8_t {
     plain,   // byte by byte, readScaledDecimal
     words,   // fields of up to 8 bytes in one 64-bit word (little-endian machines)
-    vector,  // fields of up to 16 bytes in one SSSE3 register (x86-64 processors that have it)
+    vector,  // fields of up to 16 bytes in one SSSE3 register (x86-64 processors with SSSE3 and POPCNT)
 };
 
 // The path for a field of `width` bytes on this processor: vector where the
@@ -73,6 +73,26 @@ constexpr std::uint32_t eightDigits(std::uint64_t v) {
     return static_cast<std::uint32_t>((v * ((std::uint64_t{10000} << 32) + 1)) >> 32);
 }
 
+// Whether the digits and blanks (bit i for byte i of `all`) are blanks, then
+// at least one digit up to the end.
+constexpr bool rightAlignedDigits(unsigned all, unsigned digits, unsigned blanks) {
+    return (digits | blanks) == all && digits != 0 && ((digits + (digits & (0u - digits))) & all) == 0;
+}
+
+// A word holding a text right-aligned, blanks before it, that is blanks and
+// then digits only: their value and how many there are (leading zeros
+// count). False for any other text.
+inline bool wordDigits(std::uint64_t w, std::uint64_t& value, unsigned& count) {
+    const std::uint64_t nibbleHigh = (w & 0xF0F0F0F0F0F0F0F0ULL) ^ 0x3030303030303030ULL;
+    const std::uint64_t nibbleLow = ((w & 0x0F0F0F0F0F0F0F0FULL) + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL;
+    const std::uint64_t digitHighs = zeroBytes(nibbleHigh | nibbleLow);
+    const unsigned digits = byteBits(digitHighs);
+    if (!rightAlignedDigits(0xFF, digits, byteBits(zeroBytes(w ^ (byteOnes * ' '))))) return false;
+    value = eightDigits((w ^ (byteOnes * '0')) & ((digitHighs >> 7) * 0xFF));
+    count = static_cast<unsigned>(std::popcount(digits));
+    return true;
+}
+
 // The number in a word holding a text right-aligned, blanks before it: false
 // when it is not of the usual shape.
 inline bool wordNumber(std::uint64_t w, ScaledDecimal& number) {
@@ -101,6 +121,17 @@ inline bool wordNumber(std::uint64_t w, ScaledDecimal& number) {
 }
 
 #if TABULON_VECTOR_NUMBERS
+// Sixteen digit values (0 to 9, byte 0 the most significant) as a number.
+TABULON_VECTOR_TARGET inline std::uint64_t sixteenDigits(__m128i v) {
+    const __m128i pairs = _mm_maddubs_epi16(v, _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1));
+    const __m128i fours = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
+    const __m128i packed = _mm_packs_epi32(fours, fours);
+    const __m128i eights = _mm_madd_epi16(packed, _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1));
+    const std::uint64_t high = static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights));
+    const std::uint64_t low = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
+    return high * 100000000 + low;
+}
+
 // The number in 16 bytes holding a text right-aligned, blanks before it:
 // false when it is not of the usual shape or its digits reach 2^53.
 TABULON_VECTOR_TARGET inline bool vectorNumber(__m128i text, ScaledDecimal& number) {
@@ -114,6 +145,11 @@ TABULON_VECTOR_TARGET inline bool vectorNumber(__m128i text, ScaledDecimal& numb
     const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
     const unsigned digits = static_cast<unsigned>(_mm_movemask_epi8(isDigit));
     const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8(' '))));
+    if (rightAlignedDigits(0xFFFF, digits, blanks)) {
+        // The commonest shape, a whole number without sign at the field's end.
+        number = {sixteenDigits(_mm_and_si128(values, isDigit)), 0, false};
+        return number.digits < (std::uint64_t{1} << 53);
+    }
     const unsigned points = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8('.'))));
     const unsigned minus = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8('-'))));
     const unsigned signs =
@@ -131,15 +167,21 @@ TABULON_VECTOR_TARGET inline bool vectorNumber(__m128i text, ScaledDecimal& numb
     }
     // The last digit goes to byte 15.
     v = _mm_shuffle_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(shifts + 1 + last)));
-    const __m128i pairs = _mm_maddubs_epi16(v, _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1));
-    const __m128i fours = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
-    const __m128i packed = _mm_packs_epi32(fours, fours);
-    const __m128i eights = _mm_madd_epi16(packed, _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1));
-    const std::uint64_t high = static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights));
-    const std::uint64_t low = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
-    const std::uint64_t value = high * 100000000 + low;
+    const std::uint64_t value = sixteenDigits(v);
     if (value >= (std::uint64_t{1} << 53)) return false;
     number = {value, fraction, minus != 0};
+    return true;
+}
+
+// As wordDigits, for 16 bytes.
+TABULON_VECTOR_TARGET inline bool vectorDigits(__m128i text, std::uint64_t& value, unsigned& count) {
+    const __m128i values = _mm_sub_epi8(text, _mm_set1_epi8('0'));
+    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+    const unsigned digits = static_cast<unsigned>(_mm_movemask_epi8(isDigit));
+    const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8(' '))));
+    if (!rightAlignedDigits(0xFFFF, digits, blanks)) return false;
+    value = sixteenDigits(_mm_and_si128(values, isDigit));
+    count = static_cast<unsigned>(std::popcount(digits));
     return true;
 }
 #endif
@@ -177,6 +219,28 @@ public:
         }
     }
 
+    // Whether the field's text is blanks and then digits up to its end: their
+    // value and how many there are. Such a text is told by the two. False
+    // for any other text, and on the plain path.
+    bool readDigits(const char* record, std::uint64_t& value, unsigned& count) const {
+        switch (path_) {
+        case NumberPath::words: return wordDigits(record, value, count);
+#if TABULON_VECTOR_NUMBERS
+        case NumberPath::vector: return vectorDigits(record, value, count);
+#endif
+        default: return false;
+        }
+    }
+
+    bool wordDigits(const char* record, std::uint64_t& value, unsigned& count) const {
+        return fieldnumber::wordDigits(loadWord(record), value, count);
+    }
+#if TABULON_VECTOR_NUMBERS
+    TABULON_VECTOR_TARGET bool vectorDigits(const char* record, std::uint64_t& value, unsigned& count) const {
+        return fieldnumber::vectorDigits(loadVector(record), value, count);
+    }
+#endif
+
     bool readPlain(const char* record, ScaledDecimal& number) const {
         return readScaledDecimal({record + address_, width_}, number);
     }
@@ -192,22 +256,29 @@ public:
 #endif
 
 private:
-    bool wordFast(const char* record, ScaledDecimal& number) const {
+    // The field's bytes at the end of a word or vector, blanks before them.
+    std::uint64_t loadWord(const char* record) const {
         std::uint64_t w;
         std::memcpy(&w, record + loadAddress_, 8);
-        w = (w << beginShift_ & keep_) | blanks_;
-        return fieldnumber::wordNumber(w, number);
+        return (w << beginShift_ & keep_) | blanks_;
     }
-
 #if TABULON_VECTOR_NUMBERS
-    TABULON_VECTOR_TARGET bool vectorFast(const char* record, ScaledDecimal& number) const {
+    TABULON_VECTOR_TARGET __m128i loadVector(const char* record) const {
         __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + loadAddress_));
         if (beginShift_ != 0) {
             text = _mm_shuffle_epi8(text, _mm_loadu_si128(reinterpret_cast<const __m128i*>(vectorShift_)));
         }
-        text = _mm_or_si128(_mm_and_si128(text, _mm_loadu_si128(reinterpret_cast<const __m128i*>(vectorKeep_))),
+        return _mm_or_si128(_mm_and_si128(text, _mm_loadu_si128(reinterpret_cast<const __m128i*>(vectorKeep_))),
                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(vectorBlanks_)));
-        return fieldnumber::vectorNumber(text, number);
+    }
+#endif
+
+    bool wordFast(const char* record, ScaledDecimal& number) const {
+        return fieldnumber::wordNumber(loadWord(record), number);
+    }
+#if TABULON_VECTOR_NUMBERS
+    TABULON_VECTOR_TARGET bool vectorFast(const char* record, ScaledDecimal& number) const {
+        return fieldnumber::vectorNumber(loadVector(record), number);
     }
 #endif
 

@@ -14,10 +14,6 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // The white space of the C locale's isspace.
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// Powers of ten that a double holds exactly.
-constexpr double exactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 // The value of an unsigned decimal number (as decimalNumberLength found it),
 // correctly rounded. A value beyond a double's range goes to strtod, which
 // gives the infinity or the 0 (or the subnormal) that atof gives.
@@ -86,12 +82,6 @@ bool readScaledDecimal(std::string_view text, ScaledDecimal& number) {
     }
     number = {digits, static_cast<std::uint32_t>(fraction), negative};
     return true;
-}
-
-double scaledDecimalValue(const ScaledDecimal& number) {
-    double value = static_cast<double>(number.digits);
-    if (number.fraction > 0) value /= exactPowers[number.fraction];
-    return number.negative ? -value : value;
 }
 
 double decimalValue(std::string_view text) {

@@ -39,9 +39,17 @@ double decimalValue(std::string_view text);
 // the C library.
 bool readScaledDecimal(std::string_view text, ScaledDecimal& number);
 
+// Powers of ten that a double holds exactly.
+inline constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // The double of a number read by readScaledDecimal, rounded as decimalValue
-// rounds it.
-double scaledDecimalValue(const ScaledDecimal& number);
+// rounds it: the digits (below 2^53, so exact) divided by the exact power.
+inline double scaledDecimalValue(const ScaledDecimal& number) {
+    double value = static_cast<double>(number.digits);
+    if (number.fraction > 0) value /= exactPowersOfTen[number.fraction];
+    return number.negative ? -value : value;
+}
 
 // The whole number at the start of text as atoi reads it: white space
 // skipped, an optional sign, then decimal digits up to the first other

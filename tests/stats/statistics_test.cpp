@@ -133,6 +133,18 @@ TEST(Statistics, EdgeCases) {
         {"deleted records take no part",
          {record("999", "", '*'), record("2"), record("999", "", '*'), record("4"), record("999", "", '*')},
          StatisticKind::sumMean, 0, 0, 4, ok, {"1,2:Sum  : 6.00                ", "2,2:Mean : 3.00                "}},
+        {"mode: leading zeros make another text",
+         {record("12"), record("012"), record("012"), record("12"), record("12")}, StatisticKind::mode, 0, 0, 4, ok,
+         {"1,2:Mode :", "1,9: 12", "2,2:No. of count : 3   "}},
+        {"mode: a tie of digits and other text goes to the first",
+         {record("-1"), record("1"), record("1"), record("-1")}, StatisticKind::mode, 0, 0, 3, ok,
+         {"1,2:Mode :", "1,9: -1", "2,2:No. of count : 2   "}},
+        {"mode: a tie of other text and digits goes to the first",
+         {record("1"), record("1."), record("1."), record("1")}, StatisticKind::mode, 0, 0, 3, ok,
+         {"1,2:Mode :", "1,9:  1", "2,2:No. of count : 2   "}},
+        {"mode: blanks, digits and other texts counted apart",
+         {record(""), record("0"), record(""), record("0"), record("1 "), record(""), record("1 ")},
+         StatisticKind::mode, 0, 0, 6, ok, {"1,2:Mode :", "1,9:   ", "2,2:No. of count : 3   "}},
         {"deleted records take no part in the mode",
          {record("9", "", '*'), record("9", "", '*'), record("2"), record("3"), record("3")}, StatisticKind::mode,
          0, 0, 4, ok, {"1,2:Mode :", "1,9:  3", "2,2:No. of count : 2   "}},
@@ -181,7 +193,8 @@ TEST(Statistics, InterruptAnsweredNoGivesTheSameResult) {
         ASSERT_EQ(compute(t, kind, 0, 3, 1990, plain), StatisticStatus::ok);
         CountingInterrupt no(false);
         StatisticResult asked;
-        ASSERT_EQ(computeStatistic(t.table, t.cache, {kind, 0, 3, 1990, &no.interrupt, {}}, asked), StatisticStatus::ok);
+        ASSERT_EQ(computeStatistic(t.table, t.cache, {kind, 0, 3, 1990, &no.interrupt, {}}, asked),
+                  StatisticStatus::ok);
         EXPECT_GE(no.asked, 15) << static_cast<int>(kind);  // about once per block of 112 records
         EXPECT_EQ(shownLines(asked), shownLines(plain)) << static_cast<int>(kind);
         EXPECT_EQ(asked.sum, plain.sum);
@@ -388,7 +401,8 @@ TEST(Statistics, AgreeWithTheDesignsDefinitions) {
         for (int i = 0; i < distinct; ++i) {
             std::string text;
             if (random() % 8 == 0) {
-                for (int k = 0; k < width; ++k) text += random() % 2 ? char('0' + random() % 10) : odd[random() % odd.size()];
+                for (int k = 0; k < width; ++k)
+                    text += random() % 2 ? char('0' + random() % 10) : odd[random() % odd.size()];
             } else {
                 char number[64];
                 const double value = (static_cast<double>(random() % 2000001) - 1000000) / 1000 *
@@ -409,14 +423,20 @@ TEST(Statistics, AgreeWithTheDesignsDefinitions) {
         }
         OpenTable t(layout, records);
         const int field = before > 0 ? 1 : 0;
-        const Reference expected = referenceOf(records, 1 + static_cast<std::size_t>(before), static_cast<std::size_t>(width));
+        const Reference expected =
+            referenceOf(records, 1 + static_cast<std::size_t>(before), static_cast<std::size_t>(width));
         const std::string name = "trial " + std::to_string(trial) + ": N " + std::to_string(width) + "." +
                                  std::to_string(decimals) + " at " + std::to_string(1 + before);
         StatisticResult sum, deviation, mode;
         const StatisticStatus status = expected.counted == 0 ? StatisticStatus::noRecord : StatisticStatus::ok;
-        ASSERT_EQ(compute(t, StatisticKind::sumMean, field, 0, static_cast<std::uint32_t>(count - 1), sum), status) << name;
-        ASSERT_EQ(compute(t, StatisticKind::standardDeviation, field, 0, static_cast<std::uint32_t>(count - 1), deviation), status) << name;
-        ASSERT_EQ(compute(t, StatisticKind::mode, field, 0, static_cast<std::uint32_t>(count - 1), mode), status) << name;
+        ASSERT_EQ(compute(t, StatisticKind::sumMean, field, 0, static_cast<std::uint32_t>(count - 1), sum), status)
+            << name;
+        ASSERT_EQ(
+            compute(t, StatisticKind::standardDeviation, field, 0, static_cast<std::uint32_t>(count - 1), deviation),
+            status)
+            << name;
+        ASSERT_EQ(compute(t, StatisticKind::mode, field, 0, static_cast<std::uint32_t>(count - 1), mode), status)
+            << name;
         if (status != StatisticStatus::ok) continue;
         EXPECT_EQ(sum.sum, expected.sum) << name;
         EXPECT_EQ(sum.mean, expected.mean) << name;
@@ -426,7 +446,9 @@ TEST(Statistics, AgreeWithTheDesignsDefinitions) {
             EXPECT_FALSE(std::isfinite(deviation.variance)) << name;
             continue;
         }
-        EXPECT_NEAR(deviation.variance, expected.variance, 1e-9 * (std::abs(expected.variance) + expected.mean * expected.mean + 1)) << name;
+        EXPECT_NEAR(deviation.variance, expected.variance,
+                    1e-9 * (std::abs(expected.variance) + expected.mean * expected.mean + 1))
+            << name;
         EXPECT_EQ(deviation.standardDeviation, std::sqrt(deviation.variance)) << name;
         EXPECT_EQ(mode.modeText, expected.modeText) << name;
         EXPECT_EQ(mode.modeCount, expected.modeCount) << name;
@@ -446,7 +468,10 @@ TEST(Statistics, DeviationOfALargeMeanAndATinySpreadAgreesWithPython) {
         int width, decimals;
         std::vector<std::string> texts;
     } cases[] = {
-        {"exact sums", 14, 4, {"123456789.0001", "123456789.0002", "123456789.0004", "123456789.0003", "123456789.0001"}},
+        {"exact sums",
+         14,
+         4,
+         {"123456789.0001", "123456789.0002", "123456789.0004", "123456789.0003", "123456789.0001"}},
         {"exact sums, binary fractions", 14, 2, {"1000000000.25", "1000000000.50", "1000000000.75", "1000000000.50"}},
         {"exact sums, negative", 12, 0, {"-70000000001", "-70000000003", "-70000000002", "-70000000002"}},
         {"Welford", 20, 2, {"10000000000000.25", "10000000000000.50", "10000000000000.75", "10000000000000.25"}},
@@ -454,11 +479,14 @@ TEST(Statistics, DeviationOfALargeMeanAndATinySpreadAgreesWithPython) {
     };
     for (const auto& c : cases) {
         std::vector<std::string> records;
-        for (const std::string& text : c.texts) records.push_back(" " + std::string(static_cast<std::size_t>(c.width) - text.size(), ' ') + text);
+        for (const std::string& text : c.texts)
+            records.push_back(" " + std::string(static_cast<std::size_t>(c.width) - text.size(), ' ') + text);
         OpenTable t({{"V", 'N', c.width, c.decimals}}, records);
         StatisticResult result;
-        ASSERT_EQ(compute(t, StatisticKind::standardDeviation, 0, 0, static_cast<std::uint32_t>(records.size() - 1), result),
-                  StatisticStatus::ok) << c.name;
+        ASSERT_EQ(
+            compute(t, StatisticKind::standardDeviation, 0, 0, static_cast<std::uint32_t>(records.size() - 1), result),
+            StatisticStatus::ok)
+            << c.name;
         const double python = std::stod(pythonVariance(c.texts));
         const Reference twoPass = referenceOf(records, 1, static_cast<std::size_t>(c.width));
         const double ulp = std::nextafter(python, INFINITY) - python;

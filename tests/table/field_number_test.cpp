@@ -14,7 +14,10 @@ struct Reading {
     bool read = false;
     ScaledDecimal number;
 
-    friend bool operator==(const Reading&, const Reading&) = default;
+    // The number matters only when one was read.
+    friend bool operator==(const Reading& a, const Reading& b) {
+        return a.read == b.read && (!a.read || a.number == b.number);
+    }
 };
 
 std::ostream& operator<<(std::ostream& out, const Reading& r) {
@@ -138,6 +141,38 @@ TEST(FieldNumberReader, UsualShapesAgreeWithThePlainReading) {
     }
 }
 
+// Blanks and then digits up to the field's end: the text is told by the
+// value and the digit count, which the mode counts it by.
+TEST(FieldNumberReader, RightAlignedDigits) {
+    struct Case {
+        const char* text;
+        bool digits;
+        std::uint64_t value;
+        unsigned count;
+    } cases[] = {
+        {"     123", true, 123, 3},   {"   00012", true, 12, 5},  {"       0", true, 0, 1},
+        {"12345678", true, 12345678, 8}, {"7", true, 7, 1},         {"   ", false, 0, 0},
+        {"  -12", false, 0, 0},       {"  +12", false, 0, 0},     {" 12 ", false, 0, 0},
+        {" 1.5", false, 0, 0},        {"1 2", false, 0, 0},       {" 12x", false, 0, 0},
+        {"9999999999999999", true, 9999999999999999ULL, 16},  // words: too wide
+    };
+    for (const auto& c : cases) {
+        const std::string text = c.text;
+        for (NumberPath path : fastPaths()) {
+            const std::vector<char> record = recordWith(text, 20, 20 + text.size() + 3);
+            const FieldNumberReader reader(20, static_cast<std::uint16_t>(text.size()), record.size(), path);
+            std::uint64_t value = 0;
+            unsigned count = 0;
+            const bool read = reader.readDigits(record.data(), value, count);
+            EXPECT_EQ(read, c.digits && reader.path() == path) << pathName(path) << " \"" << text << '"';
+            if (read) {
+                EXPECT_EQ(value, c.value) << pathName(path) << " \"" << text << '"';
+                EXPECT_EQ(count, c.count) << pathName(path) << " \"" << text << '"';
+            }
+        }
+    }
+}
+
 // Where the load can take the bytes: ending with the field, beginning with
 // it, or (a short record with the field at its start) neither.
 TEST(FieldNumberReader, LoadsStayInsideTheRecord) {
@@ -212,6 +247,19 @@ TEST(FieldNumberReader, RandomTextsAgreeWithThePlainReading) {
             ASSERT_EQ(r, plain) << pathName(path) << " \"" << text << "\" at " << address << " of " << recordLength;
             ScaledDecimal number;
             if (reader.readFast(record.data(), number)) ++fastReadings;
+            std::uint64_t value;
+            unsigned count;
+            if (reader.readDigits(record.data(), value, count)) {
+                const std::size_t firstDigit = text.find_first_not_of(' ');
+                ASSERT_EQ(text.find_first_not_of("0123456789", firstDigit), std::string::npos) << '"' << text << '"';
+                ASSERT_EQ(count, width - firstDigit) << '"' << text << '"';
+                ASSERT_EQ(value, std::stoull(text)) << '"' << text << '"';
+            } else if (reader.path() == path) {
+                const std::size_t firstDigit = text.find_first_not_of(' ');
+                EXPECT_TRUE(firstDigit == std::string::npos ||
+                            text.find_first_not_of("0123456789", firstDigit) != std::string::npos)
+                    << pathName(path) << " \"" << text << '"';
+            }
         }
     }
     EXPECT_GT(fastReadings, 50000);  // the fast paths did the reading, not only the plain one
