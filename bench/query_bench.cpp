@@ -200,8 +200,9 @@ void BM_StatisticsAgainstScan(benchmark::State& state) {
     const auto run = [&](StatisticKind kind, Timing& timing, StatisticResult& result) {
         Interrupt never([] { return false; });
         timing.start();
-        const StatisticStatus status = computeStatistic(open.table, open.cache, kind, qtyField, 0, queryRecords - 1,
-                                                        never, [](int, std::uint32_t, std::uint32_t) {}, result);
+        const StatisticRequest request{kind, qtyField, 0, queryRecords - 1, &never,
+                                       [](int, std::uint32_t, std::uint32_t) {}};
+        const StatisticStatus status = computeStatistic(open.table, open.cache, request, result);
         timing.stop();
         return status == StatisticStatus::ok;
     };
@@ -226,9 +227,9 @@ void BM_StatisticsAgainstScan(benchmark::State& state) {
     state.counters["sum_cpu_ms"] = sum.processor;
     state.counters["sd_cpu_ms"] = deviation.processor;
     state.counters["mode_cpu_ms"] = mode.processor;
-    state.counters["sum_ratio"] = sum.processor / scan.processor;        // goal: at most 1.5
-    state.counters["sd_ratio"] = deviation.processor / scan.processor;   // goal: at most 3.0 (two walks)
-    state.counters["mode_ratio"] = mode.processor / scan.processor;      // goal: at most 3.0
+    state.counters["sum_ratio"] = sum.processor / scan.processor;        // goal: at most 1.2
+    state.counters["sd_ratio"] = deviation.processor / scan.processor;   // goal: at most 1.5 (one walk)
+    state.counters["mode_ratio"] = mode.processor / scan.processor;      // goal: at most 1.5
     state.counters["sum_wall_ratio"] = sum.wall / scan.wall;
     state.counters["sd_wall_ratio"] = deviation.wall / scan.wall;
     state.counters["mode_wall_ratio"] = mode.wall / scan.wall;

@@ -51,10 +51,14 @@ void runStatistic(Session& session, StatisticKind kind, Interrupt::Duration chec
     };
     Interrupt interrupt([&session] { return keyAsksToStop(session); }, checkInterval);
     StatisticResult result;
-    const StatisticStatus status = computeStatistic(window.table, session.currentCache(), kind, field,
-                                                    static_cast<std::uint32_t>(window.blockBegin),
-                                                    static_cast<std::uint32_t>(window.blockEnd), interrupt, progress,
-                                                    result);
+    StatisticRequest request;
+    request.kind = kind;
+    request.field = field;
+    request.first = static_cast<std::uint32_t>(window.blockBegin);
+    request.last = static_cast<std::uint32_t>(window.blockEnd);
+    request.interrupt = &interrupt;
+    request.progress = progress;
+    const StatisticStatus status = computeStatistic(window.table, session.currentCache(), request, result);
     // The hint row is blank again whenever a walk ends, by completion, error or abort.
     if (status != StatisticStatus::ok && progressShown) blankHintRow(session, 78);
     if (status == StatisticStatus::stopped) {

@@ -1,12 +1,16 @@
 #include "stats/statistics.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <type_traits>
 
+#include "table/field_number.h"
 #include "table/field_value.h"
 #include "table/number_text.h"
 
@@ -153,20 +157,19 @@ public:
         total_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(end - first, UINT32_MAX));
     }
 
-    // Walks the block, handing every live record to use(record, index).
-    // Returns 0, or the status to return (stopped, read failure).
+    std::size_t recordLength() const { return table_.header.recordLength; }
+
+    // Walks the block, handing every run of records of the cache to
+    // use(records, firstIndex, count), deleted ones included. Returns 0, or
+    // the status to return (stopped, read failure).
     template <class Use>
-    StatisticStatus run(int walk, Use&& use) {
-        if (progress_) progress_(walk, 0, total_);
-        const std::size_t recordLength = table_.header.recordLength;
+    StatisticStatus runs(Use&& use) {
+        if (progress_) progress_(1, 0, total_);
         const WalkOutcome outcome = walkRecords(
             table_, cache_, first_, to_, interrupt_,
             [&](const char* records, std::uint32_t firstIndex, std::uint32_t count) {
-                for (std::uint32_t k = 0; k < count; ++k) {
-                    const char* record = records + k * recordLength;
-                    if (!deleted(record)) use(record, firstIndex + k);
-                }
-                if (progress_) progress_(walk, firstIndex + count - first_, total_);
+                use(records, firstIndex, count);
+                if (progress_) progress_(1, firstIndex + count - first_, total_);
                 return count;
             });
         switch (outcome.status) {
@@ -176,6 +179,18 @@ public:
         case WalkStatus::found: break;
         }
         return StatisticStatus::ok;
+    }
+
+    // Walks the block, handing every live record to use(record, index).
+    template <class Use>
+    StatisticStatus run(Use&& use) {
+        const std::size_t length = recordLength();
+        return runs([&](const char* records, std::uint32_t firstIndex, std::uint32_t count) {
+            for (std::uint32_t k = 0; k < count; ++k) {
+                const char* record = records + k * length;
+                if (!deleted(record)) use(record, firstIndex + k);
+            }
+        });
     }
 
 private:
@@ -190,7 +205,7 @@ private:
 
 StatisticStatus maximumMinimum(StatisticWalk& walk, const FieldDescriptor& field, StatisticResult& result) {
     std::uint32_t counted = 0;
-    const StatisticStatus status = walk.run(1, [&](const char* record, std::uint32_t index) {
+    const StatisticStatus status = walk.run([&](const char* record, std::uint32_t index) {
         const std::string_view text = fieldText(record, field);
         if (counted++ == 0) {
             result.largestText.assign(text);
@@ -211,44 +226,585 @@ StatisticStatus maximumMinimum(StatisticWalk& walk, const FieldDescriptor& field
     return status;
 }
 
-StatisticStatus sumMean(StatisticWalk& walk, const FieldDescriptor& field, StatisticResult& result) {
-    std::uint32_t counted = 0;
-    double sum = 0;
-    const StatisticStatus status = walk.run(1, [&](const char* record, std::uint32_t) {
-        sum += decimalValue(numberText(record, field));
-        ++counted;
+// The numbers of the field in every live record of a run, handed to
+// add(number) as ScaledDecimals, or to addValue(value) for a number that
+// readScaledDecimal does not take. One loop per path, so that the reading
+// is inlined into it, the vector one compiled for the processors that have
+// its instructions.
+template <class Numbers>
+void readRunPlain(const FieldNumberReader& reader, const char* records, std::uint32_t count, std::size_t length,
+                  const FieldDescriptor& field, Numbers& numbers) {
+    Numbers local = numbers;  // kept in registers rather than written back for every record
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const char* record = records + k * length;
+        if (deleted(record)) continue;
+        ScaledDecimal number;
+        if (reader.readPlain(record, number)) {
+            local.add(number);
+        } else {
+            local.addValue(decimalValue(numberText(record, field)));
+        }
+    }
+    numbers = local;
+}
+
+template <class Numbers>
+void readRunWords(const FieldNumberReader& reader, const char* records, std::uint32_t count, std::size_t length,
+                  const FieldDescriptor& field, Numbers& numbers) {
+    Numbers local = numbers;  // kept in registers rather than written back for every record
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const char* record = records + k * length;
+        if (deleted(record)) continue;
+        ScaledDecimal number;
+        if (reader.readWord(record, number)) {
+            local.add(number);
+        } else {
+            local.addValue(decimalValue(numberText(record, field)));
+        }
+    }
+    numbers = local;
+}
+
+#if TABULON_VECTOR_NUMBERS
+template <class Numbers>
+TABULON_VECTOR_TARGET void readRunVector(const FieldNumberReader& reader, const char* records, std::uint32_t count,
+                                         std::size_t length, const FieldDescriptor& field, Numbers& numbers) {
+    Numbers local = numbers;  // kept in registers rather than written back for every record
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const char* record = records + k * length;
+        if (deleted(record)) continue;
+        ScaledDecimal number;
+        if (reader.readVector(record, number)) {
+            local.add(number);
+        } else {
+            local.addValue(decimalValue(numberText(record, field)));
+        }
+    }
+    numbers = local;
+}
+#endif
+
+template <class Numbers>
+StatisticStatus readNumbers(StatisticWalk& walk, const FieldDescriptor& field, Numbers& numbers) {
+    const std::size_t length = walk.recordLength();
+    const FieldNumberReader reader(field.dataAddress, field.length, length, fastestNumberPath(field.length));
+    return walk.runs([&](const char* records, std::uint32_t, std::uint32_t count) {
+        switch (reader.path()) {
+#if TABULON_VECTOR_NUMBERS
+        case NumberPath::vector: readRunVector(reader, records, count, length, field, numbers); break;
+#endif
+        case NumberPath::words: readRunWords(reader, records, count, length, field, numbers); break;
+        default: readRunPlain(reader, records, count, length, field, numbers); break;
+        }
     });
+}
+
+// The running sum, added in record order as doubles. While every value is a
+// whole number and their magnitudes add up to at most 2^53, every partial
+// sum is a whole number a double holds exactly, so a 64-bit integer sum is
+// the same sum; the first value that is not so hands it to the double one.
+class RecordOrderSum {
+public:
+    void add(const ScaledDecimal& number) {
+        if (whole_ && number.fraction == 0) {
+            magnitudes_ += number.digits;  // each below 2^53: cannot wrap before the test
+            if (magnitudes_ <= exactLimit) {
+                const auto digits = static_cast<std::int64_t>(number.digits);
+                wholeSum_ += number.negative ? -digits : digits;
+                return;
+            }
+        }
+        addValue(scaledDecimalValue(number));
+    }
+    void addValue(double value) {
+        if (whole_) {
+            sum_ = static_cast<double>(wholeSum_);
+            whole_ = false;
+        }
+        sum_ += value;
+    }
+    double sum() const { return whole_ ? static_cast<double>(wholeSum_) : sum_; }
+
+private:
+    static constexpr std::uint64_t exactLimit = std::uint64_t{1} << 53;
+    bool whole_ = true;
+    std::uint64_t magnitudes_ = 0;
+    std::int64_t wholeSum_ = 0;
+    double sum_ = 0;
+};
+
+struct SumOfNumbers {
+    std::uint32_t counted = 0;
+    RecordOrderSum sum;
+
+    void add(const ScaledDecimal& number) {
+        sum.add(number);
+        ++counted;
+    }
+    void addValue(double value) {
+        sum.addValue(value);
+        ++counted;
+    }
+};
+
+StatisticStatus sumMean(StatisticWalk& walk, const FieldDescriptor& field, StatisticResult& result) {
+    SumOfNumbers numbers;
+    const StatisticStatus status = readNumbers(walk, field, numbers);
     if (status != StatisticStatus::ok) return status;
-    result.counted = counted;
-    result.sum = sum;
-    if (counted > 0) result.mean = sum / counted;
+    result.counted = numbers.counted;
+    result.sum = numbers.sum.sum();
+    if (numbers.counted > 0) result.mean = result.sum / numbers.counted;
     return StatisticStatus::ok;
 }
 
-StatisticStatus standardDeviation(StatisticWalk& walk, const FieldDescriptor& field, StatisticResult& result) {
-    StatisticStatus status = sumMean(walk, field, result);
-    if (status != StatisticStatus::ok || result.counted == 0) return status;
+// The sum, and the sum of squared deviations from the mean, in one pass.
+// While every value is a whole number of units of 10^-scale below 2^46 of
+// them, the sums of the units and of their squares are kept exactly (in 128
+// bits they cannot overflow for 2^32 values); the variance is then computed
+// from them and rounded once. The first value that is not so turns the sums
+// into a count, mean and sum of squared deviations that Welford's updates
+// carry on from.
+class DeviationOfNumbers {
+public:
+    explicit DeviationOfNumbers(std::uint8_t decimals) : scale_(std::min<std::uint32_t>(decimals, 15)) {
+        for (std::uint32_t e = 0; e <= 15; ++e) {
+            unitLimits_[e] = e <= scale_ ? unitLimit / powersOfTen[scale_ - e] : 0;
+        }
+    }
+
     std::uint32_t counted = 0;
-    double squares = 0;
-    const double mean = result.mean;
-    status = walk.run(2, [&](const char* record, std::uint32_t) {
-        const double deviation = decimalValue(numberText(record, field)) - mean;
-        squares += deviation * deviation;
+    RecordOrderSum sum;
+
+    void add(const ScaledDecimal& number) {
+        sum.add(number);
         ++counted;
-    });
+        if (exact_ && number.fraction <= 15 && number.digits < unitLimits_[number.fraction]) {
+            const std::uint64_t units = number.digits * powersOfTen[scale_ - number.fraction];
+            const __int128 signedUnits = number.negative ? -static_cast<__int128>(units) : static_cast<__int128>(units);
+            units_ += signedUnits;
+            squares_ += static_cast<unsigned __int128>(units) * units;
+            return;
+        }
+        welford(scaledDecimalValue(number));
+    }
+    void addValue(double value) {
+        sum.addValue(value);
+        ++counted;
+        welford(value);
+    }
+
+    // The population variance of the values added (at least one).
+    double variance() const {
+        if (!exact_) return static_cast<double>(squaredDeviations_ / counted);
+        return static_cast<double>(exactSquaredDeviations(counted) / counted / unitSquare());
+    }
+
+private:
+    static constexpr std::uint64_t unitLimit = std::uint64_t{1} << 46;
+    static constexpr std::uint64_t powersOfTen[16] = {1,
+                                                      10,
+                                                      100,
+                                                      1000,
+                                                      10000,
+                                                      100000,
+                                                      1000000,
+                                                      10000000,
+                                                      100000000,
+                                                      1000000000,
+                                                      10000000000,
+                                                      100000000000,
+                                                      1000000000000,
+                                                      10000000000000,
+                                                      100000000000000,
+                                                      1000000000000000};
+
+    long double unitSquare() const {
+        const long double unit = static_cast<long double>(powersOfTen[scale_]);
+        return unit * unit;
+    }
+
+    // The sum of the squared deviations of the exact values, in squared
+    // units: squares - units^2 / n, with units = q n + r (0 <= r < n), is
+    // squares - q (units + r) - r^2 / n, the first two terms an exact integer.
+    long double exactSquaredDeviations(std::uint32_t n) const {
+        __int128 q = units_ / n;
+        __int128 r = units_ % n;
+        if (r < 0) {
+            r += n;
+            q -= 1;
+        }
+        const __int128 whole = static_cast<__int128>(squares_) - q * (units_ + r);
+        const std::uint64_t remainder = static_cast<std::uint64_t>(r);
+        return static_cast<long double>(whole) -
+               static_cast<long double>(static_cast<unsigned __int128>(remainder) * remainder) / n;
+    }
+
+    void welford(double value) {
+        if (exact_) {
+            // counted includes this value; the exact sums hold the ones before it.
+            const std::uint32_t before = counted - 1;
+            if (before > 0) {
+                mean_ = static_cast<long double>(units_) / before / static_cast<long double>(powersOfTen[scale_]);
+                squaredDeviations_ = exactSquaredDeviations(before) / unitSquare();
+            }
+            exact_ = false;
+        }
+        const long double x = value;
+        const long double delta = x - mean_;
+        mean_ += delta / counted;
+        squaredDeviations_ += delta * (x - mean_);
+    }
+
+    std::uint32_t scale_;
+    std::uint64_t unitLimits_[16] = {};
+    bool exact_ = true;
+    __int128 units_ = 0;
+    unsigned __int128 squares_ = 0;
+    long double mean_ = 0;
+    long double squaredDeviations_ = 0;
+};
+
+StatisticStatus standardDeviation(StatisticWalk& walk, const FieldDescriptor& field, StatisticResult& result) {
+    DeviationOfNumbers numbers(field.decimals);
+    const StatisticStatus status = readNumbers(walk, field, numbers);
     if (status != StatisticStatus::ok) return status;
-    result.counted = counted;
-    if (counted > 0) {
-        result.variance = squares / counted;
+    result.counted = numbers.counted;
+    result.sum = numbers.sum.sum();
+    if (numbers.counted > 0) {
+        result.mean = result.sum / numbers.counted;
+        result.variance = numbers.variance();
         result.standardDeviation = std::sqrt(result.variance);
     }
     return StatisticStatus::ok;
 }
 
+// The texts of a field of at most 8 x Words bytes as keys of Words 64-bit
+// words: the field's bytes up to its first NUL, at the end of the key's bytes
+// (little-endian), zeros before them and in place of the NUL and what follows
+// it. Two texts are equal when their keys are. The bytes are read in one load
+// that stays inside the record, as FieldNumberReader reads them.
+template <std::size_t Words>
+class FieldKeys {
+public:
+    using Key = std::array<std::uint64_t, Words>;
+    static constexpr std::size_t size = 8 * Words;
+
+    FieldKeys(const FieldDescriptor& field, std::size_t recordLength) : width_(field.length) {
+        if (std::endian::native != std::endian::little || width_ == 0 || width_ > size) return;
+        if (field.dataAddress + width_ >= size) {
+            loadAddress_ = field.dataAddress + width_ - size;
+        } else if (field.dataAddress + size <= recordLength) {
+            loadAddress_ = field.dataAddress;
+            shift_ = static_cast<unsigned>(8 * (size - width_));
+        } else {
+            return;
+        }
+        usable_ = true;
+        const unsigned before = static_cast<unsigned>(8 * (size - width_));
+        keep_ = before == 0 ? ~Bytes{0} : ~((Bytes{1} << before) - 1);
+    }
+
+    // Whether keys can be read so (else the texts are counted as texts).
+    bool usable() const { return usable_; }
+
+    Key key(const char* record) const {
+        Bytes bytes;
+        std::memcpy(&bytes, record + loadAddress_, size);
+        bytes = (bytes << shift_) & keep_;
+        // Cut at the first NUL of the field.
+        Bytes nuls = 0;
+        for (std::size_t w = 0; w < Words; ++w) {
+            nuls |= static_cast<Bytes>(fieldnumber::zeroBytes(static_cast<std::uint64_t>(bytes >> (64 * w))))
+                    << (64 * w);
+        }
+        nuls &= keep_;
+        if (nuls != 0) bytes &= (Bytes{1} << (firstBit(nuls) / 8 * 8)) - 1;
+        Key key;
+        for (std::size_t w = 0; w < Words; ++w) key[w] = static_cast<std::uint64_t>(bytes >> (64 * w));
+        return key;
+    }
+
+    // The text of a key.
+    std::string text(const Key& key) const {
+        char bytes[size];
+        std::memcpy(bytes, key.data(), size);
+        const std::string_view field(bytes + size - width_, width_);
+        return std::string(field.substr(0, field.find('\0')));
+    }
+
+private:
+    using Bytes = std::conditional_t<Words == 1, std::uint64_t, unsigned __int128>;
+
+    static unsigned firstBit(Bytes bits) {
+        if constexpr (Words == 1) {
+            return static_cast<unsigned>(std::countr_zero(bits));
+        } else {
+            const std::uint64_t low = static_cast<std::uint64_t>(bits);
+            return low != 0 ? static_cast<unsigned>(std::countr_zero(low))
+                            : 64 + static_cast<unsigned>(std::countr_zero(static_cast<std::uint64_t>(bits >> 64)));
+        }
+    }
+
+    std::size_t width_;
+    bool usable_ = false;
+    std::size_t loadAddress_ = 0;
+    unsigned shift_ = 0;
+    Bytes keep_ = 0;
+};
+
+// Every bit of a text's key moves the slot: the texts of numbers differ in
+// their last bytes, the key's highest ones.
+struct TextHash {
+    template <std::size_t Words>
+    static std::uint64_t of(const std::array<std::uint64_t, Words>& key) {
+        std::uint64_t h = key[0];
+        if constexpr (Words > 1) h ^= (key[1] ^ (key[1] >> 29)) * 0x9E3779B97F4A7C15ULL;
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ULL;
+        return h ^ (h >> 33);
+    }
+};
+
+// A number's key (its value, its count of digits above it): Fibonacci
+// hashing spreads a run of nearby values evenly over the slots, so that
+// their look-ups rarely probe further than the first.
+struct NumberHash {
+    static std::uint64_t of(const std::array<std::uint64_t, 1>& key) { return key[0] * 0x9E3779B97F4A7C15ULL; }
+};
+
+// Counts equal keys in an open-addressing table (linear probing, kept at most
+// three quarters full, doubled as it fills), each slot holding the key, its
+// count and the index of its first record, so that a look-up touches one
+// slot and the memory grows with the distinct keys only.
+template <std::size_t Words, class Hash>
+class KeyCounter {
+public:
+    using Key = std::array<std::uint64_t, Words>;
+
+    KeyCounter() : slots_(std::size_t{1} << initialBits), shift_(64 - initialBits) {}
+
+    static std::uint64_t hashOf(const Key& key) { return Hash::of(key); }
+
+    static bool sameKey(const Key& a, const Key& b) {
+        bool same = a[0] == b[0];
+        if constexpr (Words > 1) same = same && a[1] == b[1];
+        return same;
+    }
+
+    // Where a key of this hash is first looked for. (Asked for ahead with
+    // __builtin_prefetch at the place of use: GCC takes a function that does
+    // nothing but prefetch for one without effect and drops its calls.)
+    const void* slotFor(std::uint64_t hash) const { return slots_.data() + (hash >> shift_); }
+
+    void add(const Key& key, std::uint64_t hash, std::uint32_t index) {
+        std::size_t mask = slots_.size() - 1;
+        std::size_t at = hash >> shift_;
+        for (;; at = (at + 1) & mask) {
+            Slot& slot = slots_[at];
+            if (slot.count == 0) break;
+            if (sameKey(slot.key, key)) {
+                ++slot.count;
+                return;
+            }
+        }
+        if ((entries_ + 1) * 4 > slots_.size() * 3) {
+            grow();
+            mask = slots_.size() - 1;
+            for (at = hash >> shift_; slots_[at].count != 0; at = (at + 1) & mask) {
+            }
+        }
+        slots_[at] = {key, 1, index};
+        ++entries_;
+    }
+
+    // The most frequent key, its count and its first record; a tie goes to
+    // the key whose first record comes first. Count 0 when nothing was added.
+    std::uint32_t best(Key& key, std::uint32_t& first) const {
+        std::uint32_t count = 0;
+        for (const Slot& slot : slots_) {
+            if (slot.count > count || (slot.count == count && count > 0 && slot.first < first)) {
+                count = slot.count;
+                first = slot.first;
+                key = slot.key;
+            }
+        }
+        return count;
+    }
+
+private:
+    static constexpr unsigned initialBits = 10;
+
+    struct Slot {
+        Key key{};
+        std::uint32_t count = 0;  // 0: empty
+        std::uint32_t first = 0;
+    };
+
+    void grow() {
+        std::vector<Slot> larger(slots_.size() * 2);
+        --shift_;
+        const std::size_t mask = larger.size() - 1;
+        for (const Slot& slot : slots_) {
+            if (slot.count == 0) continue;
+            std::size_t at = hashOf(slot.key) >> shift_;
+            while (larger[at].count != 0) at = (at + 1) & mask;
+            larger[at] = slot;
+        }
+        slots_.swap(larger);
+    }
+
+    std::vector<Slot> slots_;
+    unsigned shift_;
+    std::size_t entries_ = 0;
+};
+
+// A live record's key waiting for its count: a number's or a text's.
+template <std::size_t Words>
+struct PendingKey {
+    std::array<std::uint64_t, Words> key;
+    std::uint64_t hash;
+    std::uint32_t index;
+    bool number;
+};
+
+constexpr unsigned digitCountShift = 56;
+
+// The keys of the live records of a run. A text of blanks and digits up to the
+// field's end, the commonest of numeric fields, is keyed by its value and
+// digit count (which tell it); any other by its bytes. One loop per path, as
+// for the sums. Returns the number of keys.
+template <std::size_t Words, class Digits>
+inline std::uint32_t gatherKeys(const FieldKeys<Words>& keys, const char* records, std::uint32_t firstIndex,
+                                std::uint32_t count, std::size_t length, PendingKey<Words>* pending, Digits&& digits) {
+    std::uint32_t live = 0;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const char* record = records + k * length;
+        PendingKey<Words>& p = pending[live];
+        std::uint64_t value;
+        unsigned digitCount;
+        p.number = digits(record, value, digitCount);
+        if (p.number) {
+            p.key = {};
+            p.key[0] = value | static_cast<std::uint64_t>(digitCount) << digitCountShift;
+            p.hash = NumberHash::of(std::array<std::uint64_t, 1>{p.key[0]});
+        } else {
+            p.key = keys.key(record);
+            p.hash = TextHash::of(p.key);
+        }
+        p.index = firstIndex + k;
+        live += deleted(record) ? 0 : 1;
+    }
+    return live;
+}
+
+template <std::size_t Words>
+std::uint32_t gatherPlain(const FieldKeys<Words>& keys, const FieldNumberReader&, const char* records,
+                          std::uint32_t firstIndex, std::uint32_t count, std::size_t length,
+                          PendingKey<Words>* pending) {
+    return gatherKeys(keys, records, firstIndex, count, length, pending,
+                      [](const char*, std::uint64_t&, unsigned&) { return false; });
+}
+
+template <std::size_t Words>
+std::uint32_t gatherWords(const FieldKeys<Words>& keys, const FieldNumberReader& reader, const char* records,
+                          std::uint32_t firstIndex, std::uint32_t count, std::size_t length,
+                          PendingKey<Words>* pending) {
+    return gatherKeys(keys, records, firstIndex, count, length, pending,
+                      [&](const char* record, std::uint64_t& value, unsigned& digitCount) {
+                          return reader.wordDigits(record, value, digitCount);
+                      });
+}
+
+#if TABULON_VECTOR_NUMBERS
+template <std::size_t Words>
+TABULON_VECTOR_TARGET std::uint32_t gatherVector(const FieldKeys<Words>& keys, const FieldNumberReader& reader,
+                                                 const char* records, std::uint32_t firstIndex, std::uint32_t count,
+                                                 std::size_t length, PendingKey<Words>* pending) {
+    return gatherKeys(keys, records, firstIndex, count, length, pending,
+                      [&](const char* record, std::uint64_t& value, unsigned& digitCount)
+                          TABULON_VECTOR_TARGET { return reader.vectorDigits(record, value, digitCount); });
+}
+#endif
+
+template <std::size_t Words>
+StatisticStatus countKeys(StatisticWalk& walk, const FieldKeys<Words>& keys, const FieldNumberReader& reader,
+                          std::uint16_t width, StatisticResult& result) {
+    KeyCounter<1, NumberHash> numbers;
+    KeyCounter<Words, TextHash> texts;
+    std::uint32_t counted = 0;
+    const std::size_t length = walk.recordLength();
+    // The keys of a run first, then their counts, each slot asked for a few
+    // look-ups before it is needed, so that the look-ups of a table larger
+    // than the processor's caches wait for memory together rather than one
+    // after another.
+    constexpr std::uint32_t ahead = 12;
+    std::vector<PendingKey<Words>> pending;
+    const auto slotFor = [&](const PendingKey<Words>& p) {
+        return p.number ? numbers.slotFor(p.hash) : texts.slotFor(p.hash);
+    };
+    const StatisticStatus status = walk.runs([&](const char* records, std::uint32_t firstIndex, std::uint32_t count) {
+        pending.resize(count);
+        std::uint32_t live;
+        switch (reader.path()) {
+#if TABULON_VECTOR_NUMBERS
+        case NumberPath::vector:
+            live = gatherVector(keys, reader, records, firstIndex, count, length, pending.data());
+            break;
+#endif
+        case NumberPath::words:
+            live = gatherWords(keys, reader, records, firstIndex, count, length, pending.data());
+            break;
+        default: live = gatherPlain(keys, reader, records, firstIndex, count, length, pending.data()); break;
+        }
+        for (std::uint32_t i = 0; i < std::min(live, ahead); ++i) __builtin_prefetch(slotFor(pending[i]));
+        for (std::uint32_t i = 0; i < live; ++i) {
+            if (i + ahead < live) __builtin_prefetch(slotFor(pending[i + ahead]));
+            const PendingKey<Words>& p = pending[i];
+            if (p.number) {
+                numbers.add({p.key[0]}, p.hash, p.index);
+            } else {
+                texts.add(p.key, p.hash, p.index);
+            }
+        }
+        counted += live;
+    });
+    if (status != StatisticStatus::ok) return status;
+    result.counted = counted;
+    std::array<std::uint64_t, 1> number{};
+    std::uint32_t numberFirst = 0;
+    const std::uint32_t numberCount = numbers.best(number, numberFirst);
+    std::array<std::uint64_t, Words> text{};
+    std::uint32_t textFirst = 0;
+    const std::uint32_t textCount = texts.best(text, textFirst);
+    if (numberCount > textCount || (numberCount == textCount && numberCount > 0 && numberFirst < textFirst)) {
+        const unsigned digitCount = static_cast<unsigned>(number[0] >> digitCountShift);
+        std::uint64_t value = number[0] & ((std::uint64_t{1} << digitCountShift) - 1);
+        std::string shown(width, ' ');
+        for (unsigned i = 0; i < digitCount; ++i, value /= 10)
+            shown[width - 1 - i] = static_cast<char>('0' + value % 10);
+        result.modeText = shown;
+        result.modeCount = numberCount;
+    } else if (textCount > 0) {
+        result.modeText = keys.text(text);
+        result.modeCount = textCount;
+    }
+    return StatisticStatus::ok;
+}
+
 StatisticStatus mode(StatisticWalk& walk, const FieldDescriptor& field, StatisticResult& result) {
+    const std::size_t length = walk.recordLength();
+    const FieldNumberReader reader(field.dataAddress, field.length, length, fastestNumberPath(field.length));
+    if (const FieldKeys<1> keys(field, length); keys.usable()) {
+        return countKeys(walk, keys, reader, field.length, result);
+    }
+    if (const FieldKeys<2> keys(field, length); keys.usable()) {
+        return countKeys(walk, keys, reader, field.length, result);
+    }
     TextCounter counter(field.length);
     std::uint32_t counted = 0;
-    const StatisticStatus status = walk.run(1, [&](const char* record, std::uint32_t) {
+    const StatisticStatus status = walk.run([&](const char* record, std::uint32_t) {
         counter.add(fieldText(record, field));
         ++counted;
     });
@@ -274,19 +830,21 @@ std::string format(const char* pattern, ...) {
 
 }  // namespace
 
-StatisticStatus computeStatistic(TableFile& table, RecordCache& cache, StatisticKind kind, int field,
-                                 std::uint32_t first, std::uint32_t last, Interrupt& interrupt,
-                                 const StatisticProgress& progress, StatisticResult& result) {
+StatisticStatus computeStatistic(TableFile& table, RecordCache& cache, const StatisticRequest& request,
+                                 StatisticResult& result) {
+    const StatisticKind kind = request.kind;
     result = StatisticResult{};
     result.kind = kind;
-    if (field < 0 || field >= table.fieldCount) return StatisticStatus::noSuchField;
-    const FieldDescriptor& descriptor = table.fields[static_cast<std::size_t>(field)];
+    if (request.field < 0 || request.field >= table.fieldCount) return StatisticStatus::noSuchField;
+    const FieldDescriptor& descriptor = table.fields[static_cast<std::size_t>(request.field)];
     if ((kind == StatisticKind::sumMean || kind == StatisticKind::standardDeviation) && shownType(descriptor) != 'N') {
         return StatisticStatus::notNumeric;
     }
+    Interrupt never;
     StatisticStatus status;
     try {
-        StatisticWalk walk(table, cache, first, last, interrupt, progress);
+        StatisticWalk walk(table, cache, request.first, request.last,
+                           request.interrupt != nullptr ? *request.interrupt : never, request.progress);
         switch (kind) {
         case StatisticKind::maximumMinimum: status = maximumMinimum(walk, descriptor, result); break;
         case StatisticKind::sumMean: status = sumMean(walk, descriptor, result); break;

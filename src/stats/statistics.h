@@ -64,23 +64,36 @@ struct StatisticResult {
     std::uint32_t modeCount = 0;
 };
 
-// Told that walk `walk` over the block (1; 2 for the standard deviation's
-// second walk) has begun (done = 0), where it stands at the interrupt's check
-// points, and that it has ended (done = total). A walk that stops early is not
-// told its end.
+// Told that walk `walk` over the block (1, the only one) has begun (done =
+// 0), where it stands at the interrupt's check points, and that it has ended
+// (done = total). A walk that stops early is not told its end.
 using StatisticProgress = std::function<void(int walk, std::uint32_t done, std::uint32_t total)>;
 
-// Computes the statistic of field `field` (from 0) over the records with
-// indexes first..last (from 0, both included), reading them through the
-// cache. Returns 0 with the result; 16 for kinds 2 and 3 on a field whose
-// type is not N (nothing read); 7 when a record of the block cannot be read
-// (a block that ends past the last record); 14 when no record of the block
-// is live (for the mode too); 5 when memory runs out; -1 when the interrupt
-// stopped it; -2 for a field the table does not have.
-// Numbers are read as atof reads them: a blank field is 0 and counts.
-[[nodiscard]] StatisticStatus computeStatistic(TableFile& table, RecordCache& cache, StatisticKind kind, int field,
-                                               std::uint32_t first, std::uint32_t last, Interrupt& interrupt,
-                                               const StatisticProgress& progress, StatisticResult& result);
+// What to compute: the statistic `kind` of field `field` (from 0) over the
+// records with indexes first..last (from 0, both included). The interrupt is
+// asked between cache blocks (none: the walk is never stopped); progress is
+// told how the walks go (may be empty).
+struct StatisticRequest {
+    StatisticKind kind = StatisticKind::maximumMinimum;
+    int field = 0;
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    Interrupt* interrupt = nullptr;
+    StatisticProgress progress;
+};
+
+// Computes the statistic asked for, reading the records through the cache.
+// Returns 0 with the result; 16 for kinds 2 and 3 on a field whose type is
+// not N (nothing read); 7 when a record of the block cannot be read (a block
+// that ends past the last record); 14 when no record of the block is live
+// (for the mode too); 5 when memory runs out; -1 when the interrupt stopped
+// it; -2 for a field the table does not have.
+// Numbers are read as atof reads them: a blank field is 0 and counts. The
+// sum adds the values in record order; the standard deviation takes the
+// block in one walk, from exact integer sums of the values where their
+// digits allow (the variance then rounded once), else by Welford's updates.
+[[nodiscard]] StatisticStatus computeStatistic(TableFile& table, RecordCache& cache, const StatisticRequest& request,
+                                               StatisticResult& result);
 
 // The progress line shown on the hint row during the walks.
 inline constexpr const char* statisticProgressText = "Calculating . . .   Press any key to stop";

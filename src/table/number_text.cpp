@@ -14,10 +14,6 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // The white space of the C locale's isspace.
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// Powers of ten that a double holds exactly.
-constexpr double exactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 // The value of an unsigned decimal number (as decimalNumberLength found it),
 // correctly rounded. A value beyond a double's range goes to strtod, which
 // gives the infinity or the 0 (or the subnormal) that atof gives.
@@ -56,7 +52,7 @@ std::size_t decimalNumberLength(std::string_view text) {
     return at;
 }
 
-double decimalValue(std::string_view text) {
+bool readScaledDecimal(std::string_view text, ScaledDecimal& number) {
     const char* at = text.data();
     const char* const end = at + text.size();
     while (at < end && isSpace(*at)) ++at;
@@ -65,8 +61,7 @@ double decimalValue(std::string_view text) {
         negative = *at == '-';
         ++at;
     }
-    // The usual field value, digits with or without a fraction, in one pass;
-    // anything longer, or with an exponent, is read by unsignedValue.
+    // The usual field value, digits with or without a fraction, in one pass.
     const char* const start = at;
     std::uint64_t digits = 0;  // wraps harmlessly when there are more than 19
     while (at < end && isDigit(*at)) digits = digits * 10 + static_cast<std::uint64_t>(*at++ - '0');
@@ -77,16 +72,32 @@ double decimalValue(std::string_view text) {
         while (at < end && isDigit(*at)) digits = digits * 10 + static_cast<std::uint64_t>(*at++ - '0');
         fraction = static_cast<std::size_t>(at - point);
     }
-    if (wholeDigits + fraction == 0) return 0.0;
-    double value;
-    if (wholeDigits + fraction <= 19 && fraction <= 22 && digits < (std::uint64_t{1} << 53) &&
-        (at == end || (*at != 'e' && *at != 'E'))) {
-        value = static_cast<double>(digits);
-        if (fraction > 0) value /= exactPowers[fraction];
-    } else {
-        const std::string_view rest(start, static_cast<std::size_t>(end - start));
-        value = unsignedValue(rest.substr(0, decimalNumberLength(rest)));
+    if (wholeDigits + fraction == 0) {
+        number = ScaledDecimal{};
+        return true;
     }
+    if (wholeDigits + fraction > 19 || digits >= (std::uint64_t{1} << 53) ||
+        (at != end && (*at == 'e' || *at == 'E'))) {
+        return false;
+    }
+    number = {digits, static_cast<std::uint32_t>(fraction), negative};
+    return true;
+}
+
+double decimalValue(std::string_view text) {
+    ScaledDecimal number;
+    if (readScaledDecimal(text, number)) return scaledDecimalValue(number);
+    // More digits than a 64-bit count holds exactly, or an exponent.
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at < end && isSpace(*at)) ++at;
+    bool negative = false;
+    if (at < end && (*at == '+' || *at == '-')) {
+        negative = *at == '-';
+        ++at;
+    }
+    const std::string_view rest(at, static_cast<std::size_t>(end - at));
+    const double value = unsignedValue(rest.substr(0, decimalNumberLength(rest)));
     return negative ? -value : value;
 }
 

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "../query/query_test_support.h"
 #include "stats/statistics.h"
+#include "table/number_text.h"
 
 using querytest::CountingInterrupt;
 using querytest::OpenTable;
@@ -32,8 +36,7 @@ std::vector<std::string> eightValues() {
 
 StatisticStatus compute(OpenTable& t, StatisticKind kind, int field, std::uint32_t first, std::uint32_t last,
                         StatisticResult& result) {
-    Interrupt never;
-    return computeStatistic(t.table, t.cache, kind, field, first, last, never, {}, result);
+    return computeStatistic(t.table, t.cache, {kind, field, first, last, nullptr, {}}, result);
 }
 
 std::vector<std::string> shownLines(const StatisticResult& result) {
@@ -130,6 +133,18 @@ TEST(Statistics, EdgeCases) {
         {"deleted records take no part",
          {record("999", "", '*'), record("2"), record("999", "", '*'), record("4"), record("999", "", '*')},
          StatisticKind::sumMean, 0, 0, 4, ok, {"1,2:Sum  : 6.00                ", "2,2:Mean : 3.00                "}},
+        {"mode: leading zeros make another text",
+         {record("12"), record("012"), record("012"), record("12"), record("12")}, StatisticKind::mode, 0, 0, 4, ok,
+         {"1,2:Mode :", "1,9: 12", "2,2:No. of count : 3   "}},
+        {"mode: a tie of digits and other text goes to the first",
+         {record("-1"), record("1"), record("1"), record("-1")}, StatisticKind::mode, 0, 0, 3, ok,
+         {"1,2:Mode :", "1,9: -1", "2,2:No. of count : 2   "}},
+        {"mode: a tie of other text and digits goes to the first",
+         {record("1"), record("1."), record("1."), record("1")}, StatisticKind::mode, 0, 0, 3, ok,
+         {"1,2:Mode :", "1,9:  1", "2,2:No. of count : 2   "}},
+        {"mode: blanks, digits and other texts counted apart",
+         {record(""), record("0"), record(""), record("0"), record("1 "), record(""), record("1 ")},
+         StatisticKind::mode, 0, 0, 6, ok, {"1,2:Mode :", "1,9:   ", "2,2:No. of count : 3   "}},
         {"deleted records take no part in the mode",
          {record("9", "", '*'), record("9", "", '*'), record("2"), record("3"), record("3")}, StatisticKind::mode,
          0, 0, 4, ok, {"1,2:Mode :", "1,9:  3", "2,2:No. of count : 2   "}},
@@ -178,7 +193,8 @@ TEST(Statistics, InterruptAnsweredNoGivesTheSameResult) {
         ASSERT_EQ(compute(t, kind, 0, 3, 1990, plain), StatisticStatus::ok);
         CountingInterrupt no(false);
         StatisticResult asked;
-        ASSERT_EQ(computeStatistic(t.table, t.cache, kind, 0, 3, 1990, no.interrupt, {}, asked), StatisticStatus::ok);
+        ASSERT_EQ(computeStatistic(t.table, t.cache, {kind, 0, 3, 1990, &no.interrupt, {}}, asked),
+                  StatisticStatus::ok);
         EXPECT_GE(no.asked, 15) << static_cast<int>(kind);  // about once per block of 112 records
         EXPECT_EQ(shownLines(asked), shownLines(plain)) << static_cast<int>(kind);
         EXPECT_EQ(asked.sum, plain.sum);
@@ -187,30 +203,36 @@ TEST(Statistics, InterruptAnsweredNoGivesTheSameResult) {
 
         CountingInterrupt yes(true);
         StatisticResult stopped;
-        EXPECT_EQ(computeStatistic(t.table, t.cache, kind, 0, 3, 1990, yes.interrupt, {}, stopped),
+        EXPECT_EQ(computeStatistic(t.table, t.cache, {kind, 0, 3, 1990, &yes.interrupt, {}}, stopped),
                   StatisticStatus::stopped);
         EXPECT_EQ(yes.asked, 1);
     }
 }
 
-TEST(Statistics, ProgressOfBothWalks) {
+// Every kind, the standard deviation too, walks the block once: told its
+// start, its progress in order, and its end.
+TEST(Statistics, ProgressOfTheOneWalk) {
     std::vector<std::string> records(300, record("1"));
     OpenTable t(fields, records);
-    std::vector<std::string> told;
-    Interrupt never;
-    StatisticResult result;
-    ASSERT_EQ(computeStatistic(t.table, t.cache, StatisticKind::standardDeviation, 0, 10, 259, never,
-                               [&](int walk, std::uint32_t done, std::uint32_t total) {
-                                   told.push_back(std::to_string(walk) + ":" + std::to_string(done) + "/" +
-                                                  std::to_string(total));
-                               },
-                               result),
-              StatisticStatus::ok);
-    ASSERT_GE(told.size(), 4u);
-    EXPECT_EQ(told.front(), "1:0/250");
-    EXPECT_EQ(told.back(), "2:250/250");
-    EXPECT_NE(std::find(told.begin(), told.end(), "1:250/250"), told.end());
-    EXPECT_NE(std::find(told.begin(), told.end(), "2:0/250"), told.end());
+    for (StatisticKind kind : {StatisticKind::maximumMinimum, StatisticKind::sumMean,
+                               StatisticKind::standardDeviation, StatisticKind::mode}) {
+        std::vector<std::string> told;
+        std::uint32_t before = 0;
+        bool ordered = true;
+        StatisticRequest request{kind, 0, 10, 259, nullptr, {}};
+        request.progress = [&](int walk, std::uint32_t done, std::uint32_t total) {
+            told.push_back(std::to_string(walk) + ":" + std::to_string(done) + "/" + std::to_string(total));
+            ordered = ordered && done >= before;
+            before = done;
+        };
+        StatisticResult result;
+        ASSERT_EQ(computeStatistic(t.table, t.cache, request, result), StatisticStatus::ok);
+        ASSERT_GE(told.size(), 3u) << static_cast<int>(kind);
+        EXPECT_EQ(told.front(), "1:0/250") << static_cast<int>(kind);
+        EXPECT_EQ(told.back(), "1:250/250") << static_cast<int>(kind);
+        EXPECT_TRUE(ordered) << static_cast<int>(kind);
+        EXPECT_EQ(std::count(told.begin(), told.end(), "1:0/250"), 1) << static_cast<int>(kind);
+    }
 }
 
 // The mode by its definition: every live record is a candidate, counted
@@ -297,4 +319,179 @@ TEST(Statistics, BinaryNumbersTotalByValue) {
     ASSERT_EQ(compute(t, StatisticKind::sumMean, 1, 0, 2, result), StatisticStatus::ok);
     EXPECT_DOUBLE_EQ(result.sum, 1.0001);
     EXPECT_TRUE(t.table.readOnly);  // the form does not write these types
+}
+
+namespace {
+
+// The sum, mean, population variance and mode as the design defines them:
+// the values added in record order, the variance from a second pass over the
+// deviations from the mean, the mode by counting each text in a map.
+struct Reference {
+    std::uint32_t counted = 0;
+    double sum = 0;
+    double mean = 0;
+    double variance = 0;
+    std::string modeText;
+    std::uint32_t modeCount = 0;
+};
+
+Reference referenceOf(const std::vector<std::string>& records, std::size_t address, std::size_t width) {
+    Reference r;
+    std::vector<double> values;
+    std::map<std::string, std::pair<std::uint32_t, std::size_t>> texts;  // count, first
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (records[i][0] == '*') continue;
+        const std::string field = records[i].substr(address, width);
+        values.push_back(decimalValue(field));
+        r.sum += values.back();
+        auto& [count, first] = texts.try_emplace(field.substr(0, field.find('\0')), 0, i).first->second;
+        ++count;
+    }
+    r.counted = static_cast<std::uint32_t>(values.size());
+    if (values.empty()) return r;
+    r.mean = r.sum / r.counted;
+    double squares = 0;
+    for (double value : values) squares += (value - r.mean) * (value - r.mean);
+    r.variance = squares / r.counted;
+    std::size_t bestFirst = 0;
+    for (const auto& [text, seen] : texts) {
+        if (seen.first > r.modeCount || (seen.first == r.modeCount && seen.second < bestFirst)) {
+            r.modeCount = seen.first;
+            bestFirst = seen.second;
+            r.modeText = text;
+        }
+    }
+    return r;
+}
+
+// Python's population variance of the decimal texts, taken exactly (as
+// fractions) and rounded once. Empty when Python cannot be run.
+std::string pythonVariance(const std::vector<std::string>& texts) {
+    std::string script =
+        "import statistics, sys\n"
+        "from fractions import Fraction\n"
+        "print(repr(float(statistics.pvariance([Fraction(t.strip()) for t in sys.argv[1:]]))))\n";
+    std::string command = "/usr/bin/python3 -c " + tabletest::shellQuote(script);
+    for (const std::string& text : texts) command += " " + tabletest::shellQuote(text);
+    std::string output;
+    if (!tabletest::runCommand(command + " 2>/dev/null", output)) return {};
+    return output;
+}
+
+}  // namespace
+
+// Random numeric fields of every width, with blanks, signs, points, odd texts
+// and deleted records, at places in the record where the fast readings take
+// them and where they cannot: the sum and mean are exactly the design's, the
+// mode too, and the variance agrees with the two-pass one.
+TEST(Statistics, AgreeWithTheDesignsDefinitions) {
+    std::mt19937 random(99);
+    const std::string odd = " .-+e\0x9";
+    for (int trial = 0; trial < 120; ++trial) {
+        const int width = 1 + static_cast<int>(random() % 20);
+        const int decimals = width > 2 ? static_cast<int>(random() % std::min(width - 1, 6)) : 0;
+        const int before = static_cast<int>(random() % 12);  // a text field before the number, or none
+        const int after = static_cast<int>(random() % 12);
+        std::vector<tabletest::FieldSpec> layout;
+        if (before > 0) layout.push_back({"B", 'C', before});
+        layout.push_back({"V", 'N', width, decimals});
+        if (after > 0) layout.push_back({"A", 'C', after});
+        const int distinct = 1 + static_cast<int>(random() % 60);
+        std::vector<std::string> values;
+        for (int i = 0; i < distinct; ++i) {
+            std::string text;
+            if (random() % 8 == 0) {
+                for (int k = 0; k < width; ++k)
+                    text += random() % 2 ? char('0' + random() % 10) : odd[random() % odd.size()];
+            } else {
+                char number[64];
+                const double value = (static_cast<double>(random() % 2000001) - 1000000) / 1000 *
+                                     std::pow(10.0, static_cast<double>(random() % 12));
+                std::snprintf(number, sizeof number, "%*.*f", width, decimals, value);
+                text = std::string(number).substr(0, static_cast<std::size_t>(width));
+            }
+            values.push_back(text);
+        }
+        std::vector<std::string> records;
+        const int count = 1 + static_cast<int>(random() % 400);
+        for (int i = 0; i < count; ++i) {
+            std::string record(1, random() % 6 == 0 ? '*' : ' ');
+            record += std::string(static_cast<std::size_t>(before), 'b');
+            record += values[random() % values.size()];
+            record += std::string(static_cast<std::size_t>(after), '7');
+            records.push_back(record);
+        }
+        OpenTable t(layout, records);
+        const int field = before > 0 ? 1 : 0;
+        const Reference expected =
+            referenceOf(records, 1 + static_cast<std::size_t>(before), static_cast<std::size_t>(width));
+        const std::string name = "trial " + std::to_string(trial) + ": N " + std::to_string(width) + "." +
+                                 std::to_string(decimals) + " at " + std::to_string(1 + before);
+        StatisticResult sum, deviation, mode;
+        const StatisticStatus status = expected.counted == 0 ? StatisticStatus::noRecord : StatisticStatus::ok;
+        ASSERT_EQ(compute(t, StatisticKind::sumMean, field, 0, static_cast<std::uint32_t>(count - 1), sum), status)
+            << name;
+        ASSERT_EQ(
+            compute(t, StatisticKind::standardDeviation, field, 0, static_cast<std::uint32_t>(count - 1), deviation),
+            status)
+            << name;
+        ASSERT_EQ(compute(t, StatisticKind::mode, field, 0, static_cast<std::uint32_t>(count - 1), mode), status)
+            << name;
+        if (status != StatisticStatus::ok) continue;
+        EXPECT_EQ(sum.sum, expected.sum) << name;
+        EXPECT_EQ(sum.mean, expected.mean) << name;
+        EXPECT_EQ(deviation.sum, expected.sum) << name;
+        EXPECT_EQ(deviation.counted, expected.counted) << name;
+        if (!std::isfinite(expected.variance)) {  // an infinity among the values
+            EXPECT_FALSE(std::isfinite(deviation.variance)) << name;
+            continue;
+        }
+        EXPECT_NEAR(deviation.variance, expected.variance,
+                    1e-9 * (std::abs(expected.variance) + expected.mean * expected.mean + 1))
+            << name;
+        EXPECT_EQ(deviation.standardDeviation, std::sqrt(deviation.variance)) << name;
+        EXPECT_EQ(mode.modeText, expected.modeText) << name;
+        EXPECT_EQ(mode.modeCount, expected.modeCount) << name;
+        EXPECT_EQ(mode.counted, expected.counted) << name;
+    }
+}
+
+// A large mean and a tiny spread, where a deviation taken in one pass from
+// the sums of the values and their squares would lose every digit: the
+// variance is as close to Python's exact one as the two-pass one is (or
+// within a few units in its last place), by the exact sums (values of few
+// digits) and by Welford's updates (values of too many digits for them).
+TEST(Statistics, DeviationOfALargeMeanAndATinySpreadAgreesWithPython) {
+    if (pythonVariance({"1", "2"}).empty()) GTEST_SKIP() << "no /usr/bin/python3";
+    struct Case {
+        const char* name;
+        int width, decimals;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"exact sums",
+         14,
+         4,
+         {"123456789.0001", "123456789.0002", "123456789.0004", "123456789.0003", "123456789.0001"}},
+        {"exact sums, binary fractions", 14, 2, {"1000000000.25", "1000000000.50", "1000000000.75", "1000000000.50"}},
+        {"exact sums, negative", 12, 0, {"-70000000001", "-70000000003", "-70000000002", "-70000000002"}},
+        {"Welford", 20, 2, {"10000000000000.25", "10000000000000.50", "10000000000000.75", "10000000000000.25"}},
+        {"Welford after exact sums", 20, 2, {"1000000.25", "1000000.50", "1.00000075e6", "1000000.50"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> records;
+        for (const std::string& text : c.texts)
+            records.push_back(" " + std::string(static_cast<std::size_t>(c.width) - text.size(), ' ') + text);
+        OpenTable t({{"V", 'N', c.width, c.decimals}}, records);
+        StatisticResult result;
+        ASSERT_EQ(
+            compute(t, StatisticKind::standardDeviation, 0, 0, static_cast<std::uint32_t>(records.size() - 1), result),
+            StatisticStatus::ok)
+            << c.name;
+        const double python = std::stod(pythonVariance(c.texts));
+        const Reference twoPass = referenceOf(records, 1, static_cast<std::size_t>(c.width));
+        const double ulp = std::nextafter(python, INFINITY) - python;
+        EXPECT_LE(std::abs(result.variance - python), std::max(std::abs(twoPass.variance - python), 4 * ulp))
+            << c.name << ": " << result.variance << " against " << python << " (two-pass " << twoPass.variance << ")";
+        EXPECT_GT(python, 0) << c.name;
+    }
 }
