@@ -184,9 +184,11 @@ bool searchAbsent(TableFile& table, RecordCache& cache) {
 }
 
 bool statistic(TableFile& table, RecordCache& cache, StatisticKind kind, StatisticResult& result) {
-    Interrupt never([] { return false; });
-    return computeStatistic(table, cache, kind, qtyField, 0, table.header.recordCount - 1, never,
-                            [](int, std::uint32_t, std::uint32_t) {}, result) == StatisticStatus::ok;
+    StatisticRequest request;
+    request.kind = kind;
+    request.field = qtyField;
+    request.last = table.header.recordCount - 1;
+    return computeStatistic(table, cache, request, result) == StatisticStatus::ok;
 }
 
 // The whole table sorted on QTY into `newName`, as the sort command sorts.
