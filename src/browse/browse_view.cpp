@@ -392,7 +392,11 @@ void showFoundBytes(Session& session, std::size_t offset, std::size_t length) {
     const std::int32_t current = session.currentRecordIndex();
     if (!fetchIndex(session, current)) return;
 
-    const std::uint8_t found = attr(session.colors.markedBlock);
+    // The block colour; where the current row already has it (the
+    // monochrome roles give both the same attribute) the match is shown in
+    // the normal text colour instead, so that it still stands out.
+    std::uint8_t found = attr(session.colors.markedBlock);
+    if (found == attr(session.colors.currentLine)) found = attr(session.colors.normalText);
     const std::size_t end = offset + length;
     int column = 0;  // where field k's column begins in the row
     for (int k = window.firstField; k <= window.lastField && column < window.shownWidth; ++k) {

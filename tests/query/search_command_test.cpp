@@ -341,6 +341,20 @@ TEST_F(FoundText, MultiByteCharactersTakeOneColumnEach) {
     EXPECT_EQ(foundCells(), cellsMarked(window().shownWidth, {{1, 3}}));
 }
 
+// The roles /MONO puts in place give the block and the current row one attribute:
+// the match is then shown in the normal text colour, so it still stands out.
+TEST_F(FoundText, InMonochromeTheMatchStandsOutFromTheCurrentRow) {
+    session.colors.applyMonoSwitch();  // as /MONO does
+    ASSERT_EQ(session.colors.markedBlock, session.colors.currentLine);
+    show(eightFields(), {eightValues({}), eightValues({{2, "mnop"}})});
+    searchFile("mnop<Enter><Enter>");
+    ASSERT_EQ(current(), 2);
+    const int row = window().window->rect.top + 1 + window().cursorRow;
+    const int left = window().window->rect.left + 1;
+    for (int c = 12; c < 16; ++c) EXPECT_EQ(console.attribute(row, left + c), attr(session.colors.normalText)) << c;
+    EXPECT_EQ(console.attribute(row, left + 16), attr(session.colors.currentLine));
+}
+
 // F9 shows the filter's field in the same way, its value coloured.
 TEST_F(FoundText, FilterNextShowsTheFiltersField) {
     show(eightFields(),
