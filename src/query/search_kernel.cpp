@@ -125,7 +125,7 @@ inline bool acceptMatch(const ScanPlan& plan, std::size_t at) {
 // The places from `from` below `end` where both letters match, one bit each
 // from bit 0, handed to acceptMatch in order; the first record that holds a
 // match, or SIZE_MAX.
-inline std::size_t acceptFirst(const ScanPlan& plan, std::size_t from, std::uint32_t bits) {
+[[maybe_unused]] inline std::size_t acceptFirst(const ScanPlan& plan, std::size_t from, std::uint32_t bits) {
     while (bits != 0) {
         const std::size_t at = from + static_cast<std::size_t>(__builtin_ctz(bits));
         if (acceptMatch(plan, at)) return at / plan.recordLength;
@@ -323,9 +323,9 @@ std::uint32_t RecordScanner::firstMatch(const char* records, std::uint32_t count
                         &last_};
     // Every place a key may start at without running past the run.
     const std::size_t end = total - key_.size() + 1;
-    const bool two = first_.tests == 2 || last_.tests == 2;
     std::size_t record = SIZE_MAX;
 #ifdef TABULON_X86_KERNELS
+    const bool two = first_.tests == 2 || last_.tests == 2;
     if (kernel_ == ScanKernel::avx2) {
         record = two ? avx2Scan<true>(plan, window_.first, end) : avx2Scan<false>(plan, window_.first, end);
     } else {
