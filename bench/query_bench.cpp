@@ -1,7 +1,7 @@
 // Search and statistics over a large table: a whole-record search for a text
 // that does not occur, beside grep on the same records as text lines; and
-// sum and mean, standard deviation and mode of one numeric field, beside a
-// plain scan of the table through fetchRecord. The table (1,000,000 records
+// sum and mean, standard deviation and mode of one numeric field, beside the
+// bare walk over the table that they share. The table (1,000,000 records
 // of 100 bytes) is generated once per run in a scratch folder.
 #include <benchmark/benchmark.h>
 
@@ -148,14 +148,26 @@ std::string grepCommand(const std::string& file) {
     return std::string("LC_ALL=C grep -c -i '") + absentText + "' '" + file + "'";
 }
 
-// Every record fetched in order, as the search and statistics would without
-// looking at anything.
-void fetchScan(OpenQueryTable& open) {
-    const std::uint32_t count = open.table.header.recordCount;
-    for (std::uint32_t n = 1; n <= count; ++n) {
-        if (fetchRecord(open.table, open.cache, n) != TableStatus::ok) std::exit(1);
-        benchmark::DoNotOptimize(open.table.record.data());
-    }
+// The walk that search, filter and statistics share, over every record,
+// looking at each one's deletion flag and nothing else.
+void walkScan(OpenQueryTable& open) {
+    Interrupt never([] { return false; });
+    std::uint32_t deleted = 0;
+    const std::size_t recordLength = open.table.header.recordLength;
+    const WalkOutcome outcome = walkRecords(open.table, open.cache, 0, queryRecords, never,
+                                            [&](const char* records, std::uint32_t, std::uint32_t count) {
+                                                for (std::uint32_t k = 0; k < count; ++k) {
+                                                    deleted += records[k * recordLength] == '*';
+                                                }
+                                                return count;
+                                            });
+    if (outcome.status != WalkStatus::completed) std::exit(1);
+    benchmark::DoNotOptimize(deleted);
+}
+
+// The bytes of the records, deletion flags included, in gigabytes.
+double tableGigabytes(const OpenQueryTable& open) {
+    return static_cast<double>(queryRecords) * open.table.header.recordLength * 1e-9;
 }
 
 void BM_SearchAgainstGrep(benchmark::State& state) {
@@ -167,7 +179,8 @@ void BM_SearchAgainstGrep(benchmark::State& state) {
     for (auto _ : state) {
         Interrupt never([] { return false; });  // asked every 20 ms, as the keyboard would be
         search.start();
-        const SearchOutcome outcome = findRecord(open.table, open.cache, 0, queryRecords, absentText, 0, never);
+        const SearchOutcome outcome =
+            findRecord(open.table, open.cache, {.from = 0, .to = queryRecords, .text = absentText}, never);
         search.stop();
         if (outcome.status != SearchStatus::notFound) {
             state.SkipWithError("the text was found");
@@ -189,7 +202,8 @@ void BM_SearchAgainstGrep(benchmark::State& state) {
     state.counters["grep_ms"] = grep.wall - grepStart.wall;
     state.counters["search_cpu_ms"] = search.processor;
     state.counters["grep_cpu_ms"] = grep.processor - grepStart.processor;
-    state.counters["ratio"] = search.processor / (grep.processor - grepStart.processor);  // goal: at most 1.5
+    state.counters["ratio"] = search.processor / (grep.processor - grepStart.processor);  // goal: at most 0.3
+    state.counters["gbps"] = tableGigabytes(open) / (search.processor * 1e-3);          // goal: at least 10
     state.counters["wall_ratio"] = search.wall / (grep.wall - grepStart.wall);
 }
 BENCHMARK(BM_SearchAgainstGrep)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
@@ -208,7 +222,7 @@ void BM_StatisticsAgainstScan(benchmark::State& state) {
     };
     for (auto _ : state) {
         scan.start();
-        fetchScan(open);
+        walkScan(open);
         scan.stop();
         StatisticResult sumResult, deviationResult, modeResult;
         if (!run(StatisticKind::sumMean, sum, sumResult) ||
@@ -224,6 +238,7 @@ void BM_StatisticsAgainstScan(benchmark::State& state) {
     state.counters["sd_ms"] = deviation.wall;
     state.counters["mode_ms"] = mode.wall;
     state.counters["scan_cpu_ms"] = scan.processor;
+    state.counters["scan_gbps"] = tableGigabytes(open) / (scan.processor * 1e-3);  // goal: at least 10
     state.counters["sum_cpu_ms"] = sum.processor;
     state.counters["sd_cpu_ms"] = deviation.processor;
     state.counters["mode_cpu_ms"] = mode.processor;

@@ -179,7 +179,7 @@ bool lastRecord(Session& session) {
 
 bool searchAbsent(TableFile& table, RecordCache& cache) {
     Interrupt never([] { return false; });
-    const SearchOutcome outcome = findRecord(table, cache, 0, table.header.recordCount, absentText, 0, never);
+    const SearchOutcome outcome = findRecord(table, cache, {.from = 0, .to = table.header.recordCount, .text = absentText}, never);
     return outcome.status == SearchStatus::notFound;
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "query/search_kernel.h"
 #include "table/record_walk.h"
 #include "table/code_page.h"
 #include "table/record_cache.h"
@@ -47,13 +48,26 @@ struct SearchOutcome {
 // outside the table looks at the whole record.
 bool recordMatches(const TableFile& table, const char* record, std::string_view key, int field);
 
-// Looks at the records with indexes from..to-1 (to is clamped to the record
-// count) through the cache, in order, for the first that matches the text (any
-// case; trailing blanks are part of it, so pass it through searchKey first)
-// in the whole record (field 0) or in field `field` (from 1). A field number
-// the table does not have (a search repeated in another table) searches the
-// whole record. A field shorter than the text ends with fieldTooShort before
-// anything is read. The interrupt is checked about every 20 ms (its interval);
-// a found record is left in the record buffer.
-SearchOutcome findRecord(TableFile& table, RecordCache& cache, std::uint32_t from, std::uint32_t to,
-                         std::string_view text, int field, Interrupt& interrupt);
+// What findRecord looks for, and where.
+struct SearchRequest {
+    // The records with indexes from..to-1; to is clamped to the record count.
+    std::uint32_t from = 0;
+    std::uint32_t to = 0;
+    // The text (any case; trailing blanks are part of it, so pass it through
+    // searchKey first).
+    std::string_view text;
+    // 0: the whole record; k (from 1): field k. A field number the table does
+    // not have (a search repeated in another table) searches the whole record.
+    int field = 0;
+    // How the records are read and scanned: the fastest ways unless a test
+    // asks for another.
+    ScanKernel kernel = fastestScanKernel();
+    RunSource source = RunSource::mapped;
+};
+
+// Looks at the records of the request in order, straight from the file, for
+// the first that holds the text in the whole record or in the field. A field
+// shorter than the text ends with fieldTooShort before anything is read. The
+// interrupt is checked about every 20 ms (its interval); a found record is
+// left in the record buffer, read through the cache.
+SearchOutcome findRecord(TableFile& table, RecordCache& cache, const SearchRequest& request, Interrupt& interrupt);

@@ -33,8 +33,12 @@ int searchRecords(Session& session, Interrupt::Duration checkInterval) {
     showHintText(session, searchingText);
     Interrupt interrupt(abortQuestion(session), checkInterval);
     const SearchOutcome outcome =
-        findRecord(table, session.currentCache(), static_cast<std::uint32_t>(window.searchPosition), recordCount,
-                   window.searchText, session.searchField, interrupt);
+        findRecord(table, session.currentCache(),
+                   {.from = static_cast<std::uint32_t>(window.searchPosition),
+                    .to = recordCount,
+                    .text = window.searchText,
+                    .field = session.searchField},
+                   interrupt);
     switch (outcome.status) {
     case SearchStatus::found:
         window.searchPosition = static_cast<std::int32_t>(outcome.index);

@@ -88,6 +88,7 @@ void releaseRecordCache(RecordCache& cache) {
     cache.cachedCount = 0;
     cache.recordLength = 0;
     cache.othersWritesSeen = 0;
+    cache.mapping.reset();
 }
 
 TableStatus fetchRecord(TableFile& table, RecordCache& cache, std::uint32_t n) {

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "table/table_file.h"
+
+class RecordMapping;
 
 struct RecordCache {
     static constexpr std::uint32_t blockRecords = 128;
@@ -20,6 +23,10 @@ struct RecordCache {
     // writesByOthers(table) when the block was read: when it has grown since,
     // another TableFile on the same file wrote, and the block may be out of date.
     std::uint64_t othersWritesSeen = 0;
+    // The read-only mapping of the table's file that walks read the records
+    // through (record_walk.h), kept from one walk to the next; none until the
+    // first walk.
+    std::shared_ptr<RecordMapping> mapping;
 };
 
 // Sets the cache up for an open table: allocates the block, sets cacheFirst to
@@ -28,7 +35,7 @@ struct RecordCache {
 // but holds nothing, and fetchRecord tries again).
 [[nodiscard]] TableStatus setUpRecordCache(RecordCache& cache, const TableFile& table);
 
-// Releases the block.
+// Releases the block and the mapping.
 void releaseRecordCache(RecordCache& cache);
 
 // Copies record n into the table's record buffer, from the cache. A record

@@ -117,7 +117,8 @@ TEST(FindRecord, StartsAfterTheCurrentRecordAndNeverWraps) {
     };
     for (const auto& c : cases) {
         Interrupt never;
-        const SearchOutcome outcome = findRecord(t.table, t.cache, c.from, 10, c.key, 0, never);
+        const SearchOutcome outcome =
+            findRecord(t.table, t.cache, {.from = c.from, .to = 10, .text = c.key, .field = 0}, never);
         EXPECT_EQ(outcome.status, c.status) << c.from << ' ' << c.key;
         EXPECT_EQ(outcome.index, c.index) << c.from << ' ' << c.key;
         if (c.status == SearchStatus::found) {
@@ -128,27 +129,49 @@ TEST(FindRecord, StartsAfterTheCurrentRecordAndNeverWraps) {
     }
 }
 
-TEST(FindRecord, MatchAtEveryPlaceOfTheCacheBlocks) {
-    // Blocks hold 128 records and are read forward from 16 before the next one.
+TEST(FindRecord, MatchAtEveryPlaceOfTheRuns) {
+    // Runs hold 128 records; every kernel, through the mapping and through reads.
     for (std::uint32_t at : {0u, 1u, 111u, 112u, 127u, 128u, 129u, 239u, 240u, 255u, 256u, 257u, 299u}) {
         OpenTable t(numberField, numberedRecords(300, {at}));
-        Interrupt never;
-        SearchOutcome outcome = findRecord(t.table, t.cache, 0, 300, "key", 0, never);
-        EXPECT_EQ(outcome.status, SearchStatus::found) << at;
-        EXPECT_EQ(outcome.index, at);
-        outcome = findRecord(t.table, t.cache, at + 1, 300, "key", 0, never);
-        EXPECT_EQ(outcome.status, SearchStatus::notFound) << at;
-        outcome = findRecord(t.table, t.cache, at, 300, "KEY", 1, never);
-        EXPECT_EQ(outcome.status, SearchStatus::found) << at;
-        EXPECT_EQ(outcome.index, at);
+        for (ScanKernel kernel : availableScanKernels()) {
+            for (RunSource source : {RunSource::mapped, RunSource::read}) {
+                const auto request = [&](std::uint32_t from, const char* text, int field) {
+                    return SearchRequest{from, 300, text, field, kernel, source};
+                };
+                const std::string where = std::to_string(at) + " kernel " + std::to_string(static_cast<int>(kernel)) +
+                                          " source " + std::to_string(static_cast<int>(source));
+                Interrupt never;
+                SearchOutcome outcome = findRecord(t.table, t.cache, request(0, "key", 0), never);
+                EXPECT_EQ(outcome.status, SearchStatus::found) << where;
+                EXPECT_EQ(outcome.index, at) << where;
+                outcome = findRecord(t.table, t.cache, request(at + 1, "key", 0), never);
+                EXPECT_EQ(outcome.status, SearchStatus::notFound) << where;
+                outcome = findRecord(t.table, t.cache, request(at, "KEY", 1), never);
+                EXPECT_EQ(outcome.status, SearchStatus::found) << where;
+                EXPECT_EQ(outcome.index, at) << where;
+            }
+        }
     }
 }
 
-TEST(FindRecord, ReadsEveryBlockOnce) {
-    OpenTable t(numberField, numberedRecords(1000, {}));
-    Interrupt never;
-    EXPECT_EQ(findRecord(t.table, t.cache, 0, 1000, "key", 0, never).status, SearchStatus::notFound);
-    EXPECT_EQ(t.cache.blockReads, 8u);  // 1000 records in blocks of 128
+TEST(FindRecord, ReadsThroughTheCacheOnlyTheRecordFound) {
+    // The walk reads the file itself: the block the window shows stays, and
+    // only a found record is fetched through the cache.
+    OpenTable t(numberField, numberedRecords(1000, {700}), {.cache = true});
+    for (RunSource source : {RunSource::mapped, RunSource::read}) {
+        Interrupt never;
+        const std::uint64_t reads = t.cache.blockReads;
+        EXPECT_EQ(findRecord(t.table, t.cache, {.from = 0, .to = 1000, .text = "none", .source = source}, never).status,
+                  SearchStatus::notFound);
+        EXPECT_EQ(t.cache.blockReads, reads);
+        EXPECT_EQ(t.cache.cacheFirst, 1u);
+        const SearchOutcome outcome =
+            findRecord(t.table, t.cache, {.from = 0, .to = 1000, .text = "key", .source = source}, never);
+        EXPECT_EQ(outcome.index, 700u);
+        EXPECT_EQ(t.cache.blockReads, reads + 1);
+        EXPECT_EQ(std::string(t.table.record.data(), 9), numberedRecords(1000, {700})[700]);
+        ASSERT_EQ(fetchRecord(t.table, t.cache, 1), TableStatus::ok);
+    }
 }
 
 TEST(FindRecord, NeverAcrossTwoRecords) {
@@ -162,10 +185,12 @@ TEST(FindRecord, NeverAcrossTwoRecords) {
     OpenTable t(numberField, records);
     for (const char* key : {"X Y", "x*y", "XY"}) {
         Interrupt never;
-        EXPECT_EQ(findRecord(t.table, t.cache, 0, 300, key, 0, never).status, SearchStatus::notFound) << key;
+        EXPECT_EQ(findRecord(t.table, t.cache, {.from = 0, .to = 300, .text = key, .field = 0}, never).status,
+                  SearchStatus::notFound)
+            << key;
     }
     Interrupt never;
-    EXPECT_EQ(findRecord(t.table, t.cache, 0, 300, "Y", 0, never).index, 4u);
+    EXPECT_EQ(findRecord(t.table, t.cache, {.from = 0, .to = 300, .text = "Y", .field = 0}, never).index, 4u);
 }
 
 TEST(FindRecord, MatchAcrossTwoFieldsOnlyInTheWholeRecord) {
@@ -187,7 +212,8 @@ TEST(FindRecord, MatchAcrossTwoFieldsOnlyInTheWholeRecord) {
     };
     for (const auto& c : cases) {
         Interrupt never;
-        const SearchOutcome outcome = findRecord(t.table, t.cache, 0, 3, c.key, c.field, never);
+        const SearchOutcome outcome =
+            findRecord(t.table, t.cache, {.from = 0, .to = 3, .text = c.key, .field = c.field}, never);
         EXPECT_EQ(outcome.status, c.status) << c.key << ' ' << c.field;
         EXPECT_EQ(outcome.index, c.index) << c.key << ' ' << c.field;
     }
@@ -196,42 +222,45 @@ TEST(FindRecord, MatchAcrossTwoFieldsOnlyInTheWholeRecord) {
 TEST(FindRecord, FieldShorterThanTheKeyBeforeAnyRead) {
     OpenTable t(twoFields, {" abcdef"});
     Interrupt never;
-    const SearchOutcome outcome = findRecord(t.table, t.cache, 0, 1, "ABCD", 2, never);
+    const SearchOutcome outcome = findRecord(t.table, t.cache, {.from = 0, .to = 1, .text = "ABCD", .field = 2}, never);
     EXPECT_EQ(outcome.status, SearchStatus::fieldTooShort);
     EXPECT_EQ(searchErrorCode(outcome), Error::fieldLongerThanKey);
     EXPECT_EQ(t.cache.blockReads, 0u);
     // The whole record is long enough.
-    EXPECT_EQ(findRecord(t.table, t.cache, 0, 1, "BCDE", 0, never).status, SearchStatus::found);
+    EXPECT_EQ(findRecord(t.table, t.cache, {.from = 0, .to = 1, .text = "BCDE", .field = 0}, never).status,
+              SearchStatus::found);
 }
 
 TEST(FindRecord, EmptyAndOneRecordTables) {
     OpenTable empty(twoFields, {});
     Interrupt never;
-    SearchOutcome outcome = findRecord(empty.table, empty.cache, 0, 0, "A", 0, never);
+    SearchOutcome outcome = findRecord(empty.table, empty.cache, {.from = 0, .to = 0, .text = "A", .field = 0}, never);
     EXPECT_EQ(outcome.status, SearchStatus::notFound);
     EXPECT_EQ(searchErrorCode(outcome), Error::noSuchKey);
 
     OpenTable one(twoFields, {" abcdef"});
     EXPECT_FALSE(walkCanStart(-1, one.table.header.recordCount));
     // From the only record's own place (search next on it) nothing follows.
-    EXPECT_EQ(findRecord(one.table, one.cache, 1, 1, "A", 0, never).status, SearchStatus::notFound);
-    EXPECT_EQ(findRecord(one.table, one.cache, 0, 1, "A", 0, never).status, SearchStatus::found);
+    EXPECT_EQ(findRecord(one.table, one.cache, {.from = 1, .to = 1, .text = "A", .field = 0}, never).status,
+              SearchStatus::notFound);
+    EXPECT_EQ(findRecord(one.table, one.cache, {.from = 0, .to = 1, .text = "A", .field = 0}, never).status,
+              SearchStatus::found);
 }
 
 TEST(FindRecord, BeyondThe32767thRecord) {
     OpenTable t(numberField, numberedRecords(40000, {39999}));
     Interrupt never;
-    SearchOutcome outcome = findRecord(t.table, t.cache, 0, 40000, "key", 0, never);
+    SearchOutcome outcome = findRecord(t.table, t.cache, {.from = 0, .to = 40000, .text = "key", .field = 0}, never);
     EXPECT_EQ(outcome.status, SearchStatus::found);
     EXPECT_EQ(outcome.index, 39999u);
-    outcome = findRecord(t.table, t.cache, 32768, 40000, "R3999", 1, never);
+    outcome = findRecord(t.table, t.cache, {.from = 32768, .to = 40000, .text = "R3999", .field = 1}, never);
     EXPECT_EQ(outcome.index, 39990u);
 }
 
 TEST(FindRecord, ReadErrorOfARecordTheFileLacks) {
     OpenTable t(numberField, numberedRecords(10, {}), {.promised = 20});
     Interrupt never;
-    const SearchOutcome outcome = findRecord(t.table, t.cache, 0, 20, "key", 0, never);
+    const SearchOutcome outcome = findRecord(t.table, t.cache, {.from = 0, .to = 20, .text = "key", .field = 0}, never);
     EXPECT_EQ(outcome.status, SearchStatus::readFailed);
     EXPECT_EQ(outcome.index, 10u);
     EXPECT_EQ(searchErrorCode(outcome), Error::tableRead);
@@ -240,13 +269,14 @@ TEST(FindRecord, ReadErrorOfARecordTheFileLacks) {
 TEST(FindRecord, InterruptAnsweredNoGoesOnAndYesStops) {
     OpenTable t(numberField, numberedRecords(1000, {900}));
     CountingInterrupt no(false);
-    SearchOutcome outcome = findRecord(t.table, t.cache, 0, 1000, "key", 0, no.interrupt);
+    SearchOutcome outcome =
+        findRecord(t.table, t.cache, {.from = 0, .to = 1000, .text = "key", .field = 0}, no.interrupt);
     EXPECT_EQ(outcome.status, SearchStatus::found);
     EXPECT_EQ(outcome.index, 900u);
     EXPECT_GE(no.asked, 6);  // at least once for every block after the first
 
     CountingInterrupt yes(true);
-    outcome = findRecord(t.table, t.cache, 0, 1000, "key", 0, yes.interrupt);
+    outcome = findRecord(t.table, t.cache, {.from = 0, .to = 1000, .text = "key", .field = 0}, yes.interrupt);
     EXPECT_EQ(outcome.status, SearchStatus::stopped);
     EXPECT_EQ(yes.asked, 1);
     EXPECT_GT(outcome.index, 0u);
@@ -270,9 +300,9 @@ TEST(FindRecord, MatchesTheTextBinaryFieldsShow) {
     const std::string stored2 = std::string(" \xD2\x04\0\0", 5) + "two";
     OpenTable t(fields, {stored1, stored2});
     Interrupt never;
-    SearchOutcome outcome = findRecord(t.table, t.cache, 0, 2, "1234", 1, never);
+    SearchOutcome outcome = findRecord(t.table, t.cache, {.from = 0, .to = 2, .text = "1234", .field = 1}, never);
     EXPECT_EQ(outcome.status, SearchStatus::found);
     EXPECT_EQ(outcome.index, 1u);
-    outcome = findRecord(t.table, t.cache, 0, 2, std::string("\xD2\x04", 2), 0, never);
+    outcome = findRecord(t.table, t.cache, {.from = 0, .to = 2, .text = std::string("\xD2\x04", 2), .field = 0}, never);
     EXPECT_EQ(outcome.status, SearchStatus::notFound);  // the stored bytes are not what is shown
 }
