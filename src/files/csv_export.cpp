@@ -26,7 +26,10 @@ std::string dateText(std::string_view text) {
 
 std::string valueText(const TableFile& table, const FieldDescriptor& field) {
     const std::string_view bytes(table.record.data() + field.dataAddress, field.length);
-    switch (upperType(field.type)) {
+    // By what the value shows: every numeric type (integers, currency and
+    // doubles of the binary types too) without its blanks, and every memo
+    // reference (text or binary) left empty.
+    switch (shownType(field)) {
     case 'N':
     case 'F':
     case 'L':
@@ -34,6 +37,10 @@ std::string valueText(const TableFile& table, const FieldDescriptor& field) {
     case 'D':
         return dateText(decodedText(table, bytes, true));
     case 'M':
+    case 'G':
+    case 'P':
+    case 'W':
+    case 'B':
         return {};
     default:
         return decodedText(table, bytes, false);

@@ -597,14 +597,16 @@ void tell(const RecordProgress& told, std::uint64_t records, bool always) {
 // of the sort command.
 int sortBlock(SortState& sort, TableFile& source, RecordCache& cache, std::uint32_t blockBegin, std::uint32_t blockEnd,
               const RecordProgress& read) {
+    std::vector<char> buffer;
     for (std::uint64_t index = blockBegin; index <= blockEnd; ++index) {
         // Index 0xFFFFFFFF has no record number: 0 is refused as out of range.
         std::uint32_t n = index < UINT32_MAX ? static_cast<std::uint32_t>(index + 1) : 0;
-        int status = fetchRecord(source, cache, n);
+        const char* moved = nullptr;
+        int status = fetchSortedRecord(source, cache, n, buffer, moved);
         if (status != TableStatus::ok) {
             return errorNumber(tableErrorCode(status, false));
         }
-        if (addRecord(sort, source.record.data()) != 0) {
+        if (addRecord(sort, moved) != 0) {
             return errorNumber(Error::workingFileOpen);
         }
         tell(read, index - blockBegin + 1, index == blockEnd);
@@ -647,7 +649,7 @@ int writeSortedRecords(SortState& sort, const TableFile& source, TableFile& crea
         }
         tell(progress, ++written, false);
         char* placed = batch.data() + static_cast<std::size_t>(batched) * length;
-        std::memcpy(placed, record, length);
+        std::memcpy(placed, storedPartOf(source, record), length);
         if (const int code = copyRecordMemos(source, memo, placed); code != 0) return code;
         if (++batched == batchRecords && !flush()) {
             return errorNumber(Error::tableWrite);
@@ -674,14 +676,13 @@ int sortBlockIntoTable(TableFile& source, RecordCache& cache, std::uint32_t bloc
     if (!source.isOpen()) {
         return done(errorNumber(Error::tableRead));
     }
-    if (beginSort(sort, source.header.recordLength, keys, workAreaBytes, directoryForNewFile(newName)) != 0) {
-        return done(errorNumber(Error::noMemory));
+    const std::size_t movedLength = sortedRecordLength(source);
+    if (movedLength == 0) {
+        return done(errorNumber(Error::fileOpen));
     }
-    if (const int code = sortBlock(sort, source, cache, blockBegin, blockEnd, progress.read); code != 0) {
-        return done(code);
-    }
-    // Only now, with every record read and the runs written, is an old file
-    // of the new name replaced.
+    // The new table and its memo file are made, under no name, before any
+    // record is read: a table that cannot be made is refused at once. An old
+    // file of the new name is replaced only when the new table is complete.
     TableFile created;
     int code = createNewTable(source, created, newName);
     if (code != 0) {
@@ -689,6 +690,11 @@ int sortBlockIntoTable(TableFile& source, RecordCache& cache, std::uint32_t bloc
     }
     NewMemoFile memo;
     code = startNewMemoFile(source, created, memo);
+    if (code == 0 && beginSort(sort, static_cast<std::uint16_t>(movedLength), keys, workAreaBytes,
+                               directoryForNewFile(newName)) != 0) {
+        code = errorNumber(Error::noMemory);
+    }
+    if (code == 0) code = sortBlock(sort, source, cache, blockBegin, blockEnd, progress.read);
     if (code != 0) {
         discardNewTable(created);
         return done(code);

@@ -20,6 +20,11 @@ struct RecordCache {
     // writesByOthers(table) when the block was read: when it has grown since,
     // another TableFile on the same file wrote, and the block may be out of date.
     std::uint64_t othersWritesSeen = 0;
+    // For a table read into the shown layout: the block as the file stores
+    // its records, and how many slots from slot 0 still hold the stored form
+    // of the record in the same slot of `cache`.
+    std::vector<char> stored;
+    std::uint32_t storedCount = 0;
 };
 
 // Sets the cache up for an open table: allocates the block, sets cacheFirst to
@@ -43,6 +48,13 @@ void releaseRecordCache(RecordCache& cache);
 // above recordCount; 107 when the file does not hold record n. The record
 // buffer is unchanged on failure.
 int fetchRecord(TableFile& table, RecordCache& cache, std::uint32_t n);
+
+// Copies record n as the file stores it (table.storedLength() bytes) into
+// `stored`, once fetchRecord(table, cache, n) has put it into the record
+// buffer: for a table read into the shown layout from the block that read it
+// (from the file when the block no longer holds it), else the record buffer
+// itself. Returns 0; otherwise as readStoredRecord.
+int copyStoredRecord(const TableFile& table, const RecordCache& cache, std::uint32_t n, char* stored);
 
 // Copies the record buffer into record n's slot, after record n was written or
 // appended, so the cache never holds an older record than the file (writes

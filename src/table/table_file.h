@@ -354,7 +354,14 @@ int closeTable(TableFile& table, const Clock& clock);
 // take the name newTable.fileName (its folders found as pathForNewFile finds
 // them) when commitNewTable puts it in place: its version, date, record length
 // and field descriptors (reserved bytes included), 0 records and a header of
-// 32 x fields + 33 bytes. Until then the table is a file under no name in that
+// 32 x fields + 33 bytes. A source whose header this editor does not build
+// from its fields (Visual FoxPro, dBASE 7, or any table read into the shown
+// layout) gives the new table its own header instead, as its file holds it
+// (descriptors, field flags, _NullFlags, language driver name and field
+// properties, its header length), with no records, no production index flag,
+// and Visual FoxPro's database backlink cleared; the new table's fields and
+// record buffer are then those of the stored record (storedLength() bytes),
+// which is what its records are appended as. Until then the table is a file under no name in that
 // folder, and whatever holds the name is untouched; it is left open and
 // changed, for appendRecord. When the new table needs a .cpg (newCodePageFile)
 // that is made the same way. closeTable instead of commitNewTable, or any
@@ -362,7 +369,8 @@ int closeTable(TableFile& table, const Clock& clock);
 // cannot take a new file, the name is a folder, FIFO, device or socket, or a
 // table open in a TableFile (source included), which replacing would take
 // from under it; 8 when memory runs
-// out; 106 when writing the header or the .cpg fails. On failure newTable's
+// out; 106 when writing the header or the .cpg fails; 107 when the source's
+// own header cannot be read. On failure newTable's
 // state is 0. A table still open in newTable is dropped unwritten: close it
 // first.
 int createTable(const TableFile& source, TableFile& newTable);
