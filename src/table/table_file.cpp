@@ -290,11 +290,33 @@ int readDescriptors(TableFile& table, const std::vector<std::uint8_t>& bytes) {
         // the file holds puts the terminator's place inside one, and such a
         // table's records would lie over its descriptors.
         fieldCount = (headerLength - 33u) / descriptorBytes;
+        bool padded = false;
         if (fieldCount > 255 || bytes[fixedHeaderBytes + fieldCount * descriptorBytes] != headerTerminator) {
-            return TableStatus::notTable;
+            // Some writers keep the 263 bytes of Visual FoxPro's backlink
+            // after the terminator of a FoxPro 2 or dBASE table too: the
+            // descriptors then end at the first terminator, exactly that
+            // room before the records, and are taken only when their lengths
+            // fill the record. Any other room there may be records read as
+            // descriptors.
+            constexpr std::size_t backlinkRoom = 263;
+            fieldCount = 0;
+            while (fixedHeaderBytes + fieldCount * descriptorBytes < headerLength &&
+                   bytes[fixedHeaderBytes + fieldCount * descriptorBytes] != headerTerminator) {
+                ++fieldCount;
+            }
+            if (fixedHeaderBytes + fieldCount * descriptorBytes + 1 + backlinkRoom != headerLength ||
+                fieldCount > 255) {
+                return TableStatus::notTable;
+            }
+            padded = true;
         }
         for (std::size_t i = 0; i < fieldCount; ++i) {
             table.fields.push_back(decodeDescriptor(&bytes[fixedHeaderBytes + i * descriptorBytes]));
+        }
+        if (padded) {
+            std::uint32_t filled = 1;
+            for (const FieldDescriptor& field : table.fields) filled += field.length;
+            if (filled != table.header.recordLength) return TableStatus::notTable;
         }
         // Clipper and Harbour keep the high byte of a long character field's
         // length in its decimals byte: read so only when that, and not the

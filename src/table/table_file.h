@@ -225,7 +225,10 @@ struct TableFile {
 // 2 when the file cannot be opened; 11 when it is not a table this editor can
 // hold (unknown version byte, month 0, a header or descriptors cut short, a
 // header length too short for one field (below 65), more than 255 fields, no
-// terminator byte 0x0D after the descriptors the header length makes room for,
+// terminator byte 0x0D after the descriptors the header length makes room for
+// (a terminator before them followed by the 263 bytes of Visual FoxPro's
+// backlink, as some writers keep in other versions too, is taken when the
+// fields before it fill the record exactly),
 // a record length of 0 or field lengths that do not fit it, more than
 // maxRecordCount records); 8 when memory runs out; 107 when the disk fails the
 // read. On any failure the file is closed and state is 0. A field of a type
