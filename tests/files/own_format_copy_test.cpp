@@ -227,6 +227,17 @@ TEST(OwnFormatCopy, RealWorldTablesSortedInTheirOwnFormat) {
             std::string copyCount;
             EXPECT_EQ(ogrSchema(sorted, copyCount), ogrSchema(sourcePath, sourceCount));
             EXPECT_EQ(copyCount, sourceCount);
+            // Every value GDAL reads of the records, in any order, when no
+            // memo reference (written anew) is among them.
+            if (!hasMemo) {
+                std::string theirs;
+                std::string ours;
+                const std::string values = " 2>/dev/null | grep ' = ' | LC_ALL=C sort";
+                EXPECT_TRUE(tabletest::runCommand("ogrinfo -ro -al -q " + quoted(sourcePath) + values, theirs));
+                EXPECT_TRUE(tabletest::runCommand("ogrinfo -ro -al -q " + quoted(sorted) + values, ours));
+                EXPECT_FALSE(ours.empty());
+                EXPECT_EQ(ours, theirs);
+            }
         }
         if (c.dbfread && tabletest::haveDbfdump()) {
             std::string theirs;
