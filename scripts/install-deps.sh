@@ -13,9 +13,10 @@ run="cmake make g++ pkg-config libncurses-dev libchafa-dev libglib2.0-dev libfre
 libfontconfig-dev fonts-dejavu-core python3-minimal"
 # GoogleTest; ccache for quick rebuilds; tmux for the end-to-end tests; other
 # readers of the files the program writes (dbfread, Pillow, shapelib's dbfdump,
-# GDAL's ogrinfo, giflib); clang and its libFuzzer runtime for the fuzz targets.
-test="libgtest-dev libgmock-dev ccache tmux python3-dbfread python3-pil shapelib gdal-bin giflib-tools libgif-dev
-clang libclang-rt-14-dev"
+# GDAL's ogrinfo, giflib); python3-dbf and GDAL's ogr2ogr make tables of other
+# writers at test time; clang and its libFuzzer runtime for the fuzz targets.
+test="libgtest-dev libgmock-dev ccache tmux python3-dbfread python3-dbf python3-pil shapelib gdal-bin giflib-tools
+libgif-dev clang libclang-rt-14-dev"
 bench="libbenchmark-dev"
 
 set_name=${1:-run}

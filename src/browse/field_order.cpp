@@ -9,6 +9,7 @@
 #include "browse/session.h"
 #include "browse/table_window.h"
 #include "screen/screen.h"
+#include "screen/unicode.h"
 #include "ui/messages.h"
 #include "ui/popup_window.h"
 #include "ui/ui.h"
@@ -33,8 +34,11 @@ int pickFieldFromList(Ui& ui, const TableFile& table) {
     PopupHandle list = openPopup(ui, {6, 33, 20, 46}, listStyle(ui.colors));
     if (!list) return -1;
     setPopupTitle(ui, *list, " Fields ");
+    list->utf8Items = true;
     std::vector<std::string> names;
-    for (int i = 0; i < table.fieldCount; ++i) names.push_back(fieldName(table.fields[static_cast<std::size_t>(i)]));
+    for (int i = 0; i < table.fieldCount; ++i) {
+        names.push_back(encodeUtf8(table.codePage.decode(fieldName(table.fields[static_cast<std::size_t>(i)]))));
+    }
     const std::vector<const char*> items = itemPointers(names);
     fillList(ui, *list, items.data(), 0);
     const KeyWait wait(ui, listWait(" Fields "));
@@ -96,14 +100,14 @@ int chooseField(Session& session, std::string_view title) {
     return chooseField(session, session.currentTableWindow().table, title);
 }
 
-std::string fieldOrderLine(int mark, const FieldDescriptor& field) {
+std::string fieldOrderLine(int mark, const FieldDescriptor& field, const CodePage& codePage) {
     char prefix[16];
     if (mark == 0) {
         std::snprintf(prefix, sizeof prefix, "    ");
     } else {
         std::snprintf(prefix, sizeof prefix, " %-3d", mark);
     }
-    return prefix + fieldName(field);
+    return prefix + encodeUtf8(codePage.decode(fieldName(field)));
 }
 
 namespace {
@@ -164,13 +168,15 @@ int chooseFieldOrder(Ui& ui, const TableFile& table, bool required, std::vector<
         return 1;
     }
     setPopupTitle(ui, *window, " Fields ");
+    window->utf8Items = true;
 
     std::vector<std::string> lines;
     std::vector<const char*> items;
     auto rebuild = [&](int first) {
         lines.clear();
         for (int i = 0; i < fieldCount; ++i) {
-            lines.push_back(fieldOrderLine(marks[static_cast<std::size_t>(i)], table.fields[static_cast<std::size_t>(i)]));
+            lines.push_back(fieldOrderLine(marks[static_cast<std::size_t>(i)], table.fields[static_cast<std::size_t>(i)],
+                                           table.codePage));
         }
         items = itemPointers(lines);
         fillList(ui, *window, items.data(), first);

@@ -39,6 +39,7 @@ int chooseFieldOrder(Session& session, bool required, std::vector<std::int16_t>&
 // form, chosen with a choice required.
 void changeFieldOrder(Session& session);
 
-// One line of the field order list: the mark as " %-3d" (four blanks when the
-// field is not chosen, mark 0) followed by the field's name.
-std::string fieldOrderLine(int mark, const FieldDescriptor& field);
+// One line of the field order list, in UTF-8 as the lists take their items:
+// the mark as " %-3d" (four blanks when the field is not chosen, mark 0)
+// followed by the field's name decoded in the table's code page.
+std::string fieldOrderLine(int mark, const FieldDescriptor& field, const CodePage& codePage);

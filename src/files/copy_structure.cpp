@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <sys/stat.h>
 #include <system_error>
 
@@ -55,7 +56,8 @@ int createNewTable(const TableFile& source, TableFile& newTable, const std::stri
     if (status == TableStatus::ok) {
         return 0;
     }
-    return status == TableStatus::noMemory ? errorNumber(Error::noMemory) : errorNumber(Error::fileOpen);
+    if (status == TableStatus::noMemory) return errorNumber(Error::noMemory);
+    return status == TableStatus::readFailed ? errorNumber(Error::tableRead) : errorNumber(Error::fileOpen);
 }
 
 std::string newMemoFileName(const TableFile& source, const std::string& newPath) {
@@ -97,8 +99,8 @@ int copyRecordMemos(const TableFile& source, NewMemoFile& memo, char* record) {
     if (!memo.file.isOpen()) return 0;
     for (int k : memo.fields) {
         const FieldDescriptor& field = source.fields[static_cast<std::size_t>(k)];
-        char* bytes = record + field.dataAddress;
-        const std::optional<std::uint32_t> oldBlock = memoBlockOf(std::string_view(bytes, field.length));
+        char* bytes = record + field.storedAddress;
+        const std::optional<std::uint32_t> oldBlock = memoBlockOf(std::string_view(bytes, field.storedLength));
         Memo text;
         if (oldBlock && *oldBlock != 0 && memo.source.isOpen()) {
             const MemoStatus read = memo.source.read(*oldBlock, text);
@@ -107,7 +109,7 @@ int copyRecordMemos(const TableFile& source, NewMemoFile& memo, char* record) {
         }
         std::uint32_t block = 0;
         if (!memo.writer.add(text, block)) return errorNumber(Error::tableWrite);
-        const std::optional<std::string> stored = storedMemoBlock(block, field.length);
+        const std::optional<std::string> stored = storedMemoBlock(block, field.storedLength);
         if (!stored) return errorNumber(Error::tableWrite);
         std::memcpy(bytes, stored->data(), stored->size());
     }
@@ -145,4 +147,33 @@ int copyTableStructure(const TableFile& source, const std::string& newName, cons
         return started;
     }
     return commitNewTableWithMemo(created, memo, clock, placement);
+}
+
+std::size_t sortedRecordLength(const TableFile& source) {
+    const std::size_t length = std::size_t{source.header.recordLength} + (source.shownLayout ? source.storedLength() : 0);
+    return length <= 0xFFFF ? length : 0;
+}
+
+TableStatus fetchSortedRecord(TableFile& source, RecordCache& cache, std::uint32_t n, std::vector<char>& buffer,
+                              const char*& moved) {
+    const TableStatus status = fetchRecord(source, cache, n);
+    if (status != TableStatus::ok) return status;
+    if (!source.shownLayout) {
+        moved = source.record.data();
+        return TableStatus::ok;
+    }
+    const std::size_t length = sortedRecordLength(source);
+    if (length == 0) return TableStatus::noMemory;
+    try {
+        buffer.resize(length);
+    } catch (const std::bad_alloc&) {
+        return TableStatus::noMemory;
+    }
+    std::memcpy(buffer.data(), source.record.data(), source.header.recordLength);
+    moved = buffer.data();
+    return copyStoredRecord(source, cache, n, buffer.data() + source.header.recordLength);
+}
+
+const char* storedPartOf(const TableFile& source, const char* moved) {
+    return source.shownLayout ? moved + source.header.recordLength : moved;
 }

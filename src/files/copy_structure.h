@@ -14,6 +14,7 @@
 #include "table/clock.h"
 #include "table/memo_file.h"
 #include "table/new_file.h"
+#include "table/record_cache.h"
 #include "table/table_file.h"
 
 // The name of a new table typed at the copy-structure and sort prompts:
@@ -43,16 +44,20 @@ std::string directoryForNewFile(const std::string& name);
 
 // Creates the table `newName` with the structure of the open table `source`
 // into `newTable` (createTable): a file under no name until commitNewTable
-// puts it in place, left open for appending. Returns 0; 5 when memory runs
-// out; 29 for every other failure (the folder cannot take a new file, the
-// name is a table still open, or the header cannot be written). On failure
+// puts it in place, left open for appending (its records as the source's
+// file stores them). Returns 0; 5 when memory runs out; 7 when the source's
+// own header cannot be read; 29 for every other failure (the folder cannot
+// take a new file, the name is a table still open, or the header cannot be
+// written). On failure
 // nothing is left behind, and `newTable` is closed.
 int createNewTable(const TableFile& source, TableFile& newTable, const std::string& newName);
 
 // Creates the table `newName` (formed by formNewTableName) with the structure
 // of the open table `source` and puts it in place at once: its version byte,
 // record length and field descriptors, no records, a header of 32 x fields +
-// 33 bytes, the clock's date and the end-of-file byte, flushed to disk before
+// 33 bytes (a Visual FoxPro or dBASE 7 table, or one read into the shown
+// layout, gets the source's own header, as createTable says), the clock's
+// date and the end-of-file byte, flushed to disk before
 // it takes the name; a source with memo fields gives it an empty memo file
 // of the same kind (startNewMemoFile). An existing file of that name (or of
 // its .cpg or memo file) is replaced only as `placement` says. Returns 0; 29 when it cannot be created;
@@ -87,8 +92,8 @@ struct NewMemoFile {
 // not open); 29 when it cannot be made; 6 when its header cannot be written.
 int startNewMemoFile(const TableFile& source, const TableFile& created, NewMemoFile& memo);
 
-// Copies the memos of `record` (a record of the source) into the new memo file
-// and rewrites its references to them. A memo the source's memo file does not
+// Copies the memos of `record` (a record of the source as its file stores
+// it) into the new memo file and rewrites its references to them. A memo the source's memo file does not
 // hold (the file missing or damaged) becomes an empty one. Returns 0; 7 when
 // the disk fails a read; 6 when a write fails.
 int copyRecordMemos(const TableFile& source, NewMemoFile& memo, char* record);
@@ -98,3 +103,20 @@ int copyRecordMemos(const TableFile& source, NewMemoFile& memo, char* record);
 // or placing either fails (the memo file's name is checked before the table is
 // placed, so a memo name taken meanwhile leaves nothing placed).
 int commitNewTableWithMemo(TableFile& created, NewMemoFile& memo, const Clock& clock, NewTablePlacement placement);
+
+// What a sort of `source` moves of each record: the record as shown, where
+// the sort keys lie, followed, for a table read into the shown layout, by
+// the record as the file stores it, which is what the new table gets (a sort
+// moves whole stored records). The length of that; 0 when it is longer than
+// the 65535 bytes a sorted record may take.
+std::size_t sortedRecordLength(const TableFile& source);
+
+// Fetches record n of `source` through `cache` (fetchRecord) and points
+// `moved` at it as a sort moves it: the record buffer itself, or `buffer`
+// holding the shown and the stored record. Returns 0, or the table status
+// of the failed read.
+[[nodiscard]] TableStatus fetchSortedRecord(TableFile& source, RecordCache& cache, std::uint32_t n,
+                                            std::vector<char>& buffer, const char*& moved);
+
+// The record as the file stores it within a record moved by the sort.
+const char* storedPartOf(const TableFile& source, const char* moved);

@@ -42,13 +42,22 @@ std::string valueText(const TableFile& table, int k, TableMemos* memos, std::uin
     const FieldDescriptor& field = table.fields[static_cast<std::size_t>(k)];
     if (isMemoField(table, k)) return memoText(table, memos, n, k);
     const std::string_view bytes(table.record.data() + field.dataAddress, field.length);
-    switch (upperType(field.type)) {
+    // By what the value shows: every numeric type (integers, currency and
+    // doubles of the binary types too) without its blanks; a memo type that
+    // is no memo reference of this table is left empty.
+    switch (shownType(field)) {
     case 'N':
     case 'F':
     case 'L':
         return decodedText(table, bytes, true);
     case 'D':
         return dateText(decodedText(table, bytes, true));
+    case 'M':
+    case 'G':
+    case 'P':
+    case 'W':
+    case 'B':
+        return {};
     default:
         return decodedText(table, bytes, false);
     }

@@ -4,8 +4,9 @@
 // break (a quote doubled), every line ended by CR LF, the whole file in UTF-8
 // decoded from the table's code page. Values as a user reads them: character
 // fields without trailing blanks, numbers without the blanks around them (as
-// stored, never rounded again), dates as YYYY-MM-DD (empty when blank),
-// logicals as stored; memo fields hold their texts from the memo file.
+// stored, never rounded again; the binary numeric types as shown), dates as
+// YYYY-MM-DD (empty when blank), logicals as stored; memo fields hold their
+// texts from the memo file (binary memos are empty).
 #pragma once
 
 #include <cstdint>

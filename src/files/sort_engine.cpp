@@ -999,7 +999,25 @@ void tell(const RecordProgress& told, std::uint64_t before, std::uint64_t record
 // how many were read. 0, or the error code of the sort command.
 int sortBlock(SortState& sort, TableFile& source, RecordCache& cache, std::uint32_t blockBegin, std::uint32_t blockEnd,
               const RecordProgress& read) {
-    if (blockBegin <= blockEnd) {
+    if (sortedRecordLength(source) != source.header.recordLength) {
+        // A table read into the shown layout: each record moves as shown and
+        // as stored, one at a time.
+        std::vector<char> buffer;
+        for (std::uint64_t index = blockBegin; index <= blockEnd; ++index) {
+            // Index 0xFFFFFFFF has no record number: 0 is refused as out of range.
+            const std::uint32_t n = index < UINT32_MAX ? static_cast<std::uint32_t>(index + 1) : 0;
+            const char* moved = nullptr;
+            const TableStatus status = fetchSortedRecord(source, cache, n, buffer, moved);
+            if (status != TableStatus::ok) {
+                return errorNumber(tableErrorCode(status, false));
+            }
+            if (addRecord(sort, moved) != 0) {
+                return errorNumber(Error::workingFileOpen);
+            }
+            const std::uint64_t done = index - blockBegin;
+            tell(read, done, done + 1, index == blockEnd);
+        }
+    } else if (blockBegin <= blockEnd) {
         // Index 0xFFFFFFFF has no record number: the walk stops before it and
         // fetchRecord refuses the number 0 it would have.
         const std::uint32_t end = blockEnd < UINT32_MAX ? blockEnd + 1 : UINT32_MAX;
@@ -1054,10 +1072,13 @@ void startWriteBack(const TableFile& created, std::uint64_t& handedOver) {
 int writeSortedRecords(SortState& sort, const TableFile& source, TableFile& created, NewMemoFile& memo,
                        const RecordProgress& progress) {
     const std::size_t length = created.record.size();
-    const std::size_t batchRecords = std::max<std::size_t>(1, (std::size_t{1} << 20) / length);
+    // What the sort moves of a record: the stored record, or for a table read
+    // into the shown layout the shown and the stored one.
+    const std::size_t moved = sortedRecordLength(source);
+    const std::size_t batchRecords = std::max<std::size_t>(1, (std::size_t{1} << 20) / moved);
     std::vector<char> batch;
     try {
-        batch.resize(batchRecords * length);
+        batch.resize(batchRecords * moved);
     } catch (const std::bad_alloc&) {
         return errorNumber(Error::noMemory);
     }
@@ -1070,6 +1091,14 @@ int writeSortedRecords(SortState& sort, const TableFile& source, TableFile& crea
         }
         if (count == 0) {
             break;
+        }
+        if (moved != length) {
+            // Only the stored records go into the new table, packed in place
+            // (each lies after its own record's start, so none is overwritten
+            // before it is moved).
+            for (std::size_t i = 0; i < count; ++i) {
+                std::memmove(batch.data() + i * length, storedPartOf(source, batch.data() + i * moved), length);
+            }
         }
         for (std::size_t i = 0; memo.file.isOpen() && i < count; ++i) {
             if (const int code = copyRecordMemos(source, memo, batch.data() + i * length); code != 0) return code;
@@ -1098,16 +1127,13 @@ int sortBlockIntoTable(TableFile& source, RecordCache& cache, const SortRequest&
     if (!source.isOpen()) {
         return done(errorNumber(Error::tableRead));
     }
-    if (beginSort(sort, source.header.recordLength, request.keys, request.workAreaBytes,
-                  directoryForNewFile(request.newName)) != 0) {
-        return done(errorNumber(Error::noMemory));
+    const std::size_t movedLength = sortedRecordLength(source);
+    if (movedLength == 0) {
+        return done(errorNumber(Error::fileOpen));
     }
-    if (const int code = sortBlock(sort, source, cache, request.blockBegin, request.blockEnd, request.progress.read);
-        code != 0) {
-        return done(code);
-    }
-    // Only now, with every record read and the runs written, is an old file
-    // of the new name replaced.
+    // The new table and its memo file are made, under no name, before any
+    // record is read: a table that cannot be made is refused at once. An old
+    // file of the new name is replaced only when the new table is complete.
     TableFile created;
     int code = createNewTable(source, created, request.newName);
     if (code != 0) {
@@ -1115,6 +1141,11 @@ int sortBlockIntoTable(TableFile& source, RecordCache& cache, const SortRequest&
     }
     NewMemoFile memo;
     code = startNewMemoFile(source, created, memo);
+    if (code == 0 && beginSort(sort, static_cast<std::uint16_t>(movedLength), request.keys, request.workAreaBytes,
+                               directoryForNewFile(request.newName)) != 0) {
+        code = errorNumber(Error::noMemory);
+    }
+    if (code == 0) code = sortBlock(sort, source, cache, request.blockBegin, request.blockEnd, request.progress.read);
     if (code != 0) {
         discardNewTable(created);
         return done(code);

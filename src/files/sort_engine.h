@@ -165,13 +165,17 @@ struct SortRequest {
 
 // The sort command's work: sorts the block of `source`, read through `cache`,
 // as `request` says; the new table gets the source's structure and the
-// records whole, deletion flags included. A source with memo fields gives the
+// records whole as the file stores them, deletion flags included (a table
+// read into the shown layout is sorted by its shown values, and its stored
+// records are moved). A source with memo fields gives the
 // new table a memo file of the same kind holding the texts of its records
 // (newMemoFileName), the references rewritten to them. The new table is built
 // under no name in its folder, written in bulk, completed with the clock's
 // date and its record count, flushed to disk, and only then takes its name,
 // its memo file right after it: a kill or a full disk at any moment leaves
-// the old file as it was or the new table complete. The work files go into
+// the old file as it was or the new table complete. The new table is made
+// before any record is read, so one that cannot be made is refused before
+// the sort reads the block. The work files go into
 // the same folder. Returns 0, or the ErrorCode to show: 5 when no work area
 // can be allocated or memory runs out; 7 when a record cannot be read (or
 // `source` is not open); 38 when a work file cannot be made or used; 29 when

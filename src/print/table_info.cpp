@@ -158,8 +158,14 @@ int printTableInfo(Printing& printing, const TableFile& table) {
     };
     for (int i = 0; i < table.fieldCount; ++i) {
         const FieldDescriptor& field = table.fields[static_cast<std::size_t>(i)];
-        lines.push_back(format("               %3u         %10s   %c       %3u    %3u\n", unsigned(i + 1),
-                               fieldName(field).c_str(), field.type, unsigned{storedFieldLength(field)},
+        // The name in its own characters, printed as UTF-8 and right-aligned
+        // in 10 characters (not bytes); a UTF-8 name's padding of one blank
+        // for each byte beyond its characters is dropped.
+        std::u32string name = table.codePage.decode(fieldName(field));
+        name.erase(std::min(name.size(), name.find_last_not_of(U' ') + 1));
+        const std::string aligned = std::string(name.size() < 10 ? 10 - name.size() : 0, ' ') + encodeUtf8(name);
+        lines.push_back(format("               %3u         %s   %c       %3u    %3u\n", unsigned(i + 1),
+                               aligned.c_str(), field.type, unsigned{storedFieldLength(field)},
                                unsigned{field.decimals}));
     }
     lines.emplace_back("\f");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "table/file_io.h"
 
@@ -28,13 +29,15 @@ bool fitBlock(RecordCache& cache, std::uint32_t recordLength) {
 TableStatus fillBlock(const TableFile& table, RecordCache& cache, std::uint32_t first) {
     cache.cacheFirst = first;
     cache.cachedCount = 0;
+    cache.storedCount = 0;
     cache.othersWritesSeen = writesByOthers(table);
     ++cache.blockReads;
     std::uint64_t offset =
         table.header.headerLength + static_cast<std::uint64_t>(first - 1) * table.storedLength();
     if (table.shownLayout) {
-        // The stored records are read, then each is put into its slot as shown.
-        std::vector<char> stored;
+        // The stored records are read and kept, then each is put into its
+        // slot as shown.
+        std::vector<char>& stored = cache.stored;
         try {
             stored.resize(static_cast<std::size_t>(RecordCache::blockRecords) * table.storedRecordLength);
         } catch (const std::bad_alloc&) {
@@ -45,6 +48,7 @@ TableStatus fillBlock(const TableFile& table, RecordCache& cache, std::uint32_t 
             return TableStatus::readFailed;
         }
         cache.cachedCount = static_cast<std::uint32_t>(static_cast<std::uint64_t>(got) / table.storedRecordLength);
+        cache.storedCount = cache.cachedCount;
         for (std::uint32_t i = 0; i < cache.cachedCount; ++i) {
             showStoredRecord(table, stored.data() + static_cast<std::size_t>(i) * table.storedRecordLength,
                              cache.cache.data() + static_cast<std::size_t>(i) * cache.recordLength);
@@ -61,6 +65,7 @@ TableStatus fillBlock(const TableFile& table, RecordCache& cache, std::uint32_t 
     // then, not served from this block.
     const std::uint32_t counted = table.header.recordCount >= first ? table.header.recordCount - first + 1 : 0;
     cache.cachedCount = std::min(cache.cachedCount, counted);
+    cache.storedCount = std::min(cache.storedCount, cache.cachedCount);
     return TableStatus::ok;
 }
 
@@ -84,6 +89,9 @@ TableStatus setUpRecordCache(RecordCache& cache, const TableFile& table) {
 void releaseRecordCache(RecordCache& cache) {
     cache.cache.clear();
     cache.cache.shrink_to_fit();
+    cache.stored.clear();
+    cache.stored.shrink_to_fit();
+    cache.storedCount = 0;
     cache.cacheFirst = 1;
     cache.cachedCount = 0;
     cache.recordLength = 0;
@@ -149,8 +157,28 @@ CacheUpdate updateCachedRecord(const TableFile& table, RecordCache& cache, std::
     }
     std::memcpy(cache.cache.data() + static_cast<std::size_t>(slot) * cache.recordLength, table.record.data(),
                 cache.recordLength);
+    // The stored form of that slot and those after it is no longer the one
+    // of the record in the slot.
+    cache.storedCount = std::min(cache.storedCount, slot);
     if (slot == cache.cachedCount) {
         ++cache.cachedCount;  // a record just appended after the last cached one
     }
     return CacheUpdate::copied;
+}
+
+TableStatus copyStoredRecord(const TableFile& table, const RecordCache& cache, std::uint32_t n, char* stored) {
+    if (!table.shownLayout) {
+        std::memcpy(stored, table.record.data(), table.storedLength());
+        return TableStatus::ok;
+    }
+    if (n >= cache.cacheFirst && n - cache.cacheFirst < cache.storedCount) {
+        std::memcpy(stored,
+                    cache.stored.data() + static_cast<std::size_t>(n - cache.cacheFirst) * table.storedRecordLength,
+                    table.storedRecordLength);
+        return TableStatus::ok;
+    }
+    std::string bytes;
+    const TableStatus status = readStoredRecord(table, n, bytes);
+    if (status == TableStatus::ok) std::memcpy(stored, bytes.data(), bytes.size());
+    return status;
 }

@@ -27,6 +27,11 @@ struct RecordCache {
     // through (record_walk.h), kept from one walk to the next; none until the
     // first walk.
     std::shared_ptr<RecordMapping> mapping;
+    // For a table read into the shown layout: the block as the file stores
+    // its records, and how many slots from slot 0 still hold the stored form
+    // of the record in the same slot of `cache`.
+    std::vector<char> stored;
+    std::uint32_t storedCount = 0;
 };
 
 // Sets the cache up for an open table: allocates the block, sets cacheFirst to
@@ -50,6 +55,13 @@ void releaseRecordCache(RecordCache& cache);
 // above recordCount; 107 when the file does not hold record n. The record
 // buffer is unchanged on failure.
 [[nodiscard]] TableStatus fetchRecord(TableFile& table, RecordCache& cache, std::uint32_t n);
+
+// Copies record n as the file stores it (table.storedLength() bytes) into
+// `stored`, once fetchRecord(table, cache, n) has put it into the record
+// buffer: for a table read into the shown layout from the block that read it
+// (from the file when the block no longer holds it), else the record buffer
+// itself. Returns 0; otherwise as readStoredRecord.
+[[nodiscard]] TableStatus copyStoredRecord(const TableFile& table, const RecordCache& cache, std::uint32_t n, char* stored);
 
 // Copies the record buffer into record n's slot, after record n was written or
 // appended, so the cache never holds an older record than the file (writes

@@ -291,11 +291,33 @@ TableStatus readDescriptors(TableFile& table, const std::vector<std::uint8_t>& b
         // the file holds puts the terminator's place inside one, and such a
         // table's records would lie over its descriptors.
         fieldCount = (headerLength - 33u) / descriptorBytes;
+        bool padded = false;
         if (fieldCount > 255 || bytes[fixedHeaderBytes + fieldCount * descriptorBytes] != headerTerminator) {
-            return TableStatus::notTable;
+            // Some writers keep the 263 bytes of Visual FoxPro's backlink
+            // after the terminator of a FoxPro 2 or dBASE table too: the
+            // descriptors then end at the first terminator, exactly that
+            // room before the records, and are taken only when their lengths
+            // fill the record. Any other room there may be records read as
+            // descriptors.
+            constexpr std::size_t backlinkRoom = 263;
+            fieldCount = 0;
+            while (fixedHeaderBytes + fieldCount * descriptorBytes < headerLength &&
+                   bytes[fixedHeaderBytes + fieldCount * descriptorBytes] != headerTerminator) {
+                ++fieldCount;
+            }
+            if (fixedHeaderBytes + fieldCount * descriptorBytes + 1 + backlinkRoom != headerLength ||
+                fieldCount > 255) {
+                return TableStatus::notTable;
+            }
+            padded = true;
         }
         for (std::size_t i = 0; i < fieldCount; ++i) {
             table.fields.push_back(decodeDescriptor(&bytes[fixedHeaderBytes + i * descriptorBytes]));
+        }
+        if (padded) {
+            std::uint32_t filled = 1;
+            for (const FieldDescriptor& field : table.fields) filled += field.length;
+            if (filled != table.header.recordLength) return TableStatus::notTable;
         }
         // Clipper and Harbour keep the high byte of a long character field's
         // length in its decimals byte: read so only when that, and not the
@@ -1012,15 +1034,86 @@ void encodeWholeHeader(const TableFile& table, std::vector<std::uint8_t>& bytes)
     bytes.back() = headerTerminator;
 }
 
+// Whether a table made from `source` takes the source's own header rather
+// than one built from its fields: the versions whose header is laid out
+// otherwise (Visual FoxPro's field flags, _NullFlags and backlink, dBASE 7's
+// descriptors and field properties), and tables read into the shown layout,
+// whose records are copied as the file stores them.
+bool keepsOwnHeader(const TableFile& source) {
+    return source.version != nullptr && (source.shownLayout || !source.version->writable);
+}
+
+// The fields and header of the source as the file stores them (the shown
+// layout undone: every field at its stored place and length), for a new
+// table of no records that takes the source's own header. Throws
+// std::bad_alloc.
+void takeStoredLayout(const TableFile& source, TableFile& newTable) {
+    newTable.fields = source.fields;
+    for (FieldDescriptor& field : newTable.fields) {
+        field.dataAddress = field.storedAddress;
+        field.length = field.storedLength;
+    }
+    newTable.fieldCount = source.fieldCount;
+    newTable.header = source.header;
+    newTable.header.recordCount = 0;
+    newTable.header.recordLength = source.storedLength();
+    newTable.languageDriver = source.languageDriver;
+    newTable.languageDriverName = source.languageDriverName;
+    newTable.codePage = source.codePage;
+    newTable.version = source.version;
+    newTable.storedRecordLength = source.storedLength();
+    newTable.record.assign(source.storedLength(), ' ');
+}
+
+// How many descriptors of `size` bytes from `first` come before the
+// terminator within the header's bytes (all of them when it is missing).
+std::size_t descriptorsBeforeTerminator(const std::vector<std::uint8_t>& bytes, std::size_t first, std::size_t size) {
+    std::size_t count = 0;
+    while (first + count * size < bytes.size() && bytes[first + count * size] != headerTerminator) ++count;
+    return count;
+}
+
+// The source's header as its file holds it, made the header of a new table
+// of the same layout (`bytes`, headerLength of them): no records, and
+// nothing that ties it to files it does not get. The transaction, encryption
+// and multi-user bytes are cleared; so is the flag of a production index
+// (the table's and, in dBASE 7, each field's), for no index file comes with
+// it. Visual FoxPro keeps its memo flag (its memo file comes with it), and
+// its database backlink is cleared: the copy belongs to no database. Field
+// flags, autoincrement values, dBASE 7's language driver name and field
+// properties stay as the source has them. Returns ok or readFailed.
+TableStatus ownHeaderOf(const TableFile& source, std::vector<std::uint8_t>& bytes) {
+    if (readAt(source.file.get(), bytes.data(), bytes.size(), 0) != static_cast<long long>(bytes.size())) {
+        return TableStatus::readFailed;
+    }
+    constexpr std::size_t tableFlagsOffset = 28;
+    constexpr std::uint8_t foxProHasMemo = 0x02;
+    writeLe32(bytes.data() + recordCountOffset, 0);
+    std::fill(bytes.begin() + keptHeaderBytes, bytes.begin() + tableFlagsOffset, 0);
+    const TableVersion& version = *source.version;
+    bytes[tableFlagsOffset] = version.foxPro ? bytes[tableFlagsOffset] & foxProHasMemo : 0;
+    bytes[30] = 0;
+    bytes[31] = 0;
+    if (version.layout == DescriptorLayout::dBase7) {
+        constexpr std::size_t first = 68;
+        constexpr std::size_t size = 48;
+        constexpr std::size_t indexFlag = 37;
+        const std::size_t count = descriptorsBeforeTerminator(bytes, first, size);
+        for (std::size_t i = 0; i < count && first + i * size + indexFlag < bytes.size(); ++i) {
+            bytes[first + i * size + indexFlag] = 0;
+        }
+    } else if (version.backlinkBytes > 0) {
+        const std::size_t end = fixedHeaderBytes + descriptorsBeforeTerminator(bytes, fixedHeaderBytes, descriptorBytes) *
+                                                       descriptorBytes;
+        if (end < bytes.size()) std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(end) + 1, bytes.end(), 0);
+    }
+    return TableStatus::ok;
+}
+
 }  // namespace
 
 TableStatus createTable(const TableFile& source, TableFile& newTable) {
     if (!source.isOpen() || &source == &newTable) {
-        return TableStatus::cannotOpen;
-    }
-    // Only the layouts this editor writes are copied: a table read into the
-    // shown layout, or of a version whose header is laid out otherwise, is not.
-    if (source.shownLayout || (source.version != nullptr && !source.version->writable)) {
         return TableStatus::cannotOpen;
     }
     dropTable(newTable);
@@ -1051,8 +1144,13 @@ TableStatus createTable(const TableFile& source, TableFile& newTable) {
         return TableStatus::cannotOpen;
     }
     newTable.file = FileHandle(fd);
+    const bool ownHeader = keepsOwnHeader(source);
     try {
-        takeLayout(source, newTable);
+        if (ownHeader) {
+            takeStoredLayout(source, newTable);
+        } else {
+            takeLayout(source, newTable);
+        }
         bytes.assign(newTable.header.headerLength, 0);
         if (shareOpenFile(newTable) != TableStatus::ok) {
             dropTable(newTable);
@@ -1062,7 +1160,12 @@ TableStatus createTable(const TableFile& source, TableFile& newTable) {
         dropTable(newTable);
         return TableStatus::noMemory;
     }
-    encodeWholeHeader(newTable, bytes);
+    if (!ownHeader) {
+        encodeWholeHeader(newTable, bytes);
+    } else if (const TableStatus status = ownHeaderOf(source, bytes); status != TableStatus::ok) {
+        dropTable(newTable);
+        return status;
+    }
     if (!writeAt(newTable.file.get(), bytes.data(), bytes.size(), 0)) {
         dropTable(newTable);
         return TableStatus::writeFailed;

@@ -231,7 +231,10 @@ struct TableFile {
 // 2 when the file cannot be opened; 11 when it is not a table this editor can
 // hold (unknown version byte, month 0, a header or descriptors cut short, a
 // header length too short for one field (below 65), more than 255 fields, no
-// terminator byte 0x0D after the descriptors the header length makes room for,
+// terminator byte 0x0D after the descriptors the header length makes room for
+// (a terminator before them followed by the 263 bytes of Visual FoxPro's
+// backlink, as some writers keep in other versions too, is taken when the
+// fields before it fill the record exactly),
 // a record length of 0 or field lengths that do not fit it, more than
 // maxRecordCount records); 8 when memory runs out; 107 when the disk fails the
 // read. On any failure the file is closed and state is 0. A field of a type
@@ -359,7 +362,14 @@ int putField(TableFile& table, int k, std::string_view source);
 // take the name newTable.fileName (its folders found as pathForNewFile finds
 // them) when commitNewTable puts it in place: its version, date, record length
 // and field descriptors (reserved bytes included), 0 records and a header of
-// 32 x fields + 33 bytes. Until then the table is a file under no name in that
+// 32 x fields + 33 bytes. A source whose header this editor does not build
+// from its fields (Visual FoxPro, dBASE 7, or any table read into the shown
+// layout) gives the new table its own header instead, as its file holds it
+// (descriptors, field flags, _NullFlags, language driver name and field
+// properties, its header length), with no records, no production index flag,
+// and Visual FoxPro's database backlink cleared; the new table's fields and
+// record buffer are then those of the stored record (storedLength() bytes),
+// which is what its records are appended as. Until then the table is a file under no name in that
 // folder, and whatever holds the name is untouched; it is left open and
 // changed, for appendRecord. When the new table needs a .cpg (newCodePageFile)
 // that is made the same way. closeTable instead of commitNewTable, or any
@@ -367,7 +377,8 @@ int putField(TableFile& table, int k, std::string_view source);
 // cannot take a new file, the name is a folder, FIFO, device or socket, or a
 // table open in a TableFile (source included), which replacing would take
 // from under it; 8 when memory runs
-// out; 106 when writing the header or the .cpg fails. On failure newTable's
+// out; 106 when writing the header or the .cpg fails; 107 when the source's
+// own header cannot be read. On failure newTable's
 // state is 0. A table still open in newTable is dropped unwritten: close it
 // first.
 [[nodiscard]] TableStatus createTable(const TableFile& source, TableFile& newTable);

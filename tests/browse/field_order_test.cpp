@@ -145,10 +145,39 @@ TEST_F(FieldOrderTest, ChooseFieldFromTheList) {
 TEST_F(FieldOrderTest, FieldOrderLines) {
     FieldDescriptor field;
     std::snprintf(field.name, sizeof field.name, "AMOUNT");
-    EXPECT_EQ(fieldOrderLine(0, field), "    AMOUNT");
-    EXPECT_EQ(fieldOrderLine(1, field), " 1  AMOUNT");
-    EXPECT_EQ(fieldOrderLine(12, field), " 12 AMOUNT");
-    EXPECT_EQ(fieldOrderLine(123, field), " 123AMOUNT");
+    EXPECT_EQ(fieldOrderLine(0, field, CodePage()), "    AMOUNT");
+    EXPECT_EQ(fieldOrderLine(1, field, CodePage()), " 1  AMOUNT");
+    EXPECT_EQ(fieldOrderLine(12, field, CodePage()), " 12 AMOUNT");
+    EXPECT_EQ(fieldOrderLine(123, field, CodePage()), " 123AMOUNT");
+}
+
+// Names written in the table's code page show in their own characters in
+// both lists: the field order, and the pick of one field.
+TEST_F(FieldOrderTest, FieldNamesInTheTablesCodePage) {
+    struct Case {
+        const char* codePage;
+        const char* name;  // ИМЯ in that code page
+    } cases[] = {{"1251", "\xC8\xCC\xDF"}, {"866", "\x88\x8C\x9F"}};
+    auto shownAt = [](const TextScreen& screen, int row, int column) {
+        std::u32string text;
+        for (int i = 0; i < 3; ++i) text += screen.character(row, column + i);
+        return text;
+    };
+    for (const Case& c : cases) {
+        ScratchTable open({{c.name, 'C', 3}, {"CITY", 'C', 3}}, {" "}, {.name = "ORDER.DBF"});
+        ASSERT_TRUE(open.opened);
+        open.table.codePage = *CodePage::named(c.codePage);
+        WatchingConsole ordering("<Esc>");
+        Session session(ordering);
+        std::vector<std::int16_t> list = {0};
+        EXPECT_EQ(chooseFieldOrder(session, open.table, false, list), 1);
+        EXPECT_EQ(shownAt(ordering.seen[0], 7, 37), U"ИМЯ") << c.codePage;
+        EXPECT_EQ(fieldOrderLine(1, open.table.fields[0], open.table.codePage), " 1  ИМЯ") << c.codePage;
+        WatchingConsole picking("<Down><Esc><Esc>");
+        Session pickSession(picking);
+        EXPECT_EQ(chooseField(pickSession, open.table, " Filter "), -1);
+        EXPECT_EQ(shownAt(picking.seen[1], 7, 35), U"ИМЯ") << c.codePage;
+    }
 }
 
 TEST_F(FieldOrderTest, MarkingAndConfirming) {

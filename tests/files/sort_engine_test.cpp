@@ -620,8 +620,8 @@ TEST(SortBlockIntoTable, FailuresLeaveNothingBehind) {
     } cases[] = {
         // All in memory: no work file is needed, the table cannot be created.
         {"folder missing, all in memory", 3, 2, "NOWHERE/SORTED.DBF", 50000, 29},
-        // Runs to write: the work file in that folder cannot be made.
-        {"folder missing, runs to write", 300, 299, "NOWHERE/SORTED.DBF", 500, 38},
+        // Runs to write: the new table is refused before any is written.
+        {"folder missing, runs to write", 300, 299, "NOWHERE/SORTED.DBF", 500, 29},
         {"the source itself", 300, 299, "", 500, 29},
         {"block past the end", 3, 5, "SORTED.DBF", 50000, 7},
     };

@@ -259,6 +259,27 @@ TEST(PrintTableInfo, PrintedLines) {
     EXPECT_EQ(expected.find("PAGE"), 67u);
 }
 
+// The printed field list names each field in its own characters (printed
+// as UTF-8), right-aligned in 10 characters as an ASCII name is.
+TEST(PrintTableInfo, FieldNamesInTheTablesCodePage) {
+    struct Case {
+        const char* codePage;
+        const char* name;  // ИМЯ in that code page
+    } cases[] = {{"1251", "\xC8\xCC\xDF"}, {"866", "\x88\x8C\x9F"}, {"UTF-8", "\xD0\x98\xD0\x9C\xD0\xAF"}};
+    for (const Case& c : cases) {
+        HeadlessConsole console;
+        Printing printing(console);
+        InstalledRecorder printer(printing);
+        TableFile table = tableWith(1, 1);
+        table.codePage = *CodePage::named(c.codePage);
+        std::strcpy(table.fields[0].name, c.name);
+        EXPECT_EQ(printTableInfo(printing, table), 0);
+        EXPECT_NE(printer.taken().find(onWire("                 1                ИМЯ   C         5      0\n")),
+                  std::string::npos)
+            << c.codePage;
+    }
+}
+
 TEST(PrintTableInfo, EveryFieldOnOnePage) {
     HeadlessConsole console;
     Printing printing(console);

@@ -362,3 +362,29 @@ TEST(FamilyTables, DateTimesFromJulianDays) {
     EXPECT_EQ(dateTimeText(2460311, 3723000), "20240101 01:02:03");
     EXPECT_EQ(dateTimeText(0, 0), "");
 }
+
+// The 263 bytes of Visual FoxPro's backlink after the terminator of a FoxPro
+// 2 table, as some writers keep them: the descriptors end at the terminator
+// when their fields fill the record; otherwise (or with other room there,
+// which may be records) the header is not one this editor can read.
+TEST(FamilyTables, RoomAfterTheTerminator) {
+    const std::vector<RawField> fields = {{"NAME", 'C', 3}, {"MEMO", 'M', 10}};
+    TableFile table;
+    EXPECT_EQ(shownFields(familyTable(0xF5, fields, {" abc         7"}, true), table),
+              (std::vector<std::string>{"abc", "7"}));
+    ASSERT_TRUE(table.isOpen());
+    EXPECT_EQ(table.fieldCount, 2);
+    EXPECT_FALSE(table.readOnly);
+    EXPECT_EQ(closeTable(table, tabletest::testClock), TableStatus::ok);
+    // A record longer than its fields.
+    std::string longer = familyTable(0xF5, fields, {}, true);
+    tabletest::put16(longer, 10, 1 + 3 + 10 + 1);
+    EXPECT_EQ(shownFields(longer, table), std::vector<std::string>{});
+    EXPECT_FALSE(table.isOpen());
+    // 32 bytes of room: a header length one descriptor too long.
+    std::string room = familyTable(0xF5, fields, {" abc         7"});
+    room.insert(32 + 64 + 1, 32, '\0');
+    tabletest::put16(room, 8, 32 + 64 + 1 + 32);
+    EXPECT_EQ(shownFields(room, table), std::vector<std::string>{});
+    EXPECT_FALSE(table.isOpen());
+}
