@@ -234,7 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(readRecord(before, n) == TableStatus::ok, "a fixture record does not read");
         records.push_back(recordBytes(before));
     }
-    closeTable(before, fuzzClock);
+    check(closeTable(before, fuzzClock) == TableStatus::ok, "closing the fixture read before the run");
 
     FuzzConsole console;
     for (std::size_t i = 1; i < size && i <= kMostKeys; ++i) console.addKey(kKeys[data[i] % kKeyCount]);
@@ -279,6 +279,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case Change::any: break;
         }
     }
-    closeTable(after, fuzzClock);
+    check(closeTable(after, fuzzClock) == TableStatus::ok, "closing the table read after the run");
     return 0;
 }

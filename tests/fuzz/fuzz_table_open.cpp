@@ -76,14 +76,14 @@ std::uint32_t recordsToRead(const TableFile& table, std::size_t fileSize) {
 // Reads every record both ways; returns the records read.
 std::vector<std::string> readEverything(TableFile& table, std::size_t fileSize) {
     RecordCache cache;
-    const int setUp = setUpRecordCache(cache, table);
+    const TableStatus setUp = setUpRecordCache(cache, table);
     check(setUp == TableStatus::ok || setUp == TableStatus::readFailed, "cache set-up status");
     std::vector<std::string> records;
     const std::uint32_t last = recordsToRead(table, fileSize);
     std::string text;
     for (std::uint32_t n = 0; n <= last + 1; ++n) {
         const std::string before = recordBytes(table);
-        const int direct = readRecord(table, n);
+        const TableStatus direct = readRecord(table, n);
         if (direct != TableStatus::ok) {
             check(recordBytes(table) == before, "a failed read changed the record buffer");
             check(fetchRecord(table, cache, n) != TableStatus::ok, "the cache serves a record the file lacks");
@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (file.name().empty()) return 0;
     TableFile table;
     table.fileName = file.name();
-    const int status = openTable(table);
+    const TableStatus status = openTable(table);
     if (status != TableStatus::ok) {
         check(!table.isOpen() && !table.file.isOpen(), "a refused table left open");
         check(closeTable(table, fuzzClock) == TableStatus::ok, "closing a refused table");
@@ -136,17 +136,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (table.readOnly) {
         blankRecord(table);
         check(appendRecord(table) == TableStatus::readOnly, "a read-only table appended to");
-        closeTable(table, fuzzClock);
+        check(closeTable(table, fuzzClock) == TableStatus::ok, "closing a read-only table");
         return 0;
     }
     if (records.size() != count) {
-        closeTable(table, fuzzClock);
+        check(closeTable(table, fuzzClock) == TableStatus::ok, "closing a table only read");
         return 0;
     }
     blankRecord(table);
     putField(table, 1, "fuzz");
     const std::string appended = recordBytes(table);
-    const int appendStatus = appendRecord(table);
+    const TableStatus appendStatus = appendRecord(table);
     check(appendStatus == TableStatus::ok || count == maxRecordCount, "append failed");
     check(closeTable(table, fuzzClock) == TableStatus::ok, "closing after an append");
     if (appendStatus != TableStatus::ok) return 0;
@@ -156,6 +156,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(readRecord(table, n) == TableStatus::ok, "a record unreadable after an append");
         check(recordBytes(table) == (n <= count ? records[n - 1] : appended), "a record changed by an append");
     }
-    closeTable(table, fuzzClock);
+    check(closeTable(table, fuzzClock) == TableStatus::ok, "closing after reading the append back");
     return 0;
 }
