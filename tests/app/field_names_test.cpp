@@ -99,7 +99,7 @@ std::string padded(const std::string& name, std::size_t columns) {
 }
 
 TEST_P(FieldNames, ShownInTheirOwnCharacters) {
-    openNamedTable();
+    ASSERT_NO_FATAL_FAILURE(openNamedTable());
     TableWindow& window = session.currentTableWindow();
     struct Place {
         const char* what;
