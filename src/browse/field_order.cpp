@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "table/field_text.h"
 #include "table/field_value.h"
 #include "browse/session.h"
 #include "browse/table_window.h"
@@ -37,7 +38,7 @@ int pickFieldFromList(Ui& ui, const TableFile& table) {
     list->utf8Items = true;
     std::vector<std::string> names;
     for (int i = 0; i < table.fieldCount; ++i) {
-        names.push_back(encodeUtf8(table.codePage.decode(fieldName(table.fields[static_cast<std::size_t>(i)]))));
+        names.push_back(encodeUtf8(shownFieldName(table.codePage, table.fields[static_cast<std::size_t>(i)])));
     }
     const std::vector<const char*> items = itemPointers(names);
     fillList(ui, *list, items.data(), 0);
@@ -107,7 +108,7 @@ std::string fieldOrderLine(int mark, const FieldDescriptor& field, const CodePag
     } else {
         std::snprintf(prefix, sizeof prefix, " %-3d", mark);
     }
-    return prefix + encodeUtf8(codePage.decode(fieldName(field)));
+    return prefix + encodeUtf8(shownFieldName(codePage, field));
 }
 
 namespace {

@@ -7,6 +7,8 @@
 #include "browse/table_window.h"
 #include "screen/screen.h"
 #include "screen/text_util.h"
+#include "screen/unicode.h"
+#include "table/field_text.h"
 #include "table/memo_file.h"
 #include "table/record_cache.h"
 #include "ui/dialogs.h"
@@ -26,7 +28,7 @@ constexpr char32_t replacement = 0xFFFD;
 
 // A character of the decoded text as it is shown: a byte the code page
 // leaves undefined, or that begins no character, as U+FFFD.
-char32_t shownCharacter(char32_t c) {
+char32_t memoCharacter(char32_t c) {
     if (c >= 0xDC00 && c <= 0xDCFF) return replacement;
     return c;
 }
@@ -71,13 +73,16 @@ std::vector<int> orderedMemoFields(const TableWindow& window) {
 // Returns the chosen field, or -1 on Esc.
 int chooseMemoField(Session& session, const TableFile& table, const std::vector<int>& fields) {
     std::vector<std::string> names;
-    for (int k : fields) names.emplace_back(table.fields[static_cast<std::size_t>(k)].name);
+    for (int k : fields) {
+        names.push_back(encodeUtf8(shownFieldName(table.codePage, table.fields[static_cast<std::size_t>(k)])));
+    }
     std::vector<const char*> items;
     for (const std::string& name : names) items.push_back(name.c_str());
     items.push_back(nullptr);
     PopupHandle list = openPopup(session, {6, 33, 20, 46}, listStyle(session.colors));
     if (!list) return -1;
     setPopupTitle(session, *list, " Fields ");
+    list->utf8Items = true;
     fillList(session, *list, items.data(), 0);
     const KeyWait wait(session, listWait(" Fields "));
     int selection = 0;
@@ -103,7 +108,7 @@ std::vector<std::u32string> memoLines(const CodePage& page, std::string_view byt
             } else if (c < 0x20 || c == 0x7F) {
                 line.push_back(U' ');
             } else {
-                line.push_back(shownCharacter(c));
+                line.push_back(memoCharacter(c));
             }
         }
         wrapLine(line, columns, rows);
@@ -153,7 +158,8 @@ void showMemoField(Session& session, const TableFile& table, std::uint32_t n, in
     }
     PopupHandle window = openPopup(session, rect, promptStyle(session.colors));
     if (!window) return;
-    setPopupTitle(session, *window, " " + std::string(table.fields[static_cast<std::size_t>(k)].name) + " ");
+    const std::u32string name = shownFieldName(table.codePage, table.fields[static_cast<std::size_t>(k)]);
+    setPopupTitle(session, *window, U" " + name + U" ");
     showKeyHelp(session, keyHelpMemo);
     const KeyWait wait(session, "the memo window");
     const int count = static_cast<int>(lines.size());

@@ -41,8 +41,8 @@ void drawEntry(Screen& screen, const RecordForm& form, int entry, std::uint8_t a
     const FieldDescriptor& descriptor = table.fields[static_cast<std::size_t>(field)];
     const int row = form.firstFieldRow + entry;
     const int nameWidth = form.valueColumn - form.left - 3;
-    putString(screen, fieldName(descriptor).substr(0, static_cast<std::size_t>(std::max(nameWidth, 0))), attribute,
-              row, form.left + 2);
+    const std::size_t nameColumns = static_cast<std::size_t>(std::max(nameWidth, 0));
+    putText(screen, shownFieldName(table.codePage, descriptor, nameColumns), attribute, row, form.left + 2);
     std::string stored;
     getField(table, field + 1, stored);
     putText(screen, decodeField(table, maskedText(editableValue(descriptor, stored))), attribute, row,

@@ -13,6 +13,7 @@
 #include "screen/cp437.h"
 #include "screen/screen.h"
 #include "screen/text_util.h"
+#include "table/field_text.h"
 #include "table/field_value.h"
 #include "table/record_cache.h"
 #include "table/table_name.h"
@@ -215,11 +216,9 @@ int lineWidthOf(const TableFile& table) {
 }
 
 std::string screenFieldName(const TableFile& table, const FieldDescriptor& field, std::size_t most) {
-    const std::size_t length = strnlen(field.name, std::min(most, sizeof field.name));
-    const std::u32string name = table.codePage.decode(std::string_view(field.name, length));
     std::string shown;
-    for (std::size_t k = 0; k < length && k < name.size(); ++k) {
-        const int screenByte = unicodeToCp437(name[k]);
+    for (char32_t c : shownFieldName(table.codePage, field, most)) {
+        const int screenByte = unicodeToCp437(c);
         shown += static_cast<char>(screenByte >= 0 ? screenByte : '?');
     }
     return shown;

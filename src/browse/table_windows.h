@@ -25,9 +25,10 @@ inline constexpr int laterWindowTop = 14;
 // columns 0-79 at first; every window set-up moves its top to row 14, closing
 // the last window back to 5.
 
-// A field's name (up to `most` bytes of it) decoded in the table's code page,
-// as bytes of the screen's code page (437) for titles and lists; a character
-// that code page lacks as '?'.
+// A field's name as shown (shownFieldName, field_text.h), cut to `most`
+// characters, as bytes of the screen's code page (437) for what only takes
+// those: the column titles and the graphs' 8x8 font. A character that code
+// page lacks is '?'.
 std::string screenFieldName(const TableFile& table, const FieldDescriptor& field, std::size_t most = 32);
 
 // The sum of all column widths.

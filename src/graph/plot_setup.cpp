@@ -14,8 +14,11 @@
 #include "graph/graphics_startup.h"
 #include "graph/save_graph.h"
 #include "screen/color_scheme.h"
+#include "screen/cp437.h"
 #include "screen/screen.h"
 #include "screen/text_util.h"
+#include "screen/unicode.h"
+#include "table/field_text.h"
 #include "table/field_value.h"
 #include "table/record_walk.h"
 #include "ui/dialogs.h"
@@ -258,18 +261,23 @@ int selectPlotFields(Session& session, PlotData& plot, int maximum) {
     plot.legendNames.clear();
     const TableFile& table = session.currentTableWindow().table;
     std::vector<int> numeric;
-    std::vector<std::string> lines;
+    // The list's items in UTF-8: a check mark or a blank, a blank, the name.
+    std::vector<std::string> names;
     for (int i = 0; i < table.fieldCount; ++i) {
         const FieldDescriptor& field = table.fields[static_cast<std::size_t>(i)];
         if (shownType(field) != 'N') continue;
         numeric.push_back(i);
-        lines.push_back("  " + screenFieldName(table, field));
+        names.push_back(encodeUtf8(shownFieldName(table.codePage, field)));
     }
     if (numeric.empty()) {
         showError(session, Error::noNumericField, session.colors.errorMessage);
         return 1;
     }
-    lines.emplace_back("  =PLOT=");
+    names.emplace_back("=PLOT=");
+    const std::string checkMark = encodeUtf8(std::u32string(1, cp437ToUnicode(kCheckMark)));
+    std::vector<bool> marked(names.size(), false);
+    std::vector<std::string> lines;
+    for (const std::string& name : names) lines.push_back("  " + name);
     std::vector<const char*> items;
     for (const std::string& line : lines) items.push_back(line.c_str());
     items.push_back(nullptr);
@@ -279,6 +287,7 @@ int selectPlotFields(Session& session, PlotData& plot, int maximum) {
     PopupHandle window = openPopup(session, {6, 31, bottom, 46}, listStyle(session.colors, 0, true));
     if (!window) return 1;
     setPopupTitle(session, *window, " Fields ");
+    window->utf8Items = true;
     fillList(session, *window, items.data(), 0);
     int selection = 0;
     for (;;) {
@@ -286,19 +295,24 @@ int selectPlotFields(Session& session, PlotData& plot, int maximum) {
         if (result == listResult(ListExit::escape)) return 1;
         if (selection < 0 || selection > count) continue;
         if (selection == count) break;  // "=PLOT="
-        std::string& line = lines[static_cast<std::size_t>(selection)];
-        line[0] = line[0] == ' ' ? static_cast<char>(kCheckMark) : ' ';
+        const auto k = static_cast<std::size_t>(selection);
+        marked[k] = !marked[k];
+        // The line changes its length in bytes: the list is pointed at the
+        // new text, which it draws when it runs again.
+        lines[k] = (marked[k] ? checkMark : std::string(" ")) + " " + names[k];
+        items[k] = lines[k].c_str();
     }
 
     for (int i = 0; i < count; ++i) {
-        if (lines[static_cast<std::size_t>(i)][0] == ' ') continue;
+        if (!marked[static_cast<std::size_t>(i)]) continue;
         if (static_cast<int>(plot.fields.size()) >= maximum) {
             showError(session, Error::tooManyPlotFields, session.colors.errorMessage);
             break;
         }
         const int field = numeric[static_cast<std::size_t>(i)];
         plot.fields.push_back(field);
-        plot.legendNames.push_back(fieldName(table.fields[static_cast<std::size_t>(field)]));
+        // The legend is drawn in the 8x8 font's code page 437.
+        plot.legendNames.push_back(screenFieldName(table, table.fields[static_cast<std::size_t>(field)]));
     }
     closePopup(window);
     return plot.fields.empty() ? 1 : 0;

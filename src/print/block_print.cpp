@@ -26,16 +26,17 @@ std::string pageHeader(int page) {
 }  // namespace
 
 std::string blockTitleLine(const TableFile& table) {
-    std::string line(kTitleLineLength, ' ');
-    line.replace(0, 7, "Rec No.");
+    // Laid out in characters, as the record lines below it are.
+    std::u32string line(kTitleLineLength, U' ');
+    line.replace(0, 7, U"Rec No.");
     std::size_t column = kFirstColumn;
     for (const FieldDescriptor& field : table.fields) {
-        const std::string name = fieldName(field);
-        if (column + name.size() > line.size()) line.resize(column + name.size(), ' ');
+        const std::u32string name = shownFieldName(table.codePage, field);
+        if (column + name.size() > line.size()) line.resize(column + name.size(), U' ');
         line.replace(column, name.size(), name);
         column += static_cast<std::size_t>(columnWidth(field));
     }
-    return line;
+    return encodeUtf8(line);
 }
 
 std::string blockRecordLine(const TableFile& table, std::int32_t n) {

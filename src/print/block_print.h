@@ -21,11 +21,12 @@ enum class BlockPrint {
 
 inline constexpr int blockPageLines = 55;  // record lines on a page
 
-// The column-title line of a printed page: "Rec No." at column 0 and each
-// field's name at the start of its column, the columns starting at column 10
-// with the widths of the browse layout (length + 2 from 10 characters on,
-// else 12). It is 299 characters long, longer only where a field's name
-// would reach beyond that, so that every column has its title.
+// The column-title line of a printed page, in UTF-8: "Rec No." at column 0
+// and each field's name as shown (shownFieldName) at the start of its
+// column, the columns starting at column 10 with the widths of the browse
+// layout (length + 2 from 10 characters on, else 12), counted in characters
+// as the record lines' are. It is 299 characters long, longer only where a
+// field's name would reach beyond that, so that every column has its title.
 std::string blockTitleLine(const TableFile& table);
 
 // The printed line of the record in the table's record buffer, whose index

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "table/field_text.h"
 #include "table/field_value.h"
 #include "table/table_format.h"
 #include "print/printer.h"
@@ -59,7 +60,7 @@ void showFieldPage(Screen& screen, const PopupWindow& window, const TableFile& t
         const int row = kFirstFieldRow + i - first;
         putInside(screen, window, format("%3u", unsigned(i + 1)), lineAttr, row, 13);
         // A dBASE 7 name of up to 32 characters stops short of the type column.
-        putInside(screen, window, table.codePage.decode(fieldName(field)).substr(0, 12), lineAttr, row, 25);
+        putInside(screen, window, shownFieldName(table.codePage, field, 12), lineAttr, row, 25);
         putInside(screen, window, std::string(1, field.type), lineAttr, row, 38);
         putInside(screen, window, format("%3u", unsigned{storedFieldLength(field)}), lineAttr, row, 46);
         putInside(screen, window, format("%3u", unsigned{field.decimals}), lineAttr, row, 53);
@@ -159,10 +160,8 @@ int printTableInfo(Printing& printing, const TableFile& table) {
     for (int i = 0; i < table.fieldCount; ++i) {
         const FieldDescriptor& field = table.fields[static_cast<std::size_t>(i)];
         // The name in its own characters, printed as UTF-8 and right-aligned
-        // in 10 characters (not bytes); a UTF-8 name's padding of one blank
-        // for each byte beyond its characters is dropped.
-        std::u32string name = table.codePage.decode(fieldName(field));
-        name.erase(std::min(name.size(), name.find_last_not_of(U' ') + 1));
+        // in 10 characters (not bytes).
+        const std::u32string name = shownFieldName(table.codePage, field);
         const std::string aligned = std::string(name.size() < 10 ? 10 - name.size() : 0, ' ') + encodeUtf8(name);
         lines.push_back(format("               %3u         %s   %c       %3u    %3u\n", unsigned(i + 1),
                                aligned.c_str(), field.type, unsigned{storedFieldLength(field)},

@@ -10,6 +10,7 @@
 #include "query/query_dialogs.h"
 #include "screen/screen.h"
 #include "screen/text_util.h"
+#include "screen/unicode.h"
 #include "table/field_text.h"
 #include "table/field_value.h"
 #include "ui/messages.h"
@@ -106,18 +107,22 @@ void showFilterExpression(Session& session) {
     }
     const FilterCondition& filter = window.filter;
     const TableFile& table = window.table;
-    const std::string name = filter.field >= 0 && filter.field < table.fieldCount
-                                 ? fieldName(table.fields[static_cast<std::size_t>(filter.field)])
-                                 : std::string();
-    const std::string expression = filterExpressionText(name, filter.comparison, filter.text);
+    // The name as shown and the value in the table's code page, each decoded
+    // by itself, so that no byte of one is read as part of a character of
+    // the other.
+    std::u32string name;
+    if (filter.field >= 0 && filter.field < table.fieldCount) {
+        name = shownFieldName(table.codePage, table.fields[static_cast<std::size_t>(filter.field)]);
+    }
+    const std::string expression =
+        filterExpressionText(encodeUtf8(name), filter.comparison, encodeUtf8(decodeField(table, filter.text)));
 
     PopupHandle box = openPopup(session, {6, 5, 11, 74}, listStyle(session.colors));
     if (!box) return;
     setPopupTitle(session, *box, " Filter Expression ");
     const std::uint8_t text = attr(session.colors.promptLine);
     putWindowText(session, *box, "Expression : ", text, 1, 1);
-    // The value is shown in the table's code page, as the field it is compared with.
-    putWindowText(session, *box, decodeField(table, expression), text, 1, 14);
+    putWindowText(session, *box, decodeUtf8(expression), text, 1, 14);
     putWindowText(session, *box, "Press any key to continue", attr(session.colors.promptFrame), 3, -1);
     readKey(session);
     closePopup(box);

@@ -41,6 +41,7 @@ int pickFromList(Ui& ui, const Rect& rect, std::string_view title, const std::ve
     PopupHandle list = openPopup(ui, rect, listStyle(ui.colors));
     if (!list) return -1;
     setPopupTitle(ui, *list, title);
+    list->utf8Items = true;
     std::vector<const char*> pointers;
     pointers.reserve(items.size() + 1);
     for (const std::string& item : items) pointers.push_back(item.c_str());

@@ -33,7 +33,8 @@ Interrupt::Question abortQuestion(Ui& ui);
 bool askQueryText(Ui& ui, std::string_view title, std::string_view label, const CodePage& codePage,
                   std::string& typed);
 
-// A list of items in a popup (Prompt Line text, Prompt Frame frame, Menu
-// Select bar) with the bar on the first item. Returns the chosen item's
-// position, or -1 when the user leaves with Esc or the popup cannot be opened.
+// A list of items (UTF-8 text) in a popup (Prompt Line text, Prompt Frame
+// frame, Menu Select bar) with the bar on the first item. Returns the chosen
+// item's position, or -1 when the user leaves with Esc or the popup cannot be
+// opened.
 int pickFromList(Ui& ui, const Rect& rect, std::string_view title, const std::vector<std::string>& items);

@@ -1,6 +1,8 @@
 #include "query/search.h"
 
 #include "browse/table_windows.h"
+#include "screen/unicode.h"
+#include "table/field_text.h"
 
 namespace {
 
@@ -23,7 +25,7 @@ std::string searchKey(std::string_view typed, const CodePage& codePage) {
 std::vector<std::string> searchFieldItems(const TableFile& table) {
     std::vector<std::string> items{"=ALL="};
     for (const FieldDescriptor& field : table.fields) {
-        items.push_back(screenFieldName(table, field));
+        items.push_back(encodeUtf8(shownFieldName(table.codePage, field)));
     }
     return items;
 }

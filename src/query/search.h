@@ -20,9 +20,9 @@
 // as typed).
 std::string searchKey(std::string_view typed, const CodePage& codePage = CodePage());
 
-// The items of the " Fields " list: "=ALL=" and then every field's name in
-// table order. The chosen item's position is the search field (0 for the
-// whole record, k for field k).
+// The items of the " Fields " list, in UTF-8: "=ALL=" and then every field's
+// name as shown (shownFieldName) in table order. The chosen item's position
+// is the search field (0 for the whole record, k for field k).
 std::vector<std::string> searchFieldItems(const TableFile& table);
 
 enum class SearchStatus {

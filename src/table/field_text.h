@@ -13,6 +13,14 @@
 // record), as many as there are bytes.
 std::u32string decodeField(const TableFile& table, std::string_view bytes);
 
+// A field's name as every place that names a field shows it: the bytes of
+// its descriptor up to the first NUL decoded in the table's code page, one
+// character for each character of the name (a UTF-8 name is not padded to
+// its bytes), a byte that begins no character as U+FFFD; cut to at most
+// `columns` characters.
+std::u32string shownFieldName(const CodePage& codePage, const FieldDescriptor& field,
+                              std::size_t columns = std::u32string::npos);
+
 // recordLine (field_value.h) with each field decoded: the same columns, the
 // same padding, a character where recordLine has a byte.
 std::u32string recordText(const TableFile& table, const char* record, int firstField, int lastField,

@@ -228,6 +228,13 @@ void setPopupTitle(Screen& screen, const PopupWindow& window, std::string_view t
     putString(screen, title, window.style.frameAttr, window.rect.top, window.rect.left + (width - length) / 2);
 }
 
+void setPopupTitle(Screen& screen, const PopupWindow& window, std::u32string_view title, bool skip) {
+    const int length = static_cast<int>(title.size());
+    const int width = window.rect.width();
+    if (skip || length >= width) return;
+    putText(screen, title, window.style.frameAttr, window.rect.top, window.rect.left + (width - length) / 2);
+}
+
 namespace {
 
 // Cuts the text to the window's interior and returns the screen column it

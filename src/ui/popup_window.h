@@ -113,6 +113,8 @@ void closePopup(PopupHandle& window);
 // Writes the title centred on the top frame line in frameAttr; nothing when
 // skip is set or the title is as long as the window's width or longer.
 void setPopupTitle(Screen& screen, const PopupWindow& window, std::string_view title, bool skip = false);
+// As setPopupTitle for Unicode text (a field's name), a character a cell.
+void setPopupTitle(Screen& screen, const PopupWindow& window, std::u32string_view title, bool skip = false);
 
 // Writes text at an interior position, at most width - 2 characters; column -1
 // centres what is written over the window's whole width. Cannot fail.

@@ -64,7 +64,7 @@ TEST(ColumnLayout, ColumnTitlesInTheTablesCodePage) {
     // É is 0x90 on the screen; À (0xC0 in 1252) the screen's code page lacks.
     EXPECT_EQ(buildColumnTitles(t.table).substr(0, 4), "CAF\x90");
     EXPECT_EQ(buildColumnTitles(t.table)[12], '?');
-    EXPECT_EQ(screenFieldName(t.table, t.table.fields[0]), "CAF\x90");  // as the search's " Fields " list shows it
+    EXPECT_EQ(screenFieldName(t.table, t.table.fields[0]), "CAF\x90");  // as a graph legend draws it
 }
 
 class TableWindows : public BrowseFixture {

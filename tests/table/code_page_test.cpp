@@ -215,6 +215,37 @@ TEST(TableCodePage, RecordTextKeepsTheColumns) {
     EXPECT_EQ(closeTable(table, tabletest::testClock), TableStatus::ok);
 }
 
+// A field's name as shown: its own characters without the padding a UTF-8
+// value gets, a byte that begins no character as U+FFFD, and a cut that
+// counts characters, not bytes (a dBASE 7 name of 32 bytes).
+TEST(TableCodePage, ShownFieldNames) {
+    const std::string longName = "\xD0\x90\xD0\x91\xD0\x92\xD0\x93\xD0\x94\xD0\x95\xD0\x96\xD0\x97"
+                                 "\xD0\x98\xD0\x99\xD0\x9A\xD0\x9B\xD0\x9C\xD0\x9D\xD0\x9E\xD0\x9F";
+    struct Case {
+        const char* codePage;
+        std::string bytes;
+        std::size_t columns;
+        std::u32string shown;
+    } cases[] = {
+        {"437", "CAF\x90", std::u32string::npos, U"CAF\u00C9"},
+        {"1251", "\xC8\xCC\xDF", std::u32string::npos, U"ИМЯ"},
+        {"1251", "\xC8\xCC\xDF", 2, U"ИМ"},
+        {"866", "\x88\x8C\x9F", 10, U"ИМЯ"},
+        {"UTF-8", "\xD0\x98\xD0\x9C\xD0\xAF", std::u32string::npos, U"ИМЯ"},
+        {"UTF-8", "A\xFF" "B\xD0", std::u32string::npos, U"A\uFFFDB\uFFFD"},
+        {"UTF-8", longName, 12, U"АБВГДЕЖЗИЙКЛ"},
+        {"UTF-8", longName, std::u32string::npos, U"АБВГДЕЖЗИЙКЛМНОП"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<CodePage> page = CodePage::named(c.codePage);
+        ASSERT_TRUE(page) << c.codePage;
+        FieldDescriptor field;
+        ASSERT_LT(c.bytes.size(), sizeof field.name);
+        c.bytes.copy(field.name, c.bytes.size());
+        EXPECT_EQ(shownFieldName(*page, field, c.columns), c.shown) << c.codePage << " " << c.bytes;
+    }
+}
+
 // A table made from another keeps its language-driver byte, and a copy of
 // the .cpg file its code page came from.
 TEST(TableCodePage, CreatedTablesKeepTheCodePage) {
