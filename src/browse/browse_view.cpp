@@ -318,7 +318,7 @@ void redrawColumns(Session& session) {
     view(session).shownWidth = fit.shownWidth;
     const std::size_t from = std::min(static_cast<std::size_t>(std::max(view(session).scrollColumn, 0)),
                                       window.columnTitles.size());
-    setWindowTitle(session, window.window, std::string_view(window.columnTitles).substr(from),
+    setWindowTitle(session, window.window, std::u32string_view(window.columnTitles).substr(from),
                    view(session).shownWidth);
     scrollWindow(session, window.window, 0);
     drawWindowRows(session);

@@ -19,9 +19,9 @@ struct StackedWindow;
 struct TableWindow {
     TableFile table;
     StackedWindow* window = nullptr;  // the stacked window on the screen
-    // Every field's name at the start of its column, the rest 0xCD:
+    // Every field's name at the start of its column, the rest the double line:
     // lineWidth - 1 characters.
-    std::string columnTitles;
+    std::u32string columnTitles;
     // The read cache of the window's records; the only one the window has.
     RecordCache cache;
     std::int32_t scrollColumn = 0;  // offset in the record line of the first visible column

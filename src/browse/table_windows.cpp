@@ -48,7 +48,7 @@ void showColumnTitles(Session& session) {
     TableWindow& window = session.currentTableWindow();
     const std::size_t from =
         std::min(static_cast<std::size_t>(std::max(window.scrollColumn, 0)), window.columnTitles.size());
-    setWindowTitle(session, window.window, std::string_view(window.columnTitles).substr(from), window.shownWidth);
+    setWindowTitle(session, window.window, std::u32string_view(window.columnTitles).substr(from), window.shownWidth);
 }
 
 // Brings the current window's view in line with its rectangle after it was
@@ -224,19 +224,18 @@ std::string screenFieldName(const TableFile& table, const FieldDescriptor& field
     return shown;
 }
 
-std::string buildColumnTitles(const TableFile& table) {
+std::u32string buildColumnTitles(const TableFile& table) {
     const int width = lineWidthOf(table);
     if (width == 0) return {};
-    std::string titles(static_cast<std::size_t>(width), static_cast<char>(kDoubleLine));
+    std::u32string titles(static_cast<std::size_t>(width), cp437ToUnicode(kDoubleLine));
     std::size_t start = 0;
     for (const FieldDescriptor& field : table.fields) {
-        // Up to 10 characters, or a dBASE 7 name as far as its column goes;
-        // decoded in the table's code page, for a title line of screen bytes
-        // (a character the screen's code page lacks shows as '?').
+        // Up to 10 characters, or a dBASE 7 name as far as its column goes,
+        // decoded in the table's code page: each character takes a cell.
         const std::size_t most = std::max<std::size_t>(10, static_cast<std::size_t>(columnWidth(field)) - 2);
-        const std::string name = screenFieldName(table, field, most);
-        for (std::size_t k = 0; k < name.size(); ++k) {
-            if (name[k] != ' ') titles[start + k] = name[k];
+        const std::u32string name = shownFieldName(table.codePage, field, most);
+        for (std::size_t k = 0; k < name.size() && start + k < titles.size(); ++k) {
+            if (name[k] != U' ') titles[start + k] = name[k];
         }
         start += static_cast<std::size_t>(columnWidth(field));
     }

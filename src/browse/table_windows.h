@@ -27,15 +27,15 @@ inline constexpr int laterWindowTop = 14;
 
 // A field's name as shown (shownFieldName, field_text.h), cut to `most`
 // characters, as bytes of the screen's code page (437) for what only takes
-// those: the column titles and the graphs' 8x8 font. A character that code
-// page lacks is '?'.
+// those: the graphs' 8x8 font. A character that code page lacks is '?'.
 std::string screenFieldName(const TableFile& table, const FieldDescriptor& field, std::size_t most = 32);
 
 // The sum of all column widths.
 int lineWidthOf(const TableFile& table);
 // Every field's name at the start of its column, every other position (blanks
-// inside names too) the double line 0xCD: lineWidth - 1 characters.
-std::string buildColumnTitles(const TableFile& table);
+// inside names too) the double line: lineWidth - 1 characters, each name
+// decoded in the table's code page.
+std::u32string buildColumnTitles(const TableFile& table);
 
 // The fields that fit in textWidth from firstField on: lastField and the
 // number of characters shown. A first field wider than the window is still

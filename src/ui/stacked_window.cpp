@@ -85,7 +85,7 @@ void drawTopLine(Ui& ui, StackedWindow* window) {
     const std::uint8_t attribute = window->style.frameAttr;
     const int width = window->rect.width();
     const int interior = width - 2;
-    const std::string& title = window->title;
+    const std::u32string& title = window->title;
     const int length = static_cast<int>(title.size());
     int start = 0;
     int shown = 0;
@@ -101,7 +101,7 @@ void drawTopLine(Ui& ui, StackedWindow* window) {
     }
     for (int column = 0; column < start; ++column) putCell(ui, window, line, attribute, -1, column);
     for (int k = 0; k < shown; ++k) {
-        putCell(ui, window, static_cast<std::uint8_t>(title[static_cast<std::size_t>(k)]), attribute, -1, start + k);
+        putCell(ui, window, title[static_cast<std::size_t>(k)], attribute, -1, start + k);
     }
     for (int column = start + shown; column < interior; ++column) putCell(ui, window, line, attribute, -1, column);
 }
@@ -332,12 +332,19 @@ void setWindowColours(Ui& ui, StackedWindow* window, std::uint8_t textAttr, std:
     window->previousTextAttr = textAttr;
 }
 
-void setWindowTitle(Ui& ui, StackedWindow* window, std::string_view title, int limit) {
+void setWindowTitle(Ui& ui, StackedWindow* window, std::u32string_view title, int limit) {
     window = orTop(ui, window);
     if (window == nullptr) return;
     window->title.assign(title);
     window->titleLimit = limit;
     drawTopLine(ui, window);
+}
+
+void setWindowTitle(Ui& ui, StackedWindow* window, std::string_view title, int limit) {
+    std::u32string characters;
+    characters.reserve(title.size());
+    for (char byte : title) characters += cp437ToUnicode(static_cast<std::uint8_t>(byte));
+    setWindowTitle(ui, window, characters, limit);
 }
 
 void clearWindow(Ui& ui, StackedWindow* window) {

@@ -42,7 +42,7 @@ struct StackedWindow : WindowBox {
     int windowCursorRow = 0;
     bool shown = false;       // the image is on the screen
     bool hiddenOnce = false;  // set when hidden
-    std::string title;        // on the top frame line
+    std::u32string title;     // on the top frame line, one character a cell
     int titleLimit = 0;       // title length limit; 0 centres it
     // height x width cells: the window's image while it is hidden, what lies
     // beneath it while it is shown.
@@ -84,6 +84,8 @@ void setWindowColours(Ui& ui, StackedWindow* window, std::uint8_t textAttr, std:
 // centres the title (a title longer than the interior starts at the left and
 // is cut at the corner); a limit above 0 writes at most that many characters
 // from the first interior column.
+void setWindowTitle(Ui& ui, StackedWindow* window, std::u32string_view title, int limit);
+// The same for a title of screen bytes (code page 437).
 void setWindowTitle(Ui& ui, StackedWindow* window, std::string_view title, int limit);
 
 // Blanks the interior in the text attribute.

@@ -52,19 +52,39 @@ TEST(ColumnLayout, FittingTheVisibleFields) {
 TEST(ColumnLayout, ColumnTitles) {
     ScratchTable t({{"AB", 'C', 5}, {"LONGNAME10", 'N', 10}, {"X Y", 'C', 12}}, {""});
     EXPECT_EQ(lineWidthOf(t.table), 12 + 12 + 14);
-    const std::string line(1, '\xCD');
-    auto run = [](int n) { return std::string(static_cast<std::size_t>(n), '\xCD'); };
-    EXPECT_EQ(buildColumnTitles(t.table), "AB" + run(10) + "LONGNAME10" + run(2) + "X" + line + "Y" + run(10));
+    const std::u32string line(1, U'\u2550');  // the double line
+    auto run = [](int n) { return std::u32string(static_cast<std::size_t>(n), U'\u2550'); };
+    EXPECT_TRUE(buildColumnTitles(t.table) == U"AB" + run(10) + U"LONGNAME10" + run(2) + U"X" + line + U"Y" + run(10));
     EXPECT_EQ(buildColumnTitles(t.table).size(), 37u);
 }
 
+// Names are decoded in the table's code page, each character a cell, every
+// character shown whether or not the screen's own code page has it.
 TEST(ColumnLayout, ColumnTitlesInTheTablesCodePage) {
+    struct Case {
+        const char* codePage;
+        const char* name;          // as the descriptor holds it
+        std::u32string shown;      // the title's first cells
+    } cases[] = {
+        {"1252", "CAF\xC9", U"CAF\u00C9"},
+        {"1252", "\xC0", U"\u00C0"},
+        {"1251", "\xD6\xC5\xCD\xC0", U"\u0426\u0415\u041D\u0410"},
+        {"866", "\x88\x8C\x9F", U"\u0418\u041C\u042F"},
+        {"UTF-8", "\xD0\x98\xD0\x9C\xD0\xAF", U"\u0418\u041C\u042F\u2550"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        ScratchTable t({{c.name, 'C', 5}, {"B", 'C', 5}}, {""});
+        t.table.codePage = *CodePage::named(c.codePage);
+        EXPECT_TRUE(buildColumnTitles(t.table).substr(0, c.shown.size()) == c.shown);
+        EXPECT_EQ(buildColumnTitles(t.table)[12], U'B');  // the next column where it was
+    }
+    // The graphs' 8x8 font has only the screen's code page: there a
+    // character it lacks is '?'.
     ScratchTable t({{"CAF\xC9", 'C', 5}, {"\xC0", 'C', 5}}, {""});
     t.table.codePage = *CodePage::named("1252");
-    // É is 0x90 on the screen; À (0xC0 in 1252) the screen's code page lacks.
-    EXPECT_EQ(buildColumnTitles(t.table).substr(0, 4), "CAF\x90");
-    EXPECT_EQ(buildColumnTitles(t.table)[12], '?');
-    EXPECT_EQ(screenFieldName(t.table, t.table.fields[0]), "CAF\x90");  // as a graph legend draws it
+    EXPECT_EQ(screenFieldName(t.table, t.table.fields[0]), "CAF\x90");
+    EXPECT_EQ(screenFieldName(t.table, t.table.fields[1]), "?");
 }
 
 class TableWindows : public BrowseFixture {
@@ -113,8 +133,8 @@ TEST_F(TableWindows, SetUpLaysTheTableOut) {
     EXPECT_EQ(slot.lastField, 2);
     EXPECT_EQ(session.currentTableWindow().shownWidth, 24);
     EXPECT_EQ(slot.lineWidth, 26);
-    const std::string titles = "NUMBER" + std::string(6, '\xCD') + "NAME" + std::string(9, '\xCD');
-    EXPECT_EQ(slot.columnTitles, titles);
+    const std::u32string titles = U"NUMBER" + std::u32string(6, U'\u2550') + U"NAME" + std::u32string(9, U'\u2550');
+    EXPECT_TRUE(slot.columnTitles == titles);
     EXPECT_EQ(slot.fieldOrder, (std::vector<std::int16_t>{0, 1}));
     EXPECT_EQ(slot.searchText, std::string(41, ' '));
     EXPECT_EQ(slot.searchPosition, -1);
@@ -122,7 +142,7 @@ TEST_F(TableWindows, SetUpLaysTheTableOut) {
     EXPECT_EQ(session.currentCache().cacheFirst, 1u);
     EXPECT_EQ(session.currentCache().cachedCount, 40u);
     // The titles stand in the top frame line, shownWidth characters of them.
-    EXPECT_EQ(console.text(5, 1, 25), titles.substr(0, 24) + "\xCD");
+    EXPECT_EQ(console.text(5, 1, 25), "NUMBER" + std::string(6, '\xCD') + "NAME" + std::string(9, '\xCD'));
     EXPECT_EQ(console.text(6, 1, 25), "1           Name 1       ");
     EXPECT_EQ(console.attribute(6, 1), attr(session.colors.currentLine));
     EXPECT_EQ(console.attribute(7, 1), attr(session.colors.normalText));

@@ -104,7 +104,7 @@ TEST_F(StackedWindows, CreateGivesAHiddenFramedWindowOnTop) {
     EXPECT_EQ(a->rect.width(), 40);
     EXPECT_EQ(a->previousTextAttr, kText);
     EXPECT_EQ(a->thumbRow, 1);
-    EXPECT_EQ(a->title, "");
+    EXPECT_TRUE(a->title.empty());
 
     // The image: double frame with the scroll-bar track and arrows on the
     // right, blank interior.
@@ -327,7 +327,7 @@ TEST_F(StackedWindows, TitlesCentredLimitedAndCut) {
         setWindowTitle(ui, window, c.title, c.limit);
         EXPECT_EQ(console.text(5, 10, 12), c.topLine) << c.title << " limit " << c.limit;
         EXPECT_EQ(console.attribute(5, 15), kFrame);
-        EXPECT_EQ(window->title, c.title);
+        EXPECT_TRUE(window->title == std::u32string(c.title, c.title + std::string_view(c.title).size()));
         EXPECT_EQ(window->titleLimit, c.limit);
         drawWindowFrame(ui, window);
         EXPECT_EQ(console.character(5, 21), 0xBB) << c.title << ": the corner comes back";
@@ -447,7 +447,7 @@ TEST_F(StackedWindows, MoveKeepsContentsTitleAndHandle) {
     EXPECT_EQ(window->rect.bottom, 15);
     EXPECT_EQ(window->rect.right, 41);
     EXPECT_TRUE(window->shown);
-    EXPECT_EQ(window->title, "Moving");
+    EXPECT_TRUE(window->title == U"Moving");
     EXPECT_EQ(window->titleLimit, 3);
     EXPECT_EQ(window->windowCursorColumn, 7);
     EXPECT_EQ(window->windowCursorRow, 2);
@@ -580,7 +580,7 @@ TEST_F(StackedWindows, ResizeBlanksTheInteriorAndKeepsTheTitleInTheRecord) {
     EXPECT_TRUE(window->shown);
     EXPECT_EQ(window->rect.right, 41);
     EXPECT_EQ(window->rect.bottom, 15);
-    EXPECT_EQ(window->title, "Title");
+    EXPECT_TRUE(window->title == U"Title");
     EXPECT_EQ(window->windowCursorColumn, 4);
     for (int column = 0; column <= 39; ++column) {
         ASSERT_EQ(getCell(ui, window, -1, column), cell(0xCD, kFrame)) << "a plain top line, column " << column;
@@ -610,7 +610,7 @@ TEST_F(StackedWindows, SetWindowRectKeepsTheHandle) {
     EXPECT_EQ(a->rect.height(), 9);
     EXPECT_EQ(console.character(13, 0), 0xC8);
     EXPECT_EQ(console.character(14, 0), ' ') << "the screen below the new rectangle is given back";
-    EXPECT_EQ(a->title, "Columns");
+    EXPECT_TRUE(a->title == U"Columns");
 
     // A rectangle that is no window leaves the window as it was.
     EXPECT_EQ(setWindowRect(ui, a, {5, 0, 25, 79}), 2);
