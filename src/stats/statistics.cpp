@@ -812,15 +812,15 @@ constexpr std::uint64_t digitValueMask = (std::uint64_t{1} << digitCountShift) -
 // a base, each cell holding the count and the first record: a look-up is one
 // cell, found without hashing or probing, and the cells of nearby values
 // share cache lines. It is used where the values lie in a range not much
-// wider than the block has records (the range judged from the first run that
-// has such numbers), so that the array is at most 16 bytes a record, less
+// wider than the block has records (the range judged from the first batch
+// of records that has such numbers), so that the array is at most 16 bytes a record, less
 // than a hash table of as many different values, and pages of values that
 // never occur are never touched. Values outside the range are counted in the
 // hash table; should it come to hold many (the range was too narrow a guess),
 // the cells move there too and the array is let go.
 class DenseCounter {
 public:
-    // Sets up the array for a block of `records` records whose first run has
+    // Sets up the array for a block of `records` records whose first batch has
     // such numbers from `low` to `high`. False, with nothing set up, when
     // they lie too far apart or the memory cannot be had.
     bool start(std::uint64_t low, std::uint64_t high, std::uint64_t records) {
@@ -979,10 +979,12 @@ std::uint32_t gatherWords(const FieldKeys<Words>& keys, const FieldNumberReader&
 }
 
 #if TABULON_VECTOR_NUMBERS
+// Flattened: the reading of the digits, compiled for the same processors, is
+// inlined into the loop rather than called for every record.
 template <std::size_t Words>
-TABULON_VECTOR_TARGET std::uint32_t gatherVector(const FieldKeys<Words>& keys, const FieldNumberReader& reader,
-                                                 const char* records, std::uint32_t firstIndex, std::uint32_t count,
-                                                 std::size_t length, PendingKey<Words>* pending) {
+TABULON_VECTOR_TARGET __attribute__((flatten)) std::uint32_t
+gatherVector(const FieldKeys<Words>& keys, const FieldNumberReader& reader, const char* records,
+             std::uint32_t firstIndex, std::uint32_t count, std::size_t length, PendingKey<Words>* pending) {
     return gatherKeys(keys, records, firstIndex, count, length, pending,
                       [&](const char* record, std::uint64_t& value, unsigned& digitCount)
                           TABULON_VECTOR_TARGET { return reader.vectorDigits(record, value, digitCount); });
@@ -1009,7 +1011,7 @@ StatisticStatus countKeys(StatisticWalk& walk, const FieldKeys<Words>& keys, con
         if (const DenseCounter::Cell* cell = dense.cellOf(p.key[0])) return cell;
         return numbers.slotFor(p.hash);
     };
-    // Whether the numbers of the first run that has some lie close enough
+    // Whether the numbers of the first batch that has some lie close enough
     // together for the array.
     const auto judgeDense = [&](std::uint32_t live) {
         std::uint64_t low = UINT64_MAX;
@@ -1025,20 +1027,11 @@ StatisticStatus countKeys(StatisticWalk& walk, const FieldKeys<Words>& keys, con
         denseJudged = true;
         dense.start(low, high, walk.total());
     };
-    const StatisticStatus status = walk.runs([&](const char* records, std::uint32_t firstIndex, std::uint32_t count) {
-        pending.resize(count);
-        std::uint32_t live;
-        switch (reader.path()) {
-#if TABULON_VECTOR_NUMBERS
-        case NumberPath::vector:
-            live = gatherVector(keys, reader, records, firstIndex, count, length, pending.data());
-            break;
-#endif
-        case NumberPath::words:
-            live = gatherWords(keys, reader, records, firstIndex, count, length, pending.data());
-            break;
-        default: live = gatherPlain(keys, reader, records, firstIndex, count, length, pending.data()); break;
-        }
+    // The keys are gathered over several runs and counted together, so that
+    // the look-ups asked for ahead are not cut short at the end of every run.
+    constexpr std::uint32_t batch = 1024;
+    std::uint32_t live = 0;
+    const auto countPending = [&] {
         if (!denseJudged) judgeDense(live);
         for (std::uint32_t i = 0; i < std::min(live, ahead); ++i) __builtin_prefetch(slotFor(pending[i]));
         for (std::uint32_t i = 0; i < live; ++i) {
@@ -1053,13 +1046,28 @@ StatisticStatus countKeys(StatisticWalk& walk, const FieldKeys<Words>& keys, con
             }
         }
         counted += live;
+        live = 0;
         // The range was too narrow a guess: the hash table takes them all.
         if (dense.active() && numbers.entries() > dense.span() / 4) dense.moveTo(numbers);
+    };
+    const StatisticStatus status = walk.runs([&](const char* records, std::uint32_t firstIndex, std::uint32_t count) {
+        if (pending.size() < live + count) pending.resize(live + count);
+        PendingKey<Words>* to = pending.data() + live;
+        switch (reader.path()) {
+#if TABULON_VECTOR_NUMBERS
+        case NumberPath::vector: live += gatherVector(keys, reader, records, firstIndex, count, length, to); break;
+#endif
+        case NumberPath::words: live += gatherWords(keys, reader, records, firstIndex, count, length, to); break;
+        default: live += gatherPlain(keys, reader, records, firstIndex, count, length, to); break;
+        }
+        if (live < batch) return;
+        countPending();
         const std::uint64_t done = firstIndex + count - walk.first();
         numbers.foresee(done, walk.total());
         texts.foresee(done, walk.total());
     });
     if (status != StatisticStatus::ok) return status;
+    countPending();
     result.counted = counted;
     // The most frequent key of the three counters; of equally frequent ones,
     // the one that occurred first.

@@ -499,7 +499,7 @@ TEST(Statistics, DeviationOfALargeMeanAndATinySpreadAgreesWithPython) {
 
 // The mode of numeric fields by each way of counting that the values call
 // for: a narrow range of plain digits (counted by value in an array), a
-// wide one (hashed), numbers outside the first run's range that come to
+// wide one (hashed), numbers outside the first records' range that come to
 // outnumber the array (its counts handed to the hash table mid-walk), many
 // different values or texts (the hash table made large at once), and beside
 // them the texts no number key stands for (leading zeros, signs, points,
@@ -550,13 +550,13 @@ TEST(Statistics, ModeAgreesWithTheMapOnEveryWayOfCounting) {
              const char* others[] = {"     ", "  12a", "1 2  ", " -0  ", "   +3", "  0x1", "    0", "   00"};
              return r() % 3 == 0 ? std::string(others[r() % 8]) : digits(r() % 25, 5);
          }},
-        {"the range outgrows the first run's guess", 8, 0, 7000, false,
+        {"the range outgrows the first records' guess", 8, 0, 14000, false,
          [&](std::mt19937& r, std::uint32_t i) {
              // 120 and 180 as often, 120 first but 180 reaching the count first;
-             // the first runs narrow, then most values far outside them.
+             // the first records narrow, then most values far outside them.
              if (i % 7 == 0) return digits(120, 8);
-             if ((i % 7 == 1 && i != 7000 - 6) || i == 2) return digits(180, 8);
-             if (i < 300) return digits(130 + r() % 40, 8);
+             if ((i % 7 == 1 && i != 14000 - 6) || i == 2) return digits(180, 8);
+             if (i < 2500) return digits(130 + r() % 40, 8);
              return digits(1000000 + r() % 9000000, 8);
          }},
         {"many different values", 10, 0, 40000, true,
