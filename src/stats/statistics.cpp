@@ -1,14 +1,19 @@
 #include "stats/statistics.h"
 
+#include <sys/mman.h>
+
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <span>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "table/field_number.h"
 #include "table/field_value.h"
@@ -158,6 +163,9 @@ public:
     }
 
     std::size_t recordLength() const { return table_.header.recordLength; }
+    // The records of the block, and the index of its first.
+    std::uint32_t total() const { return total_; }
+    std::uint32_t first() const { return first_; }
 
     // Walks the block, handing every run of records of the cache to
     // use(records, firstIndex, count), deleted ones included. Returns 0, or
@@ -574,16 +582,107 @@ struct NumberHash {
     static std::uint64_t of(const std::array<std::uint64_t, 1>& key) { return key[0] * 0x9E3779B97F4A7C15ULL; }
 };
 
+// Zeroed memory for the mode's counting tables. Below 2 MiB it comes from
+// calloc; larger blocks are anonymous mappings, aligned to 2 MiB and asking
+// for huge pages (where the system refuses, it gives small ones): a table of
+// hundreds of megabytes, looked up at random, then costs a few hundred page
+// faults rather than some ten thousand for each hundred megabytes, and its
+// look-ups rarely miss in the page tables. Pages never touched take no
+// memory either way.
+class ZeroedMemory {
+public:
+    ZeroedMemory() = default;
+    // Throws std::bad_alloc when the memory cannot be had.
+    explicit ZeroedMemory(std::size_t bytes) {
+        if (bytes == 0) return;
+        if (bytes < hugePage) {
+            data_ = std::calloc(bytes, 1);
+            if (data_ == nullptr) throw std::bad_alloc();
+            return;
+        }
+        const std::size_t length = (bytes + hugePage - 1) / hugePage * hugePage;
+        void* at = ::mmap(nullptr, length + hugePage, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (at == MAP_FAILED) throw std::bad_alloc();
+        mapping_ = at;
+        mapped_ = length + hugePage;
+        const auto address = reinterpret_cast<std::uintptr_t>(at);
+        data_ = reinterpret_cast<void*>((address + hugePage - 1) / hugePage * hugePage);
+#ifdef MADV_HUGEPAGE
+        ::madvise(data_, length, MADV_HUGEPAGE);  // a hint only
+#endif
+    }
+    ~ZeroedMemory() { release(); }
+    ZeroedMemory(ZeroedMemory&& other) noexcept { swap(other); }
+    ZeroedMemory& operator=(ZeroedMemory&& other) noexcept {
+        ZeroedMemory gone(std::move(other));
+        swap(gone);
+        return *this;
+    }
+    ZeroedMemory(const ZeroedMemory&) = delete;
+    ZeroedMemory& operator=(const ZeroedMemory&) = delete;
+
+    void* data() const { return data_; }
+
+private:
+    static constexpr std::size_t hugePage = std::size_t{2} << 20;
+
+    void swap(ZeroedMemory& other) noexcept {
+        std::swap(data_, other.data_);
+        std::swap(mapping_, other.mapping_);
+        std::swap(mapped_, other.mapped_);
+    }
+    void release() {
+        if (mapping_ != nullptr) {
+            ::munmap(mapping_, mapped_);
+        } else {
+            std::free(data_);
+        }
+        data_ = mapping_ = nullptr;
+        mapped_ = 0;
+    }
+
+    void* data_ = nullptr;
+    void* mapping_ = nullptr;  // the whole mapping, when mapped
+    std::size_t mapped_ = 0;
+};
+
+// The most frequent key so far, kept up as the counts rise: a key whose count
+// becomes greater than the leader's, or equal with an earlier first record,
+// takes its place. Counts only rise, so the key that ends with the greatest
+// count (of those, the one that occurred first) takes the place when it
+// reaches that count and keeps it: no table is searched at the end.
+template <class Key>
+struct Leader {
+    Key key{};
+    std::uint32_t count = 0;  // 0: nothing counted yet
+    std::uint32_t first = 0;
+
+    void offer(const Key& candidate, std::uint32_t candidateCount, std::uint32_t candidateFirst) {
+        if (candidateCount > count || (candidateCount == count && candidateFirst < first)) {
+            key = candidate;
+            count = candidateCount;
+            first = candidateFirst;
+        }
+    }
+};
+
 // Counts equal keys in an open-addressing table (linear probing, kept at most
-// three quarters full, doubled as it fills), each slot holding the key, its
-// count and the index of its first record, so that a look-up touches one
-// slot and the memory grows with the distinct keys only.
+// three quarters full, doubled as it fills, or made large at once where
+// nearly every key is new), each slot holding the key, its count and the
+// index of its first record, so that a look-up touches one slot and the
+// memory grows with the distinct keys only. The most frequent key is kept
+// up as the keys are added.
 template <std::size_t Words, class Hash>
 class KeyCounter {
 public:
     using Key = std::array<std::uint64_t, Words>;
 
-    KeyCounter() : slots_(std::size_t{1} << initialBits), shift_(64 - initialBits) {}
+    KeyCounter()
+        : memory_(sizeof(Slot) << initialBits),
+          slots_(static_cast<Slot*>(memory_.data())),
+          size_(std::size_t{1} << initialBits),
+          shift_(64 - initialBits) {}
 
     static std::uint64_t hashOf(const Key& key) { return Hash::of(key); }
 
@@ -596,45 +695,71 @@ public:
     // Where a key of this hash is first looked for. (Asked for ahead with
     // __builtin_prefetch at the place of use: GCC takes a function that does
     // nothing but prefetch for one without effect and drops its calls.)
-    const void* slotFor(std::uint64_t hash) const { return slots_.data() + (hash >> shift_); }
+    const void* slotFor(std::uint64_t hash) const { return slots_ + (hash >> shift_); }
 
-    void add(const Key& key, std::uint64_t hash, std::uint32_t index) {
-        std::size_t mask = slots_.size() - 1;
+    // How many different keys were added.
+    std::size_t entries() const { return entries_; }
+
+    // Once the table holds some thousands of keys: when nearly every key
+    // added so far was new, the table is made as large as the walk's rate of
+    // new keys says it will have to be by the end (`done` of `total`
+    // records walked), so that it does not double its way there, each
+    // doubling touching fresh memory and moving every key. Otherwise, or
+    // when that much memory cannot be had, it goes on doubling as it fills.
+    void foresee(std::uint64_t done, std::uint64_t total) {
+        if (foreseen_ || entries_ < foresightEntries || done == 0) return;
+        foreseen_ = true;
+        if (entries_ * 8 < added_ * 7) return;
+        const std::uint64_t expected = static_cast<std::uint64_t>(entries_) * total / done;
+        std::size_t size = size_;
+        while (expected * 4 > size * 3) size *= 2;
+        if (size == size_) return;
+        try {
+            resize(size);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+
+    void add(const Key& key, std::uint64_t hash, std::uint32_t index) { add(key, hash, 1, index); }
+
+    // Adds `count` occurrences of a key, the first of them at record `index`
+    // (from 0); a key already in the table keeps its own first record, so
+    // the key's occurrences are to be added in record order.
+    void add(const Key& key, std::uint64_t hash, std::uint32_t count, std::uint32_t index) {
+        ++added_;
+        std::size_t mask = size_ - 1;
         std::size_t at = hash >> shift_;
         for (;; at = (at + 1) & mask) {
             Slot& slot = slots_[at];
             if (slot.count == 0) break;
             if (sameKey(slot.key, key)) {
-                ++slot.count;
+                slot.count += count;
+                leader_.offer(slot.key, slot.count, slot.first);
                 return;
             }
         }
-        if ((entries_ + 1) * 4 > slots_.size() * 3) {
+        if ((entries_ + 1) * 4 > size_ * 3) {
             grow();
-            mask = slots_.size() - 1;
+            mask = size_ - 1;
             for (at = hash >> shift_; slots_[at].count != 0; at = (at + 1) & mask) {
             }
         }
-        slots_[at] = {key, 1, index};
+        slots_[at] = {key, count, index};
         ++entries_;
+        leader_.offer(key, count, index);
     }
 
     // The most frequent key, its count and its first record; a tie goes to
     // the key whose first record comes first. Count 0 when nothing was added.
     std::uint32_t best(Key& key, std::uint32_t& first) const {
-        std::uint32_t count = 0;
-        for (const Slot& slot : slots_) {
-            if (slot.count > count || (slot.count == count && count > 0 && slot.first < first)) {
-                count = slot.count;
-                first = slot.first;
-                key = slot.key;
-            }
-        }
-        return count;
+        key = leader_.key;
+        first = leader_.first;
+        return leader_.count;
     }
 
 private:
     static constexpr unsigned initialBits = 10;
+    static constexpr std::size_t foresightEntries = 16384;
 
     struct Slot {
         Key key{};
@@ -642,22 +767,32 @@ private:
         std::uint32_t first = 0;
     };
 
-    void grow() {
-        std::vector<Slot> larger(slots_.size() * 2);
-        --shift_;
-        const std::size_t mask = larger.size() - 1;
-        for (const Slot& slot : slots_) {
+    void grow() { resize(size_ * 2); }
+
+    void resize(std::size_t size) {
+        ZeroedMemory memory(sizeof(Slot) * size);
+        Slot* larger = static_cast<Slot*>(memory.data());
+        shift_ = static_cast<unsigned>(64 - std::countr_zero(size));
+        const std::size_t mask = size - 1;
+        for (const Slot& slot : std::span<const Slot>(slots_, size_)) {
             if (slot.count == 0) continue;
             std::size_t at = hashOf(slot.key) >> shift_;
             while (larger[at].count != 0) at = (at + 1) & mask;
             larger[at] = slot;
         }
-        slots_.swap(larger);
+        memory_ = std::move(memory);
+        slots_ = larger;
+        size_ = size;
     }
 
-    std::vector<Slot> slots_;
+    ZeroedMemory memory_;
+    Slot* slots_ = nullptr;  // size_ of them, in memory_; all zero bytes is an empty slot
+    std::size_t size_;
     unsigned shift_;
     std::size_t entries_ = 0;
+    std::uint64_t added_ = 0;  // calls of add, moved cells one each
+    bool foreseen_ = false;
+    Leader<Key> leader_;
 };
 
 // A live record's key waiting for its count: a number's or a text's.
@@ -670,6 +805,132 @@ struct PendingKey {
 };
 
 constexpr unsigned digitCountShift = 56;
+constexpr std::uint64_t digitValueMask = (std::uint64_t{1} << digitCountShift) - 1;
+
+// Counts the numbers keyed by value and digit count whose text is their
+// digits alone, without a leading zero, in an array indexed by the value less
+// a base, each cell holding the count and the first record: a look-up is one
+// cell, found without hashing or probing, and the cells of nearby values
+// share cache lines. It is used where the values lie in a range not much
+// wider than the block has records (the range judged from the first batch
+// of records that has such numbers), so that the array is at most 16 bytes a record, less
+// than a hash table of as many different values, and pages of values that
+// never occur are never touched. Values outside the range are counted in the
+// hash table; should it come to hold many (the range was too narrow a guess),
+// the cells move there too and the array is let go.
+class DenseCounter {
+public:
+    // Sets up the array for a block of `records` records whose first batch has
+    // such numbers from `low` to `high`. False, with nothing set up, when
+    // they lie too far apart or the memory cannot be had.
+    bool start(std::uint64_t low, std::uint64_t high, std::uint64_t records) {
+        const std::uint64_t span = std::max<std::uint64_t>(2 * records, minimumSpan);
+        if (high - low >= span) return false;
+        const std::uint64_t spare = (span - (high - low + 1)) / 2;
+        try {
+            memory_ = ZeroedMemory(static_cast<std::size_t>(span) * sizeof(Cell));
+        } catch (const std::bad_alloc&) {
+            return false;  // the hash table counts them all
+        }
+        cells_ = static_cast<Cell*>(memory_.data());
+        base_ = low - std::min(low, spare);
+        span_ = span;
+        usedLow_ = span;
+        usedHigh_ = 0;
+        return true;
+    }
+
+    bool active() const { return cells_ != nullptr; }
+    std::uint64_t span() const { return span_; }
+
+    struct Cell {
+        std::uint32_t count;  // 0: the value has not occurred
+        std::uint32_t first;
+    };
+
+    // Whether a number's key is of a text without a leading zero.
+    static bool writtenPlainly(std::uint64_t key) {
+        return (key & digitValueMask) >= lowestWithout[key >> digitCountShift];
+    }
+
+    // The cell of a number's key, or null when the array does not count it.
+    Cell* cellOf(std::uint64_t key) const {
+        if (!writtenPlainly(key)) return nullptr;
+        const std::uint64_t offset = (key & digitValueMask) - base_;
+        return offset < span_ ? cells_ + offset : nullptr;
+    }
+
+    void add(Cell* cell, std::uint32_t index) {
+        if (cell->count++ == 0) {
+            const std::uint64_t offset = static_cast<std::uint64_t>(cell - cells_);
+            cell->first = index;
+            usedLow_ = std::min(usedLow_, offset);
+            usedHigh_ = std::max(usedHigh_, offset);
+        }
+    }
+
+    // The most frequent value's key, count and first record; a tie goes to
+    // the value that occurred first. Count 0 when nothing was added.
+    std::uint32_t best(std::uint64_t& key, std::uint32_t& first) const {
+        Leader<std::uint64_t> leader;  // its key is the cell's offset
+        for (std::uint64_t i = usedLow_; i <= usedHigh_ && i < span_; ++i) {
+            if (cells_[i].count >= leader.count) leader.offer(i, cells_[i].count, cells_[i].first);
+        }
+        if (leader.count > 0) key = keyOf(base_ + leader.key);
+        first = leader.first;
+        return leader.count;
+    }
+
+    // Hands every value counted to the hash table, which holds none of
+    // them, and lets the array go.
+    template <class Numbers>
+    void moveTo(Numbers& numbers) {
+        for (std::uint64_t i = usedLow_; i <= usedHigh_ && i < span_; ++i) {
+            const Cell& cell = cells_[i];
+            if (cell.count == 0) continue;
+            const std::uint64_t key = keyOf(base_ + i);
+            numbers.add({key}, NumberHash::of({key}), cell.count, cell.first);
+        }
+        memory_ = ZeroedMemory();
+        cells_ = nullptr;
+        span_ = 0;
+    }
+
+private:
+    static constexpr std::uint64_t minimumSpan = 4096;
+
+    // The smallest value of each digit count written without a leading zero.
+    static constexpr std::uint64_t lowestWithout[17] = {0,
+                                                        0,
+                                                        10,
+                                                        100,
+                                                        1000,
+                                                        10000,
+                                                        100000,
+                                                        1000000,
+                                                        10000000,
+                                                        100000000,
+                                                        1000000000,
+                                                        10000000000,
+                                                        100000000000,
+                                                        1000000000000,
+                                                        10000000000000,
+                                                        100000000000000,
+                                                        1000000000000000};
+
+    static std::uint64_t keyOf(std::uint64_t value) {
+        std::uint64_t digitCount = 1;
+        for (std::uint64_t rest = value / 10; rest != 0; rest /= 10) ++digitCount;
+        return value | digitCount << digitCountShift;
+    }
+
+    ZeroedMemory memory_;
+    Cell* cells_ = nullptr;
+    std::uint64_t base_ = 0;
+    std::uint64_t span_ = 0;
+    std::uint64_t usedLow_ = 0;  // the cells that were ever counted lie from usedLow_ to usedHigh_
+    std::uint64_t usedHigh_ = 0;
+};
 
 // The keys of the live records of a run. A text of blanks and digits up to the
 // field's end, the commonest of numeric fields, is keyed by its value and
@@ -718,10 +979,12 @@ std::uint32_t gatherWords(const FieldKeys<Words>& keys, const FieldNumberReader&
 }
 
 #if TABULON_VECTOR_NUMBERS
+// Flattened: the reading of the digits, compiled for the same processors, is
+// inlined into the loop rather than called for every record.
 template <std::size_t Words>
-TABULON_VECTOR_TARGET std::uint32_t gatherVector(const FieldKeys<Words>& keys, const FieldNumberReader& reader,
-                                                 const char* records, std::uint32_t firstIndex, std::uint32_t count,
-                                                 std::size_t length, PendingKey<Words>* pending) {
+TABULON_VECTOR_TARGET __attribute__((flatten)) std::uint32_t
+gatherVector(const FieldKeys<Words>& keys, const FieldNumberReader& reader, const char* records,
+             std::uint32_t firstIndex, std::uint32_t count, std::size_t length, PendingKey<Words>* pending) {
     return gatherKeys(keys, records, firstIndex, count, length, pending,
                       [&](const char* record, std::uint64_t& value, unsigned& digitCount)
                           TABULON_VECTOR_TARGET { return reader.vectorDigits(record, value, digitCount); });
@@ -733,54 +996,98 @@ StatisticStatus countKeys(StatisticWalk& walk, const FieldKeys<Words>& keys, con
                           std::uint16_t width, StatisticResult& result) {
     KeyCounter<1, NumberHash> numbers;
     KeyCounter<Words, TextHash> texts;
+    DenseCounter dense;
+    bool denseJudged = false;
     std::uint32_t counted = 0;
     const std::size_t length = walk.recordLength();
-    // The keys of a run first, then their counts, each slot asked for a few
-    // look-ups before it is needed, so that the look-ups of a table larger
-    // than the processor's caches wait for memory together rather than one
-    // after another.
-    constexpr std::uint32_t ahead = 12;
+    // The keys of a run first, then their counts, each slot or cell asked for
+    // a few look-ups before it is needed, so that the look-ups of a table
+    // larger than the processor's caches wait for memory together rather
+    // than one after another.
+    constexpr std::uint32_t ahead = 32;
     std::vector<PendingKey<Words>> pending;
-    const auto slotFor = [&](const PendingKey<Words>& p) {
-        return p.number ? numbers.slotFor(p.hash) : texts.slotFor(p.hash);
+    const auto slotFor = [&](const PendingKey<Words>& p) -> const void* {
+        if (!p.number) return texts.slotFor(p.hash);
+        if (const DenseCounter::Cell* cell = dense.cellOf(p.key[0])) return cell;
+        return numbers.slotFor(p.hash);
     };
-    const StatisticStatus status = walk.runs([&](const char* records, std::uint32_t firstIndex, std::uint32_t count) {
-        pending.resize(count);
-        std::uint32_t live;
-        switch (reader.path()) {
-#if TABULON_VECTOR_NUMBERS
-        case NumberPath::vector:
-            live = gatherVector(keys, reader, records, firstIndex, count, length, pending.data());
-            break;
-#endif
-        case NumberPath::words:
-            live = gatherWords(keys, reader, records, firstIndex, count, length, pending.data());
-            break;
-        default: live = gatherPlain(keys, reader, records, firstIndex, count, length, pending.data()); break;
+    // Whether the numbers of the first batch that has some lie close enough
+    // together for the array.
+    const auto judgeDense = [&](std::uint32_t live) {
+        std::uint64_t low = UINT64_MAX;
+        std::uint64_t high = 0;
+        for (std::uint32_t i = 0; i < live; ++i) {
+            const PendingKey<Words>& p = pending[i];
+            if (!p.number || !DenseCounter::writtenPlainly(p.key[0])) continue;
+            const std::uint64_t value = p.key[0] & digitValueMask;
+            low = std::min(low, value);
+            high = std::max(high, value);
         }
+        if (low > high) return;  // none yet
+        denseJudged = true;
+        dense.start(low, high, walk.total());
+    };
+    // The keys are gathered over several runs and counted together, so that
+    // the look-ups asked for ahead are not cut short at the end of every run.
+    constexpr std::uint32_t batch = 1024;
+    std::uint32_t live = 0;
+    const auto countPending = [&] {
+        if (!denseJudged) judgeDense(live);
         for (std::uint32_t i = 0; i < std::min(live, ahead); ++i) __builtin_prefetch(slotFor(pending[i]));
         for (std::uint32_t i = 0; i < live; ++i) {
             if (i + ahead < live) __builtin_prefetch(slotFor(pending[i + ahead]));
             const PendingKey<Words>& p = pending[i];
-            if (p.number) {
-                numbers.add({p.key[0]}, p.hash, p.index);
-            } else {
+            if (!p.number) {
                 texts.add(p.key, p.hash, p.index);
+            } else if (DenseCounter::Cell* cell = dense.cellOf(p.key[0])) {
+                dense.add(cell, p.index);
+            } else {
+                numbers.add({p.key[0]}, p.hash, p.index);
             }
         }
         counted += live;
+        live = 0;
+        // The range was too narrow a guess: the hash table takes them all.
+        if (dense.active() && numbers.entries() > dense.span() / 4) dense.moveTo(numbers);
+    };
+    const StatisticStatus status = walk.runs([&](const char* records, std::uint32_t firstIndex, std::uint32_t count) {
+        if (pending.size() < live + count) pending.resize(live + count);
+        PendingKey<Words>* to = pending.data() + live;
+        switch (reader.path()) {
+#if TABULON_VECTOR_NUMBERS
+        case NumberPath::vector: live += gatherVector(keys, reader, records, firstIndex, count, length, to); break;
+#endif
+        case NumberPath::words: live += gatherWords(keys, reader, records, firstIndex, count, length, to); break;
+        default: live += gatherPlain(keys, reader, records, firstIndex, count, length, to); break;
+        }
+        if (live < batch) return;
+        countPending();
+        const std::uint64_t done = firstIndex + count - walk.first();
+        numbers.foresee(done, walk.total());
+        texts.foresee(done, walk.total());
     });
     if (status != StatisticStatus::ok) return status;
+    countPending();
     result.counted = counted;
+    // The most frequent key of the three counters; of equally frequent ones,
+    // the one that occurred first.
     std::array<std::uint64_t, 1> number{};
     std::uint32_t numberFirst = 0;
-    const std::uint32_t numberCount = numbers.best(number, numberFirst);
+    std::uint32_t numberCount = numbers.best(number, numberFirst);
+    std::uint64_t denseKey = 0;
+    std::uint32_t denseFirst = 0;
+    const std::uint32_t denseCount = dense.active() ? dense.best(denseKey, denseFirst) : 0;
+    if (denseCount > numberCount || (denseCount == numberCount && denseCount > 0 && denseFirst < numberFirst)) {
+        number[0] = denseKey;
+        numberCount = denseCount;
+        numberFirst = denseFirst;
+    }
     std::array<std::uint64_t, Words> text{};
     std::uint32_t textFirst = 0;
     const std::uint32_t textCount = texts.best(text, textFirst);
     if (numberCount > textCount || (numberCount == textCount && numberCount > 0 && numberFirst < textFirst)) {
         const unsigned digitCount = static_cast<unsigned>(number[0] >> digitCountShift);
-        std::uint64_t value = number[0] & ((std::uint64_t{1} << digitCountShift) - 1);
+        std::uint64_t value = number[0] & digitValueMask;
         std::string shown(width, ' ');
         for (unsigned i = 0; i < digitCount; ++i, value /= 10)
             shown[width - 1 - i] = static_cast<char>('0' + value % 10);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -493,5 +494,105 @@ TEST(Statistics, DeviationOfALargeMeanAndATinySpreadAgreesWithPython) {
         EXPECT_LE(std::abs(result.variance - python), std::max(std::abs(twoPass.variance - python), 4 * ulp))
             << c.name << ": " << result.variance << " against " << python << " (two-pass " << twoPass.variance << ")";
         EXPECT_GT(python, 0) << c.name;
+    }
+}
+
+// The mode of numeric fields by each way of counting that the values call
+// for: a narrow range of plain digits (counted by value in an array), a
+// wide one (hashed), numbers outside the first records' range that come to
+// outnumber the array (its counts handed to the hash table mid-walk), many
+// different values or texts (the hash table made large at once), and beside
+// them the texts no number key stands for (leading zeros, signs, points,
+// blanks, other text). The text, count and records counted are those of
+// counting each text in a map, ties going to the text that occurred first.
+TEST(Statistics, ModeAgreesWithTheMapOnEveryWayOfCounting) {
+    using Text = std::function<std::string(std::mt19937&, std::uint32_t)>;
+    const auto digits = [](std::uint64_t value, int width) {
+        return (std::string(static_cast<std::size_t>(width), ' ') + std::to_string(value))
+            .substr(std::to_string(value).size());
+    };
+    struct Case {
+        const char* name;
+        int width, decimals;
+        std::uint32_t records;
+        bool deletions;  // some records deleted at random
+        Text text;
+    } cases[] = {
+        {"narrow range, random ties", 6, 0, 3000, true,
+         [&](std::mt19937& r, std::uint32_t) { return digits(1000 + r() % 50, 6); }},
+        {"narrow range, every value as often, the largest first", 6, 0, 3000, false,
+         [&](std::mt19937&, std::uint32_t i) { return digits(119 - (i * 7) % 50, 6); }},
+        {"narrow range from 0, one digit and more", 3, 0, 2000, true,
+         [&](std::mt19937& r, std::uint32_t) { return digits(r() % 40, 3); }},
+        {"wide range", 10, 0, 3000, true,
+         [&](std::mt19937& r, std::uint32_t) { return digits((r() % 400) * 10000019ULL % 4000000000ULL, 10); }},
+        {"sixteen digits", 16, 0, 2000, true,
+         [&](std::mt19937& r, std::uint32_t) { return digits(9000000000000000ULL + r() % 60, 16); }},
+        {"twelve digits, narrow", 12, 0, 2000, true,
+         [&](std::mt19937& r, std::uint32_t) { return digits(123456789000ULL + r() % 300, 12); }},
+        {"leading zeros beside the same values", 6, 0, 3000, true,
+         [&](std::mt19937& r, std::uint32_t) {
+             const std::uint64_t value = r() % 30;
+             char text[16];
+             std::snprintf(text, sizeof text, r() % 3 == 0 ? "%06llu" : r() % 2 ? "%6llu" : "%6.3llu",
+                           static_cast<unsigned long long>(value));
+             return std::string(text);
+         }},
+        {"negative numbers and decimals beside plain digits", 8, 2, 3000, true,
+         [&](std::mt19937& r, std::uint32_t) {
+             if (r() % 2 == 0) return digits(r() % 40, 8);
+             char text[16];
+             std::snprintf(text, sizeof text, "%8.2f", (static_cast<double>(r() % 80) - 40) / 4);
+             return std::string(text);
+         }},
+        {"blanks and other texts beside plain digits", 5, 0, 3000, true,
+         [&](std::mt19937& r, std::uint32_t) {
+             const char* others[] = {"     ", "  12a", "1 2  ", " -0  ", "   +3", "  0x1", "    0", "   00"};
+             return r() % 3 == 0 ? std::string(others[r() % 8]) : digits(r() % 25, 5);
+         }},
+        {"the range outgrows the first records' guess", 8, 0, 14000, false,
+         [&](std::mt19937& r, std::uint32_t i) {
+             // 120 and 180 as often, 120 first but 180 reaching the count first;
+             // the first records narrow, then most values far outside them.
+             if (i % 7 == 0) return digits(120, 8);
+             if ((i % 7 == 1 && i != 14000 - 6) || i == 2) return digits(180, 8);
+             if (i < 2500) return digits(130 + r() % 40, 8);
+             return digits(1000000 + r() % 9000000, 8);
+         }},
+        {"many different values", 10, 0, 40000, true,
+         [&](std::mt19937&, std::uint32_t i) {
+             if (i >= 36000) return digits(std::uint64_t{i % 5} * 2654435761ULL % 1000000007ULL, 10);
+             return digits(std::uint64_t{i} * 2654435761ULL % 1000000007ULL, 10);
+         }},
+        {"many different texts", 8, 0, 40000, true,
+         [&](std::mt19937& r, std::uint32_t i) {
+             char text[16];
+             std::snprintf(text, sizeof text, "T%07u", static_cast<unsigned>(i >= 36000 ? r() % 7 : i));
+             return std::string(text);
+         }},
+    };
+    std::mt19937 random(2024);
+    for (const auto& c : cases) {
+        for (int trial = 0; trial < 2; ++trial) {
+            std::vector<std::string> records;
+            for (std::uint32_t i = 0; i < c.records; ++i) {
+                const std::string text = c.text(random, i);
+                ASSERT_EQ(text.size(), static_cast<std::size_t>(c.width)) << c.name << ": '" << text << "'";
+                records.push_back(std::string(1, c.deletions && random() % 9 == 0 ? '*' : ' ') + "abc" + text + "yz" +
+                                  std::string(16, '.'));
+            }
+            // The record goes on far enough past the number for it to be read in one load.
+            OpenTable t({{"A", 'C', 3}, {"V", 'N', c.width, c.decimals}, {"Z", 'C', 18}}, records);
+            // The whole table, then a block that starts inside a cache block.
+            const std::uint32_t first = trial == 0 ? 0 : 1 + random() % 60;
+            const Reference expected =
+                referenceOf({records.begin() + first, records.end()}, 4, static_cast<std::size_t>(c.width));
+            StatisticResult result;
+            ASSERT_EQ(compute(t, StatisticKind::mode, 1, first, c.records - 1, result), StatisticStatus::ok)
+                << c.name;
+            EXPECT_EQ(result.modeText, expected.modeText) << c.name << " from " << first;
+            EXPECT_EQ(result.modeCount, expected.modeCount) << c.name << " from " << first;
+            EXPECT_EQ(result.counted, expected.counted) << c.name << " from " << first;
+        }
     }
 }
