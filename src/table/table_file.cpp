@@ -847,15 +847,11 @@ TableStatus appendRecords(TableFile& table, const char* records, std::uint32_t n
     if (!currentFileSize(table, oldSize) || offset > oldSize) {
         return TableStatus::writeFailed;  // past the end, the gap would read as records of NUL bytes
     }
-    // The new records and an end-of-file byte, and the bytes they go over (the
-    // old end-of-file byte as a rule), to be put back if the append fails.
-    std::vector<char> bytes;
+    // The bytes the new records and their end-of-file byte go over (the old
+    // end-of-file byte as a rule), to be put back if the append fails.
     std::vector<char> overwritten;
     try {
-        bytes.reserve(length + 1);
-        bytes.assign(records, records + length);
-        bytes.push_back(endOfFile);
-        overwritten.resize(static_cast<std::size_t>(std::min<std::uint64_t>(oldSize - offset, bytes.size())));
+        overwritten.resize(static_cast<std::size_t>(std::min<std::uint64_t>(oldSize - offset, length + 1)));
     } catch (const std::bad_alloc&) {
         return TableStatus::noMemory;
     }
@@ -865,7 +861,10 @@ TableStatus appendRecords(TableFile& table, const char* records, std::uint32_t n
     }
     table.state = TableState::changed;
     countWrite(table);
-    bool written = writeAt(table.file.get(), bytes.data(), bytes.size(), offset);
+    // The records straight from the caller's buffer, then the end-of-file
+    // byte after them.
+    bool written = writeAt(table.file.get(), records, length, offset) &&
+                   writeAt(table.file.get(), &endOfFile, 1, offset + length);
     bool countWritten = false;
     if (written && !table.deferCount) {
         std::uint8_t newCount[4];
