@@ -230,6 +230,11 @@ struct StepReport {
     double fastestMs = 0;
     long residentKb = 0;     // the resident set just before the step's first run
     long highWaterKb = 0;    // the mark after its last run
+    // The pages of files mapped into the resident set, before the first run
+    // and the most right after a run: the table's own pages that a walk reads through
+    // its mapping, held in the page cache and shared, not allocated.
+    long fileKbBefore = 0;
+    long fileKbAfter = 0;
 };
 
 // Times the step, in the child; the first run first takes the resident set
@@ -241,11 +246,14 @@ public:
         if (runs_ == 0) {
             report_.markReset = resetHighWaterMark();
             report_.residentKb = statusKb("VmRSS");
+            report_.fileKbBefore = statusKb("RssFile");
         }
         const Clock::time_point start = Clock::now();
         const bool ok = step();
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         report_.fastestMs = runs_ == 0 ? ms : std::min(report_.fastestMs, ms);
+        // Asked while the step's table is still open, its mapping in place.
+        report_.fileKbAfter = std::max(report_.fileKbAfter, statusKb("RssFile"));
         ++runs_;
         return ok;
     }
@@ -266,6 +274,7 @@ struct StepFigures {
     bool markReset = false;
     double ms = 0;
     double peakMb = 0;
+    double mappedMb = 0;  // of peakMb, the table's pages mapped from the page cache
 };
 
 // Runs body(timer) in a forked child, which sets up its step and runs it
@@ -309,6 +318,7 @@ StepFigures inChild(const std::function<bool(StepTimer&)>& body) {
     // the mark could not be read.
     const long highWater = report.highWaterKb >= 0 ? report.highWaterKb : usage.ru_maxrss;
     figures.peakMb = static_cast<double>(std::max(0L, highWater - report.residentKb)) / 1024.0;
+    figures.mappedMb = static_cast<double>(std::max(0L, report.fileKbAfter - report.fileKbBefore)) / 1024.0;
     return figures;
 }
 
@@ -431,6 +441,7 @@ void BM_TenMillion(benchmark::State& state) {
     for (const auto& [name, figures] : steps) {
         state.counters[std::string(name) + "_ms"] = figures->ms;
         state.counters[std::string(name) + "_peak_mb"] = figures->peakMb;
+        state.counters[std::string(name) + "_mapped_mb"] = figures->mappedMb;
         markReset = markReset && figures->markReset;
     }
     state.counters["open_ratio"] = open.ms / smallOpen.ms;        // goal: at most 1.2
