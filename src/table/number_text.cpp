@@ -52,15 +52,23 @@ std::size_t decimalNumberLength(std::string_view text) {
     return at;
 }
 
-bool readScaledDecimal(std::string_view text, ScaledDecimal& number) {
-    const char* at = text.data();
-    const char* const end = at + text.size();
+namespace {
+
+// Past the leading blanks and one sign of a number's text; `negative` says
+// whether the sign was a minus.
+const char* skipBlanksAndSign(const char* at, const char* end, bool& negative) {
     while (at < end && isSpace(*at)) ++at;
+    negative = at < end && *at == '-';
+    if (at < end && (*at == '+' || *at == '-')) ++at;
+    return at;
+}
+
+}  // namespace
+
+bool readScaledDecimal(std::string_view text, ScaledDecimal& number) {
+    const char* const end = text.data() + text.size();
     bool negative = false;
-    if (at < end && (*at == '+' || *at == '-')) {
-        negative = *at == '-';
-        ++at;
-    }
+    const char* at = skipBlanksAndSign(text.data(), end, negative);
     // The usual field value, digits with or without a fraction, in one pass.
     const char* const start = at;
     std::uint64_t digits = 0;  // wraps harmlessly when there are more than 19
@@ -88,14 +96,9 @@ double decimalValue(std::string_view text) {
     ScaledDecimal number;
     if (readScaledDecimal(text, number)) return scaledDecimalValue(number);
     // More digits than a 64-bit count holds exactly, or an exponent.
-    const char* at = text.data();
-    const char* const end = at + text.size();
-    while (at < end && isSpace(*at)) ++at;
+    const char* const end = text.data() + text.size();
     bool negative = false;
-    if (at < end && (*at == '+' || *at == '-')) {
-        negative = *at == '-';
-        ++at;
-    }
+    const char* at = skipBlanksAndSign(text.data(), end, negative);
     const std::string_view rest(at, static_cast<std::size_t>(end - at));
     const double value = unsignedValue(rest.substr(0, decimalNumberLength(rest)));
     return negative ? -value : value;
