@@ -32,16 +32,6 @@ std::string strip(std::string_view text) {
     return std::string(text.substr(begin, end - begin + 1));
 }
 
-std::string hex(std::string_view bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char c : bytes) {
-        text += digits[c >> 4];
-        text += digits[c & 15];
-    }
-    return text;
-}
-
 // What each field of each live record shows, as dbfread reads it: the stored
 // bytes for the types shown as stored, dbfread's value for the binary types
 // written as this editor shows them; a value whose _NullFlags bit is set as
@@ -99,7 +89,7 @@ std::vector<std::vector<std::string>> ourRecords(TableFile& table) {
         if (table.record[0] != ' ') continue;
         std::vector<std::string> fields;
         for (int k = 1; k <= table.fieldCount; ++k) {
-            fields.push_back(hex(strip(fieldText(table, table.record.data(), k))));
+            fields.push_back(tabletest::hexBytes(strip(fieldText(table, table.record.data(), k))));
         }
         records.push_back(fields);
     }

@@ -36,16 +36,6 @@ bool haveOgr2ogr() {
     return tabletest::runCommand("command -v ogr2ogr >/dev/null 2>&1", output);
 }
 
-std::string hex(std::string_view bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char c : bytes) {
-        text += digits[c >> 4];
-        text += digits[c & 15];
-    }
-    return text;
-}
-
 std::string stripped(std::string text) {
     const std::size_t end = text.find_last_not_of(' ');
     text.erase(end == std::string::npos ? 0 : end + 1);
@@ -120,7 +110,7 @@ void expectSameAsDbfread(const std::string& path, const JsonValue& theirs, const
     ASSERT_EQ(names.items.size(), table.fieldCount);
     for (int k = 0; k < table.fieldCount; ++k) {
         const std::string name = encodeUtf8(table.codePage.decode(fieldName(table.fields[static_cast<std::size_t>(k)])));
-        EXPECT_EQ(hex(stripped(name)), names.items[static_cast<std::size_t>(k)].text) << "field " << k + 1;
+        EXPECT_EQ(tabletest::hexBytes(stripped(name)), names.items[static_cast<std::size_t>(k)].text) << "field " << k + 1;
     }
     const JsonValue& records = *entry->find("records");
     ASSERT_EQ(records.items.size(), table.header.recordCount);
@@ -136,7 +126,7 @@ void expectSameAsDbfread(const std::string& path, const JsonValue& theirs, const
             } else {
                 ours = encodeUtf8(table.codePage.decode(fieldText(table, table.record.data(), k + 1)));
             }
-            EXPECT_EQ(hex(stripped(ours)), records.items[n - 1].items[static_cast<std::size_t>(k)].text)
+            EXPECT_EQ(tabletest::hexBytes(stripped(ours)), records.items[n - 1].items[static_cast<std::size_t>(k)].text)
                 << "record " << n << " field " << k + 1;
         }
     }
