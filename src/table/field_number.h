@@ -201,6 +201,8 @@ public:
 
     // The path taken.
     NumberPath path() const { return path_; }
+    // The field's place in the record.
+    std::uint32_t address() const { return address_; }
 
     // As readScaledDecimal reads the field's text in `record`.
     bool read(const char* record, ScaledDecimal& number) const {
@@ -240,6 +242,28 @@ public:
         return fieldnumber::vectorDigits(loadVector(record), value, count);
     }
 #endif
+
+    // The words path without a branch: the value of a field of blanks and
+    // then digits up to its end, with how many digits it has in `count`, 0
+    // for a text of any other shape. The loops over runs of records call it
+    // for every record, so that the readings of a run overlap in the
+    // processor. Only on the words path.
+    std::uint64_t wordDigitsOf(const char* record, unsigned& count) const {
+        using namespace fieldnumber;
+        const std::uint64_t w = loadWord(record);
+        const std::uint64_t nibbleHigh = (w & 0xF0F0F0F0F0F0F0F0ULL) ^ 0x3030303030303030ULL;
+        const std::uint64_t nibbleLow = ((w & 0x0F0F0F0F0F0F0F0FULL) + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL;
+        const std::uint64_t digitHighs = zeroBytes(nibbleHigh | nibbleLow);
+        const unsigned digits = byteBits(digitHighs);
+        const unsigned blanks = byteBits(zeroBytes(w ^ (byteOnes * ' ')));
+        // Blanks, then digits up to the end: the digits plus their lowest bit
+        // carry out of the byte's eight bits.
+        const bool shaped = (digits | blanks) == 0xFF && ((digits + (digits & (0u - digits))) & 0xFF) == 0;
+        // Right-aligned digits are counted by the bits below the lowest (no
+        // popcount: the words path does not ask for the instruction).
+        count = (8 - static_cast<unsigned>(std::countr_zero(digits | 0x100u))) * static_cast<unsigned>(shaped);
+        return eightDigits((w ^ (byteOnes * '0')) & ((digitHighs >> 7) * 0xFF));
+    }
 
     bool readPlain(const char* record, ScaledDecimal& number) const {
         return readScaledDecimal({record + address_, width_}, number);

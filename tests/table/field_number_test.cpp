@@ -154,6 +154,7 @@ TEST(FieldNumberReader, RightAlignedDigits) {
         {"12345678", true, 12345678, 8}, {"7", true, 7, 1},         {"   ", false, 0, 0},
         {"  -12", false, 0, 0},       {"  +12", false, 0, 0},     {" 12 ", false, 0, 0},
         {" 1.5", false, 0, 0},        {"1 2", false, 0, 0},       {" 12x", false, 0, 0},
+        {" 1 ", false, 0, 0},         {"1  ", false, 0, 0},       {"12345 78", false, 0, 0},
         {"9999999999999999", true, 9999999999999999ULL, 16},  // words: too wide
     };
     for (const auto& c : cases) {
@@ -168,6 +169,15 @@ TEST(FieldNumberReader, RightAlignedDigits) {
             if (read) {
                 EXPECT_EQ(value, c.value) << pathName(path) << " \"" << text << '"';
                 EXPECT_EQ(count, c.count) << pathName(path) << " \"" << text << '"';
+            }
+            if (path != NumberPath::words || reader.path() != path) continue;
+            // The branchless reading of the batches tells the same texts, by a
+            // digit count of 0 for the others.
+            unsigned batchCount = 99;
+            const std::uint64_t batchValue = reader.wordDigitsOf(record.data(), batchCount);
+            EXPECT_EQ(batchCount, c.digits ? c.count : 0) << "\"" << text << '"';
+            if (c.digits) {
+                EXPECT_EQ(batchValue, c.value) << "\"" << text << '"';
             }
         }
     }
