@@ -234,6 +234,19 @@ StatisticStatus maximumMinimum(StatisticWalk& walk, const FieldDescriptor& field
     return status;
 }
 
+// How far ahead of the record being read its followers are asked for, a
+// whole number of records some kilobytes on: the processor's own fetching
+// ahead does not keep up with loops that do this much for every record.
+// (Asking for memory beyond the records is harmless: such a request never
+// faults.)
+inline std::size_t aheadBytes(std::size_t length) {
+    constexpr std::size_t distance = 6144;
+    return length * std::max<std::size_t>(1, distance / std::max<std::size_t>(length, 1));
+}
+inline const char* ahead(const char* record, std::size_t bytes) {
+    return reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(record) + bytes);
+}
+
 // The numbers of the field in every live record of a run, handed to
 // add(number) as ScaledDecimals, or to addValue(value) for a number that
 // readScaledDecimal does not take. One loop per path, so that the reading
@@ -243,8 +256,11 @@ template <class Numbers>
 void readRunPlain(const FieldNumberReader& reader, const char* records, std::uint32_t count, std::size_t length,
                   const FieldDescriptor& field, Numbers& numbers) {
     Numbers local = numbers;  // kept in registers rather than written back for every record
+    const std::size_t forward = aheadBytes(length);
     for (std::uint32_t k = 0; k < count; ++k) {
         const char* record = records + k * length;
+        __builtin_prefetch(ahead(record, forward));
+        __builtin_prefetch(ahead(record, forward + field.dataAddress));
         if (deleted(record)) continue;
         ScaledDecimal number;
         if (reader.readPlain(record, number)) {
@@ -260,8 +276,11 @@ template <class Numbers>
 void readRunWords(const FieldNumberReader& reader, const char* records, std::uint32_t count, std::size_t length,
                   const FieldDescriptor& field, Numbers& numbers) {
     Numbers local = numbers;  // kept in registers rather than written back for every record
+    const std::size_t forward = aheadBytes(length);
     for (std::uint32_t k = 0; k < count; ++k) {
         const char* record = records + k * length;
+        __builtin_prefetch(ahead(record, forward));
+        __builtin_prefetch(ahead(record, forward + field.dataAddress));
         if (deleted(record)) continue;
         ScaledDecimal number;
         if (reader.readWord(record, number)) {
@@ -278,8 +297,11 @@ template <class Numbers>
 TABULON_VECTOR_TARGET void readRunVector(const FieldNumberReader& reader, const char* records, std::uint32_t count,
                                          std::size_t length, const FieldDescriptor& field, Numbers& numbers) {
     Numbers local = numbers;  // kept in registers rather than written back for every record
+    const std::size_t forward = aheadBytes(length);
     for (std::uint32_t k = 0; k < count; ++k) {
         const char* record = records + k * length;
+        __builtin_prefetch(ahead(record, forward));
+        __builtin_prefetch(ahead(record, forward + field.dataAddress));
         if (deleted(record)) continue;
         ScaledDecimal number;
         if (reader.readVector(record, number)) {
@@ -305,19 +327,6 @@ void readRun(const FieldNumberReader& reader, const char* records, std::uint32_t
     }
 }
 
-// How far ahead of the record being read its followers are asked for, a
-// whole number of records some kilobytes on: the processor's own fetching
-// ahead does not keep up with loops that do this much for every record.
-// (Asking for memory beyond the records is harmless: such a request never
-// faults.)
-inline std::size_t aheadBytes(std::size_t length) {
-    constexpr std::size_t distance = 6144;
-    return length * std::max<std::size_t>(1, distance / std::max<std::size_t>(length, 1));
-}
-inline const char* ahead(const char* record, std::size_t bytes) {
-    return reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(record) + bytes);
-}
-
 // At most this many records are read in one batch.
 constexpr std::uint32_t batchRecords = 128;
 
@@ -335,22 +344,42 @@ struct DigitBatch {
 // bytes by the words path, all of them first and then their totals, without
 // a branch for any record. False when a live record's text is of another
 // shape (the batch is then to be read record after record).
+// The digits of a batch of at most batchRecords records of a field of at
+// most 8 bytes, read by the words path, two at a time in a vector register
+// where the processor has the instructions.
+struct DigitReading {
+    std::uint64_t values[batchRecords];
+    std::uint8_t digitCounts[batchRecords];
+
+    void read(const FieldNumberReader& words, bool vector, const char* records, std::uint32_t count,
+              std::size_t length) {
+#if TABULON_VECTOR_NUMBERS
+        if (vector) {
+            words.vectorDigitsRun(records, length, count, aheadBytes(length), values, digitCounts);
+            return;
+        }
+#endif
+        (void)vector;
+        words.wordDigitsRun(records, length, count, aheadBytes(length), values, digitCounts);
+    }
+};
+
+// Reads a batch and then takes its totals, without a branch for any
+// record. False when a live record's text is of another shape (the batch is
+// then to be read record after record).
 template <bool Squares>
-bool readDigitBatch(const FieldNumberReader& words, const char* records, std::uint32_t count, std::size_t length,
-                    DigitBatch& batch) {
-    const std::size_t forward = aheadBytes(length);
+bool readDigitBatch(const FieldNumberReader& words, bool vector, const char* records, std::uint32_t count,
+                    std::size_t length, DigitBatch& batch) {
+    DigitReading reading;
+    reading.read(words, vector, records, count, length);
     bool shaped = true;
     DigitBatch totals;
     for (std::uint32_t k = 0; k < count; ++k) {
-        const char* record = records + k * length;
-        __builtin_prefetch(ahead(record, forward));
-        __builtin_prefetch(ahead(record, forward + words.address()));
-        const bool live = !deleted(record);
-        unsigned digitCount;
+        const bool live = !deleted(records + k * length);
         // Values of 8 digits are below 2^27: the squares of a batch add up to
         // less than 2^62.
-        const std::uint64_t value = words.wordDigitsOf(record, digitCount) * live;
-        shaped &= digitCount != 0 || !live;
+        const std::uint64_t value = reading.values[k] * live;
+        shaped &= reading.digitCounts[k] != 0 || !live;
         totals.live += live;
         totals.sum += value;
         if constexpr (Squares) totals.squares += value * value;
@@ -369,12 +398,13 @@ StatisticStatus readNumbers(StatisticWalk& walk, const FieldDescriptor& field, N
     // batch is read again record after record.
     const FieldNumberReader words(field.dataAddress, field.length, length, NumberPath::words);
     const bool batches = words.path() == NumberPath::words;
+    const bool vector = fastestNumberPath(field.length) == NumberPath::vector;
     return walk.runs([&](const char* records, std::uint32_t, std::uint32_t count) {
         for (std::uint32_t done = 0; done < count;) {
             const std::uint32_t n = batches ? std::min(count - done, batchRecords) : count - done;
             const char* from = records + done * length;
             DigitBatch batch;
-            if (!batches || !readDigitBatch<Numbers::squares>(words, from, n, length, batch) ||
+            if (!batches || !readDigitBatch<Numbers::squares>(words, vector, from, n, length, batch) ||
                 !numbers.addBatch(batch)) {
                 readRun(reader, from, n, length, field, numbers);
             }
@@ -619,6 +649,9 @@ public:
         const unsigned before = static_cast<unsigned>(8 * (size - width_));
         keep_ = before == 0 ? ~Bytes{0} : ~((Bytes{1} << before) - 1);
     }
+
+    // The first byte of the record that the load of a key takes.
+    std::size_t address() const { return loadAddress_; }
 
     // Whether keys can be read so (else the texts are counted as texts).
     bool usable() const { return usable_; }
@@ -984,19 +1017,17 @@ public:
     // counted; nothing is counted, and UINT32_MAX returned, when a live
     // record's text is not of plain digits without a leading zero in the
     // array's range (the batch is then counted record after record).
-    std::uint32_t countBatch(const FieldNumberReader& words, const char* records, std::uint32_t firstIndex,
-                             std::uint32_t count, std::size_t length) {
+    std::uint32_t countBatch(const FieldNumberReader& words, bool vector, const char* records,
+                             std::uint32_t firstIndex, std::uint32_t count, std::size_t length) {
+        DigitReading reading;
+        reading.read(words, vector, records, count, length);
         std::uint64_t offsets[batchRecords];
-        const std::size_t forward = aheadBytes(length);
         bool counted = true;
         std::uint32_t live = 0;
         for (std::uint32_t k = 0; k < count; ++k) {
-            const char* record = records + k * length;
-            __builtin_prefetch(ahead(record, forward));
-            __builtin_prefetch(ahead(record, forward + words.address()));
-            const bool isLive = !deleted(record);
-            unsigned digitCount;
-            const std::uint64_t value = words.wordDigitsOf(record, digitCount);
+            const bool isLive = !deleted(records + k * length);
+            const std::uint64_t value = reading.values[k];
+            const unsigned digitCount = reading.digitCounts[k];
             const std::uint64_t offset = value - base_;
             const bool plain = digitCount != 0 && value >= lowestWithout[digitCount] && offset < span_;
             counted &= plain || !isLive;
@@ -1083,8 +1114,11 @@ template <std::size_t Words, class Digits>
 inline std::uint32_t gatherKeys(const FieldKeys<Words>& keys, const char* records, std::uint32_t firstIndex,
                                 std::uint32_t count, std::size_t length, PendingKey<Words>* pending, Digits&& digits) {
     std::uint32_t live = 0;
+    const std::size_t forward = aheadBytes(length);
     for (std::uint32_t k = 0; k < count; ++k) {
         const char* record = records + k * length;
+        __builtin_prefetch(ahead(record, forward));
+        __builtin_prefetch(ahead(record, forward + keys.address()));
         PendingKey<Words>& p = pending[live];
         std::uint64_t value;
         unsigned digitCount;
@@ -1198,6 +1232,7 @@ StatisticStatus countKeys(StatisticWalk& walk, const FieldKeys<Words>& keys, con
     // before them counted first so that first records keep their order.
     const FieldNumberReader words(reader.address(), width, length, NumberPath::words);
     const bool batches = words.path() == NumberPath::words;
+    const bool vector = fastestNumberPath(width) == NumberPath::vector;
     const StatisticStatus status = walk.runs([&](const char* records, std::uint32_t firstIndex, std::uint32_t count) {
         if (batches && dense.active()) {
             std::uint32_t done = 0;
@@ -1206,7 +1241,7 @@ StatisticStatus countKeys(StatisticWalk& walk, const FieldKeys<Words>& keys, con
                 if (live > 0) countPending();
                 if (!dense.active()) break;
                 const std::uint32_t batchLive =
-                    dense.countBatch(words, records + done * length, firstIndex + done, n, length);
+                    dense.countBatch(words, vector, records + done * length, firstIndex + done, n, length);
                 if (batchLive == UINT32_MAX) break;
                 counted += batchLive;
                 done += n;
