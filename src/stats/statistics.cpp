@@ -1021,23 +1021,20 @@ public:
                              std::uint32_t firstIndex, std::uint32_t count, std::size_t length) {
         DigitReading reading;
         reading.read(words, vector, records, count, length);
-        std::uint64_t offsets[batchRecords];
         bool counted = true;
         std::uint32_t live = 0;
         for (std::uint32_t k = 0; k < count; ++k) {
             const bool isLive = !deleted(records + k * length);
             const std::uint64_t value = reading.values[k];
             const unsigned digitCount = reading.digitCounts[k];
-            const std::uint64_t offset = value - base_;
-            const bool plain = digitCount != 0 && value >= lowestWithout[digitCount] && offset < span_;
+            const bool plain = digitCount != 0 && value >= lowestWithout[digitCount] && value - base_ < span_;
             counted &= plain || !isLive;
             live += isLive;
-            offsets[k] = isLive ? offset : deadOffset;
         }
         if (!counted) return UINT32_MAX;
         for (std::uint32_t k = 0; k < count; ++k) {
-            if (offsets[k] == deadOffset) continue;
-            add(cells_ + offsets[k], firstIndex + k);
+            if (deleted(records + k * length)) continue;
+            add(cells_ + (reading.values[k] - base_), firstIndex + k);
         }
         return live;
     }
@@ -1071,7 +1068,6 @@ public:
 
 private:
     static constexpr std::uint64_t minimumSpan = 4096;
-    static constexpr std::uint64_t deadOffset = UINT64_MAX;  // a deleted record's in countBatch
 
     // The smallest value of each digit count written without a leading zero.
     static constexpr std::uint64_t lowestWithout[17] = {0,
