@@ -1011,30 +1011,34 @@ public:
     }
 
     // Counts a batch of at most batchRecords records of a field of at most
-    // 8 bytes, read by the words path: first the cell of every record,
-    // without a branch, then the counts, a plain increment each (the first
-    // record is noted when a count leaves 0). Returns the live records
-    // counted; nothing is counted, and UINT32_MAX returned, when a live
-    // record's text is not of plain digits without a leading zero in the
-    // array's range (the batch is then counted record after record).
+    // 8 bytes, read by the words path: the digits of the whole batch, then
+    // the counts, a plain increment each (the first record is noted when a
+    // count leaves 0). Returns the live records counted; nothing is counted,
+    // and UINT32_MAX returned, when a live record's text is not of plain
+    // digits without a leading zero in the array's range (the batch is then
+    // counted record after record).
     std::uint32_t countBatch(const FieldNumberReader& words, bool vector, const char* records,
                              std::uint32_t firstIndex, std::uint32_t count, std::size_t length) {
         DigitReading reading;
         reading.read(words, vector, records, count, length);
-        bool counted = true;
         std::uint32_t live = 0;
         for (std::uint32_t k = 0; k < count; ++k) {
-            const bool isLive = !deleted(records + k * length);
+            if (deleted(records + k * length)) continue;
             const std::uint64_t value = reading.values[k];
             const unsigned digitCount = reading.digitCounts[k];
-            const bool plain = digitCount != 0 && value >= lowestWithout[digitCount] && value - base_ < span_;
-            counted &= plain || !isLive;
-            live += isLive;
-        }
-        if (!counted) return UINT32_MAX;
-        for (std::uint32_t k = 0; k < count; ++k) {
-            if (deleted(records + k * length)) continue;
-            add(cells_ + (reading.values[k] - base_), firstIndex + k);
+            if (digitCount == 0 || value < lowestWithout[digitCount] || value - base_ >= span_) {
+                // The counts of the batch so far are taken back. A cell they
+                // leave at 0 holds no value: its first record is set again
+                // when it next counts one, and the range of cells ever
+                // counted may be wider than needed, which costs only a
+                // look at a few more cells.
+                for (std::uint32_t j = 0; j < k; ++j) {
+                    if (!deleted(records + j * length)) --cells_[reading.values[j] - base_].count;
+                }
+                return UINT32_MAX;
+            }
+            add(cells_ + (value - base_), firstIndex + k);
+            ++live;
         }
         return live;
     }
