@@ -331,8 +331,8 @@ void readRun(const FieldNumberReader& reader, const char* records, std::uint32_t
 constexpr std::uint32_t batchRecords = 128;
 
 // The totals of a batch of records whose live ones are all blanks and then
-// digits: how many are live, the sum of their values, of their squares
-// (where asked for) and the largest value.
+// digits: how many are live, the sum of their values, and where asked for
+// the sum of their squares and the largest value.
 struct DigitBatch {
     std::uint32_t live = 0;
     std::uint64_t sum = 0;
@@ -382,8 +382,10 @@ bool readDigitBatch(const FieldNumberReader& words, bool vector, const char* rec
         shaped &= reading.digitCounts[k] != 0 || !live;
         totals.live += live;
         totals.sum += value;
-        if constexpr (Squares) totals.squares += value * value;
-        totals.largest = std::max(totals.largest, value);
+        if constexpr (Squares) {
+            totals.squares += value * value;
+            totals.largest = std::max(totals.largest, value);
+        }
     }
     batch = totals;
     return shaped;
