@@ -234,6 +234,19 @@ StatisticStatus maximumMinimum(StatisticWalk& walk, const FieldDescriptor& field
     return status;
 }
 
+// How far ahead of the record being read its followers are asked for, a
+// whole number of records some kilobytes on: the processor's own fetching
+// ahead does not keep up with loops that do this much for every record.
+// (Asking for memory beyond the records is harmless: such a request never
+// faults.)
+inline std::size_t aheadBytes(std::size_t length) {
+    constexpr std::size_t distance = 6144;
+    return length * std::max<std::size_t>(1, distance / std::max<std::size_t>(length, 1));
+}
+inline const char* ahead(const char* record, std::size_t bytes) {
+    return reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(record) + bytes);
+}
+
 // The numbers of the field in every live record of a run, handed to
 // add(number) as ScaledDecimals, or to addValue(value) for a number that
 // readScaledDecimal does not take. One loop per path, so that the reading
@@ -243,8 +256,11 @@ template <class Numbers>
 void readRunPlain(const FieldNumberReader& reader, const char* records, std::uint32_t count, std::size_t length,
                   const FieldDescriptor& field, Numbers& numbers) {
     Numbers local = numbers;  // kept in registers rather than written back for every record
+    const std::size_t forward = aheadBytes(length);
     for (std::uint32_t k = 0; k < count; ++k) {
         const char* record = records + k * length;
+        __builtin_prefetch(ahead(record, forward));
+        __builtin_prefetch(ahead(record, forward + field.dataAddress));
         if (deleted(record)) continue;
         ScaledDecimal number;
         if (reader.readPlain(record, number)) {
@@ -260,8 +276,11 @@ template <class Numbers>
 void readRunWords(const FieldNumberReader& reader, const char* records, std::uint32_t count, std::size_t length,
                   const FieldDescriptor& field, Numbers& numbers) {
     Numbers local = numbers;  // kept in registers rather than written back for every record
+    const std::size_t forward = aheadBytes(length);
     for (std::uint32_t k = 0; k < count; ++k) {
         const char* record = records + k * length;
+        __builtin_prefetch(ahead(record, forward));
+        __builtin_prefetch(ahead(record, forward + field.dataAddress));
         if (deleted(record)) continue;
         ScaledDecimal number;
         if (reader.readWord(record, number)) {
@@ -278,8 +297,11 @@ template <class Numbers>
 TABULON_VECTOR_TARGET void readRunVector(const FieldNumberReader& reader, const char* records, std::uint32_t count,
                                          std::size_t length, const FieldDescriptor& field, Numbers& numbers) {
     Numbers local = numbers;  // kept in registers rather than written back for every record
+    const std::size_t forward = aheadBytes(length);
     for (std::uint32_t k = 0; k < count; ++k) {
         const char* record = records + k * length;
+        __builtin_prefetch(ahead(record, forward));
+        __builtin_prefetch(ahead(record, forward + field.dataAddress));
         if (deleted(record)) continue;
         ScaledDecimal number;
         if (reader.readVector(record, number)) {
@@ -292,17 +314,103 @@ TABULON_VECTOR_TARGET void readRunVector(const FieldNumberReader& reader, const 
 }
 #endif
 
+// The numbers of a run read record after record, by the reader's path.
+template <class Numbers>
+void readRun(const FieldNumberReader& reader, const char* records, std::uint32_t count, std::size_t length,
+             const FieldDescriptor& field, Numbers& numbers) {
+    switch (reader.path()) {
+#if TABULON_VECTOR_NUMBERS
+    case NumberPath::vector: readRunVector(reader, records, count, length, field, numbers); break;
+#endif
+    case NumberPath::words: readRunWords(reader, records, count, length, field, numbers); break;
+    default: readRunPlain(reader, records, count, length, field, numbers); break;
+    }
+}
+
+// At most this many records are read in one batch.
+constexpr std::uint32_t batchRecords = 128;
+
+// The totals of a batch of records whose live ones are all blanks and then
+// digits: how many are live, the sum of their values, and where asked for
+// the sum of their squares and the largest value.
+struct DigitBatch {
+    std::uint32_t live = 0;
+    std::uint64_t sum = 0;
+    std::uint64_t squares = 0;
+    std::uint64_t largest = 0;
+};
+
+// Reads a batch of at most batchRecords records of a field of at most 8
+// bytes by the words path, all of them first and then their totals, without
+// a branch for any record. False when a live record's text is of another
+// shape (the batch is then to be read record after record).
+// The digits of a batch of at most batchRecords records of a field of at
+// most 8 bytes, read by the words path, two at a time in a vector register
+// where the processor has the instructions.
+struct DigitReading {
+    std::uint64_t values[batchRecords];
+    std::uint8_t digitCounts[batchRecords];
+
+    void read(const FieldNumberReader& words, bool vector, const char* records, std::uint32_t count,
+              std::size_t length) {
+#if TABULON_VECTOR_NUMBERS
+        if (vector) {
+            words.vectorDigitsRun(records, length, count, aheadBytes(length), values, digitCounts);
+            return;
+        }
+#endif
+        (void)vector;
+        words.wordDigitsRun(records, length, count, aheadBytes(length), values, digitCounts);
+    }
+};
+
+// Reads a batch and then takes its totals, without a branch for any
+// record. False when a live record's text is of another shape (the batch is
+// then to be read record after record).
+template <bool Squares>
+bool readDigitBatch(const FieldNumberReader& words, bool vector, const char* records, std::uint32_t count,
+                    std::size_t length, DigitBatch& batch) {
+    DigitReading reading;
+    reading.read(words, vector, records, count, length);
+    bool shaped = true;
+    DigitBatch totals;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const bool live = !deleted(records + k * length);
+        // Values of 8 digits are below 2^27: the squares of a batch add up to
+        // less than 2^62.
+        const std::uint64_t value = reading.values[k] * live;
+        shaped &= reading.digitCounts[k] != 0 || !live;
+        totals.live += live;
+        totals.sum += value;
+        if constexpr (Squares) {
+            totals.squares += value * value;
+            totals.largest = std::max(totals.largest, value);
+        }
+    }
+    batch = totals;
+    return shaped;
+}
+
 template <class Numbers>
 StatisticStatus readNumbers(StatisticWalk& walk, const FieldDescriptor& field, Numbers& numbers) {
     const std::size_t length = walk.recordLength();
     const FieldNumberReader reader(field.dataAddress, field.length, length, fastestNumberPath(field.length));
+    // Fields of at most a word are read a batch at a time where the batch is
+    // of plain digits; the numbers take its totals when they can, else the
+    // batch is read again record after record.
+    const FieldNumberReader words(field.dataAddress, field.length, length, NumberPath::words);
+    const bool batches = words.path() == NumberPath::words;
+    const bool vector = fastestNumberPath(field.length) == NumberPath::vector;
     return walk.runs([&](const char* records, std::uint32_t, std::uint32_t count) {
-        switch (reader.path()) {
-#if TABULON_VECTOR_NUMBERS
-        case NumberPath::vector: readRunVector(reader, records, count, length, field, numbers); break;
-#endif
-        case NumberPath::words: readRunWords(reader, records, count, length, field, numbers); break;
-        default: readRunPlain(reader, records, count, length, field, numbers); break;
+        for (std::uint32_t done = 0; done < count;) {
+            const std::uint32_t n = batches ? std::min(count - done, batchRecords) : count - done;
+            const char* from = records + done * length;
+            DigitBatch batch;
+            if (!batches || !readDigitBatch<Numbers::squares>(words, vector, from, n, length, batch) ||
+                !numbers.addBatch(batch)) {
+                readRun(reader, from, n, length, field, numbers);
+            }
+            done += n;
         }
     });
 }
@@ -333,6 +441,16 @@ public:
     }
     double sum() const { return whole_ ? static_cast<double>(wholeSum_) : sum_; }
 
+    // Adds whole, non-negative values whose sum is `total`, in one step: the
+    // same sum as adding them one by one, where that sum stays exact. False,
+    // with nothing added, where it does not.
+    bool addWhole(std::uint64_t total) {
+        if (!whole_ || total > exactLimit || magnitudes_ + total > exactLimit) return false;
+        magnitudes_ += total;
+        wholeSum_ += static_cast<std::int64_t>(total);
+        return true;
+    }
+
 private:
     static constexpr std::uint64_t exactLimit = std::uint64_t{1} << 53;
     bool whole_ = true;
@@ -342,8 +460,16 @@ private:
 };
 
 struct SumOfNumbers {
+    static constexpr bool squares = false;  // DigitBatch::squares is not wanted
+
     std::uint32_t counted = 0;
     RecordOrderSum sum;
+
+    bool addBatch(const DigitBatch& batch) {
+        if (!sum.addWhole(batch.sum)) return false;
+        counted += batch.live;
+        return true;
+    }
 
     void add(const ScaledDecimal& number) {
         sum.add(number);
@@ -380,8 +506,22 @@ public:
         }
     }
 
+    static constexpr bool squares = true;  // DigitBatch::squares is wanted
+
     std::uint32_t counted = 0;
     RecordOrderSum sum;
+
+    // A batch of whole values taken into the exact sums at once: the sums
+    // are the same in any order. False, with nothing added, when the sums
+    // are no longer exact or a value is too large for them.
+    bool addBatch(const DigitBatch& batch) {
+        if (!exact_ || batch.largest >= unitLimits_[0] || !sum.addWhole(batch.sum)) return false;
+        counted += batch.live;
+        const std::uint64_t unit = powersOfTen[scale_];
+        units_ += static_cast<__int128>(batch.sum) * unit;
+        squares_ += static_cast<unsigned __int128>(batch.squares) * unit * unit;
+        return true;
+    }
 
     void add(const ScaledDecimal& number) {
         sum.add(number);
@@ -511,6 +651,9 @@ public:
         const unsigned before = static_cast<unsigned>(8 * (size - width_));
         keep_ = before == 0 ? ~Bytes{0} : ~((Bytes{1} << before) - 1);
     }
+
+    // The first byte of the record that the load of a key takes.
+    std::size_t address() const { return loadAddress_; }
 
     // Whether keys can be read so (else the texts are counted as texts).
     bool usable() const { return usable_; }
@@ -869,6 +1012,39 @@ public:
         }
     }
 
+    // Counts a batch of at most batchRecords records of a field of at most
+    // 8 bytes, read by the words path: the digits of the whole batch, then
+    // the counts, a plain increment each (the first record is noted when a
+    // count leaves 0). Returns the live records counted; nothing is counted,
+    // and UINT32_MAX returned, when a live record's text is not of plain
+    // digits without a leading zero in the array's range (the batch is then
+    // counted record after record).
+    std::uint32_t countBatch(const FieldNumberReader& words, bool vector, const char* records,
+                             std::uint32_t firstIndex, std::uint32_t count, std::size_t length) {
+        DigitReading reading;
+        reading.read(words, vector, records, count, length);
+        std::uint32_t live = 0;
+        for (std::uint32_t k = 0; k < count; ++k) {
+            if (deleted(records + k * length)) continue;
+            const std::uint64_t value = reading.values[k];
+            const unsigned digitCount = reading.digitCounts[k];
+            if (digitCount == 0 || value < lowestWithout[digitCount] || value - base_ >= span_) {
+                // The counts of the batch so far are taken back. A cell they
+                // leave at 0 holds no value: its first record is set again
+                // when it next counts one, and the range of cells ever
+                // counted may be wider than needed, which costs only a
+                // look at a few more cells.
+                for (std::uint32_t j = 0; j < k; ++j) {
+                    if (!deleted(records + j * length)) --cells_[reading.values[j] - base_].count;
+                }
+                return UINT32_MAX;
+            }
+            add(cells_ + (value - base_), firstIndex + k);
+            ++live;
+        }
+        return live;
+    }
+
     // The most frequent value's key, count and first record; a tie goes to
     // the value that occurred first. Count 0 when nothing was added.
     std::uint32_t best(std::uint64_t& key, std::uint32_t& first) const {
@@ -940,8 +1116,11 @@ template <std::size_t Words, class Digits>
 inline std::uint32_t gatherKeys(const FieldKeys<Words>& keys, const char* records, std::uint32_t firstIndex,
                                 std::uint32_t count, std::size_t length, PendingKey<Words>* pending, Digits&& digits) {
     std::uint32_t live = 0;
+    const std::size_t forward = aheadBytes(length);
     for (std::uint32_t k = 0; k < count; ++k) {
         const char* record = records + k * length;
+        __builtin_prefetch(ahead(record, forward));
+        __builtin_prefetch(ahead(record, forward + keys.address()));
         PendingKey<Words>& p = pending[live];
         std::uint64_t value;
         unsigned digitCount;
@@ -1050,7 +1229,30 @@ StatisticStatus countKeys(StatisticWalk& walk, const FieldKeys<Words>& keys, con
         // The range was too narrow a guess: the hash table takes them all.
         if (dense.active() && numbers.entries() > dense.span() / 4) dense.moveTo(numbers);
     };
+    // Where the array counts and the field is at most a word wide, runs of
+    // plain digits are counted there a batch at a time, the keys pending
+    // before them counted first so that first records keep their order.
+    const FieldNumberReader words(reader.address(), width, length, NumberPath::words);
+    const bool batches = words.path() == NumberPath::words;
+    const bool vector = fastestNumberPath(width) == NumberPath::vector;
     const StatisticStatus status = walk.runs([&](const char* records, std::uint32_t firstIndex, std::uint32_t count) {
+        if (batches && dense.active()) {
+            std::uint32_t done = 0;
+            while (done < count) {
+                const std::uint32_t n = std::min(count - done, batchRecords);
+                if (live > 0) countPending();
+                if (!dense.active()) break;
+                const std::uint32_t batchLive =
+                    dense.countBatch(words, vector, records + done * length, firstIndex + done, n, length);
+                if (batchLive == UINT32_MAX) break;
+                counted += batchLive;
+                done += n;
+            }
+            if (done == count) return;
+            records += done * length;
+            firstIndex += done;
+            count -= done;
+        }
         if (pending.size() < live + count) pending.resize(live + count);
         PendingKey<Words>* to = pending.data() + live;
         switch (reader.path()) {

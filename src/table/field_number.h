@@ -201,6 +201,8 @@ public:
 
     // The path taken.
     NumberPath path() const { return path_; }
+    // The field's place in the record.
+    std::uint32_t address() const { return address_; }
 
     // As readScaledDecimal reads the field's text in `record`.
     bool read(const char* record, ScaledDecimal& number) const {
@@ -241,6 +243,72 @@ public:
     }
 #endif
 
+    // The words path without a branch: the value of a field of blanks and
+    // then digits up to its end, with how many digits it has in `count`, 0
+    // for a text of any other shape. The loops over runs of records call it
+    // for every record, so that the readings of a run overlap in the
+    // processor. Only on the words path.
+    std::uint64_t wordDigitsOf(const char* record, unsigned& count) const {
+        using namespace fieldnumber;
+        const std::uint64_t w = loadWord(record);
+        const std::uint64_t nibbleHigh = (w & 0xF0F0F0F0F0F0F0F0ULL) ^ 0x3030303030303030ULL;
+        const std::uint64_t nibbleLow = ((w & 0x0F0F0F0F0F0F0F0FULL) + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL;
+        const std::uint64_t digitHighs = zeroBytes(nibbleHigh | nibbleLow);
+        count = digitCountOf(byteBits(digitHighs), byteBits(zeroBytes(w ^ (byteOnes * ' '))));
+        return eightDigits((w ^ (byteOnes * '0')) & ((digitHighs >> 7) * 0xFF));
+    }
+
+    // wordDigitsOf over a run of `count` records `length` bytes apart, into
+    // values[k] and digitCounts[k]; the bytes `ahead` bytes past each record
+    // and its field are asked for while it is read, for the records to come
+    // (such a request never faults, whatever the address). Only on the words
+    // path.
+    void wordDigitsRun(const char* records, std::size_t length, std::uint32_t count, std::size_t ahead,
+                       std::uint64_t* values, std::uint8_t* digitCounts) const {
+        for (std::uint32_t k = 0; k < count; ++k) {
+            const char* record = records + k * length;
+            prefetch(record, ahead);
+            unsigned digitCount;
+            values[k] = wordDigitsOf(record, digitCount);
+            digitCounts[k] = static_cast<std::uint8_t>(digitCount);
+        }
+    }
+#if TABULON_VECTOR_NUMBERS
+    // wordDigitsRun read two records at a time in one SSSE3 register: the
+    // same values and digit counts. Only on the words path.
+    TABULON_VECTOR_TARGET void vectorDigitsRun(const char* records, std::size_t length, std::uint32_t count,
+                                               std::size_t ahead, std::uint64_t* values,
+                                               std::uint8_t* digitCounts) const {
+        std::uint32_t k = 0;
+        for (; k + 2 <= count; k += 2) {
+            const char* record = records + k * length;
+            prefetch(record, ahead);
+            prefetch(record + length, ahead);
+            const __m128i text = _mm_set_epi64x(static_cast<long long>(loadWord(record + length)),
+                                                static_cast<long long>(loadWord(record)));
+            const __m128i digitValues = _mm_sub_epi8(text, _mm_set1_epi8('0'));
+            const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digitValues, _mm_set1_epi8(9)), digitValues);
+            const unsigned digits = static_cast<unsigned>(_mm_movemask_epi8(isDigit));
+            const unsigned blanks =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8(' '))));
+            // Each record's eight digits to a 32-bit number, as sixteenDigits
+            // does for sixteen: [first, second, first, second].
+            const __m128i v = _mm_and_si128(digitValues, isDigit);
+            const __m128i pairs =
+                _mm_maddubs_epi16(v, _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1));
+            const __m128i fours = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
+            const __m128i packed = _mm_packs_epi32(fours, fours);
+            const __m128i eights =
+                _mm_madd_epi16(packed, _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1));
+            values[k] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights));
+            values[k + 1] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
+            digitCounts[k] = digitCountOf(digits & 0xFF, blanks & 0xFF);
+            digitCounts[k + 1] = digitCountOf(digits >> 8, blanks >> 8);
+        }
+        if (k < count) wordDigitsRun(records + k * length, length, count - k, ahead, values + k, digitCounts + k);
+    }
+#endif
+
     bool readPlain(const char* record, ScaledDecimal& number) const {
         return readScaledDecimal({record + address_, width_}, number);
     }
@@ -256,6 +324,23 @@ public:
 #endif
 
 private:
+    // The digit count of eight bytes whose digits and blanks are the bits
+    // of the two (byte i bit i), 0 unless they are blanks and then digits
+    // up to the end, without a branch.
+    static std::uint8_t digitCountOf(unsigned digits, unsigned blanks) {
+        // Right-aligned digits plus their lowest bit carry out of the byte.
+        const bool shaped = (digits | blanks) == 0xFF && ((digits + (digits & (0u - digits))) & 0xFF) == 0;
+        // They are counted by the bits below the lowest (no popcount: the
+        // words path does not ask for the instruction).
+        return static_cast<std::uint8_t>((8 - std::countr_zero(digits | 0x100u)) * static_cast<int>(shaped));
+    }
+
+    void prefetch(const char* record, std::size_t ahead) const {
+        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(record) + ahead;
+        __builtin_prefetch(reinterpret_cast<const void*>(at));
+        __builtin_prefetch(reinterpret_cast<const void*>(at + address_));
+    }
+
     // The field's bytes at the end of a word or vector, blanks before them.
     std::uint64_t loadWord(const char* record) const {
         std::uint64_t w;

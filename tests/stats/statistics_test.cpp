@@ -457,6 +457,79 @@ TEST(Statistics, AgreeWithTheDesignsDefinitions) {
     }
 }
 
+// Fields of at most 8 bytes are read a batch of records at a time where
+// the batch holds plain digits only, and record after record where it does
+// not: the sum, mean and variance are the design's either way, in every
+// place of the field in the record, with deleted records among the others.
+TEST(Statistics, SumAndDeviationByBatchesAgreeWithTheDesign) {
+    using Text = std::function<std::string(std::mt19937&, std::uint32_t)>;
+    const auto digits = [](std::uint64_t value, int width) {
+        return (std::string(static_cast<std::size_t>(width), ' ') + std::to_string(value))
+            .substr(std::to_string(value).size());
+    };
+    struct Case {
+        const char* name;
+        int width, decimals;
+        std::uint32_t records;
+        Text text;
+    } cases[] = {
+        {"eight digits", 8, 0, 3000, [&](std::mt19937& r, std::uint32_t) { return digits(r() % 100000000, 8); }},
+        {"one digit", 1, 0, 700, [&](std::mt19937& r, std::uint32_t) { return digits(r() % 10, 1); }},
+        {"leading zeros", 7, 0, 1000,
+         [&](std::mt19937& r, std::uint32_t) {
+             char text[16];
+             std::snprintf(text, sizeof text, "%07u", static_cast<unsigned>(r() % 300));
+             return std::string(text);
+         }},
+        {"now and then a negative number, a fraction, blanks or a text", 6, 1, 3000,
+         [&](std::mt19937& r, std::uint32_t i) {
+             if (i % 211 == 3) return std::string("  -7.5");
+             if (i % 307 == 5) return std::string("  12.5");
+             if (i % 401 == 7) return std::string("      ");
+             if (i % 503 == 9) return std::string(" 12abc");
+             return digits(r() % 1000000, 6);
+         }},
+        {"whole numbers in a field with decimals", 8, 3, 1500,
+         [&](std::mt19937& r, std::uint32_t) { return digits(99990000 + r() % 10000, 8); }},
+        {"too many units for the exact sums from the start", 8, 7, 1500,
+         [&](std::mt19937& r, std::uint32_t) { return digits(99990000 + r() % 10000, 8); }},
+        {"too many units for the exact sums half-way", 8, 7, 1500,
+         [&](std::mt19937& r, std::uint32_t i) { return digits(i < 700 ? r() % 1000 : 99990000 + r() % 10000, 8); }},
+    };
+    std::mt19937 random(77);
+    for (const auto& c : cases) {
+        for (const int before : {0, 3, 20}) {
+            std::vector<std::string> records;
+            for (std::uint32_t i = 0; i < c.records; ++i) {
+                const std::string text = c.text(random, i);
+                ASSERT_EQ(text.size(), static_cast<std::size_t>(c.width)) << c.name << ": '" << text << "'";
+                records.push_back(std::string(1, random() % 7 == 0 ? '*' : ' ') +
+                                  std::string(static_cast<std::size_t>(before), 'b') + text + "99");
+            }
+            std::vector<tabletest::FieldSpec> layout;
+            if (before > 0) layout.push_back({"B", 'C', before});
+            layout.push_back({"V", 'N', c.width, c.decimals});
+            layout.push_back({"A", 'C', 2});
+            OpenTable t(layout, records);
+            const int field = before > 0 ? 1 : 0;
+            const std::string name = std::string(c.name) + " after " + std::to_string(before) + " bytes";
+            const Reference expected =
+                referenceOf(records, 1 + static_cast<std::size_t>(before), static_cast<std::size_t>(c.width));
+            StatisticResult sum, deviation;
+            ASSERT_EQ(compute(t, StatisticKind::sumMean, field, 0, c.records - 1, sum), StatisticStatus::ok) << name;
+            ASSERT_EQ(compute(t, StatisticKind::standardDeviation, field, 0, c.records - 1, deviation),
+                      StatisticStatus::ok)
+                << name;
+            EXPECT_EQ(sum.counted, expected.counted) << name;
+            EXPECT_EQ(sum.sum, expected.sum) << name;
+            EXPECT_EQ(sum.mean, expected.mean) << name;
+            EXPECT_EQ(deviation.counted, expected.counted) << name;
+            EXPECT_EQ(deviation.sum, expected.sum) << name;
+            EXPECT_NEAR(deviation.variance, expected.variance, 1e-9 * (expected.variance + 1)) << name;
+        }
+    }
+}
+
 // A large mean and a tiny spread, where a deviation taken in one pass from
 // the sums of the values and their squares would lose every digit: the
 // variance is as close to Python's exact one as the two-pass one is (or
@@ -475,6 +548,8 @@ TEST(Statistics, DeviationOfALargeMeanAndATinySpreadAgreesWithPython) {
          {"123456789.0001", "123456789.0002", "123456789.0004", "123456789.0003", "123456789.0001"}},
         {"exact sums, binary fractions", 14, 2, {"1000000000.25", "1000000000.50", "1000000000.75", "1000000000.50"}},
         {"exact sums, negative", 12, 0, {"-70000000001", "-70000000003", "-70000000002", "-70000000002"}},
+        {"exact sums of plain digits", 8, 0, {"99999997", "99999999", "99999998", "99999999", "99999996"}},
+        {"exact sums of plain digits in a field with decimals", 8, 3, {"99999997", "99999999", "99999998"}},
         {"Welford", 20, 2, {"10000000000000.25", "10000000000000.50", "10000000000000.75", "10000000000000.25"}},
         {"Welford after exact sums", 20, 2, {"1000000.25", "1000000.50", "1.00000075e6", "1000000.50"}},
     };
@@ -558,6 +633,18 @@ TEST(Statistics, ModeAgreesWithTheMapOnEveryWayOfCounting) {
              if ((i % 7 == 1 && i != 14000 - 6) || i == 2) return digits(180, 8);
              if (i < 2500) return digits(130 + r() % 40, 8);
              return digits(1000000 + r() % 9000000, 8);
+         }},
+        {"eight digits in a narrow range, many ties", 8, 0, 12000, true,
+         [&](std::mt19937& r, std::uint32_t) { return digits(40000000 + r() % 300, 8); }},
+        {"plain digits in the array's range, now and then a text the array does not count", 7, 0, 12000, true,
+         [&](std::mt19937& r, std::uint32_t i) {
+             // Leading zeros, a sign, values far outside the range: each
+             // interrupts a batch, the rest of which is counted record after
+             // record before the next batch.
+             if (i % 997 == 500) return std::string("0000520");
+             if (i % 1499 == 700) return std::string("   -520");
+             if (i % 1201 == 900) return digits(9000000 + r() % 5, 7);
+             return digits(500 + (i * 13) % 40, 7);
          }},
         {"many different values", 10, 0, 40000, true,
          [&](std::mt19937&, std::uint32_t i) {

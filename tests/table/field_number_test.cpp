@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -154,6 +155,7 @@ TEST(FieldNumberReader, RightAlignedDigits) {
         {"12345678", true, 12345678, 8}, {"7", true, 7, 1},         {"   ", false, 0, 0},
         {"  -12", false, 0, 0},       {"  +12", false, 0, 0},     {" 12 ", false, 0, 0},
         {" 1.5", false, 0, 0},        {"1 2", false, 0, 0},       {" 12x", false, 0, 0},
+        {" 1 ", false, 0, 0},         {"1  ", false, 0, 0},       {"12345 78", false, 0, 0},
         {"9999999999999999", true, 9999999999999999ULL, 16},  // words: too wide
     };
     for (const auto& c : cases) {
@@ -168,6 +170,50 @@ TEST(FieldNumberReader, RightAlignedDigits) {
             if (read) {
                 EXPECT_EQ(value, c.value) << pathName(path) << " \"" << text << '"';
                 EXPECT_EQ(count, c.count) << pathName(path) << " \"" << text << '"';
+            }
+            if (path != NumberPath::words || reader.path() != path) continue;
+            // The branchless reading of the batches tells the same texts, by a
+            // digit count of 0 for the others.
+            unsigned batchCount = 99;
+            const std::uint64_t batchValue = reader.wordDigitsOf(record.data(), batchCount);
+            EXPECT_EQ(batchCount, c.digits ? c.count : 0) << "\"" << text << '"';
+            if (c.digits) {
+                EXPECT_EQ(batchValue, c.value) << "\"" << text << '"';
+            }
+            // Over a run, by words and two at a time in a vector register:
+            // the text in every other record, the others' fields "00000009".
+            constexpr std::uint32_t runCount = 5;
+            const std::size_t length = record.size();
+            std::vector<char> run;
+            for (std::uint32_t k = 0; k < runCount; ++k) {
+                std::vector<char> other = recordWith(std::string(text.size() - 1, '0') + "9", 20, length);
+                run.insert(run.end(), k % 2 == 0 ? record.begin() : other.begin(),
+                           k % 2 == 0 ? record.end() : other.end());
+            }
+            std::vector<std::function<void(std::uint64_t*, std::uint8_t*)>> runs = {
+                [&](std::uint64_t* values, std::uint8_t* counts) {
+                    reader.wordDigitsRun(run.data(), length, runCount, 64, values, counts);
+                }};
+#if TABULON_VECTOR_NUMBERS
+            if (fastestNumberPath(8) == NumberPath::vector) {
+                runs.push_back([&](std::uint64_t* values, std::uint8_t* counts) {
+                    reader.vectorDigitsRun(run.data(), length, runCount, 64, values, counts);
+                });
+            }
+#endif
+            for (std::size_t way = 0; way < runs.size(); ++way) {
+                std::uint64_t values[runCount] = {};
+                std::uint8_t counts[runCount] = {};
+                runs[way](values, counts);
+                for (std::uint32_t k = 0; k < runCount; ++k) {
+                    const std::string name = (way == 0 ? "words" : "vector") + std::string(", record ") +
+                                             std::to_string(k) + " \"" + text + '"';
+                    const bool digits = k % 2 == 1 || c.digits;
+                    EXPECT_EQ(counts[k], digits ? (k % 2 == 1 ? text.size() : c.count) : 0) << name;
+                    if (digits) {
+                        EXPECT_EQ(values[k], k % 2 == 1 ? 9 : c.value) << name;
+                    }
+                }
             }
         }
     }
