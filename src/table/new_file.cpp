@@ -6,6 +6,8 @@
 #include <string>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -71,6 +73,18 @@ bool moveToFreeName(const std::string& from, const std::string& to) {
     if (errno != EINVAL && errno != ENOSYS) return false;
     if (nameState(to) != NameState::absent) return false;
     return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Lets go of a replaced file's last reference on another thread: freeing a
+// large file that was flushed to disk takes the file system tens of
+// milliseconds, which the command that replaced it need not wait for.
+void closeInBackground(int fd) {
+    if (fd < 0) return;
+    try {
+        std::thread([fd] { ::close(fd); }).detach();
+    } catch (const std::system_error&) {
+        ::close(fd);
+    }
 }
 
 }  // namespace
@@ -144,7 +158,14 @@ bool NewFile::commit(Placement placement) {
         }
         if (::lstat(path_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd_, old.st_mode & 0777);
     }
+    // The file about to be replaced, held open so that the rename does not
+    // free it; it is let go of once the new file has its name.
+    int replaced = -1;
+    if (placement == Placement::replace && S_ISREG(old.st_mode)) {
+        replaced = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    }
     if (fsyncRetrying(fd_) != 0) {
+        if (replaced >= 0) ::close(replaced);
         discard();
         return false;
     }
@@ -171,12 +192,15 @@ bool NewFile::commit(Placement placement) {
         if (placed) tempName_.clear();
     }
     if (!placed) {
+        if (replaced >= 0) ::close(replaced);
         discard();
         return false;
     }
     ::close(fd_);
     fd_ = -1;
-    return flushFolder(folderOf(path_));
+    const bool flushed = flushFolder(folderOf(path_));
+    closeInBackground(replaced);
+    return flushed;
 }
 
 void NewFile::discard() {
