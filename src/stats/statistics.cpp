@@ -1170,109 +1170,12 @@ gatherVector(const FieldKeys<Words>& keys, const FieldNumberReader& reader, cons
 }
 #endif
 
+// The mode from the three counters of countKeys: the most frequent key of
+// them all; of equally frequent ones, the one that occurred first.
 template <std::size_t Words>
-StatisticStatus countKeys(StatisticWalk& walk, const FieldKeys<Words>& keys, const FieldNumberReader& reader,
-                          std::uint16_t width, StatisticResult& result) {
-    KeyCounter<1, NumberHash> numbers;
-    KeyCounter<Words, TextHash> texts;
-    DenseCounter dense;
-    bool denseJudged = false;
-    std::uint32_t counted = 0;
-    const std::size_t length = walk.recordLength();
-    // The keys of a run first, then their counts, each slot or cell asked for
-    // a few look-ups before it is needed, so that the look-ups of a table
-    // larger than the processor's caches wait for memory together rather
-    // than one after another.
-    constexpr std::uint32_t ahead = 32;
-    std::vector<PendingKey<Words>> pending;
-    const auto slotFor = [&](const PendingKey<Words>& p) -> const void* {
-        if (!p.number) return texts.slotFor(p.hash);
-        if (const DenseCounter::Cell* cell = dense.cellOf(p.key[0])) return cell;
-        return numbers.slotFor(p.hash);
-    };
-    // Whether the numbers of the first batch that has some lie close enough
-    // together for the array.
-    const auto judgeDense = [&](std::uint32_t live) {
-        std::uint64_t low = UINT64_MAX;
-        std::uint64_t high = 0;
-        for (std::uint32_t i = 0; i < live; ++i) {
-            const PendingKey<Words>& p = pending[i];
-            if (!p.number || !DenseCounter::writtenPlainly(p.key[0])) continue;
-            const std::uint64_t value = p.key[0] & digitValueMask;
-            low = std::min(low, value);
-            high = std::max(high, value);
-        }
-        if (low > high) return;  // none yet
-        denseJudged = true;
-        dense.start(low, high, walk.total());
-    };
-    // The keys are gathered over several runs and counted together, so that
-    // the look-ups asked for ahead are not cut short at the end of every run.
-    constexpr std::uint32_t batch = 1024;
-    std::uint32_t live = 0;
-    const auto countPending = [&] {
-        if (!denseJudged) judgeDense(live);
-        for (std::uint32_t i = 0; i < std::min(live, ahead); ++i) __builtin_prefetch(slotFor(pending[i]));
-        for (std::uint32_t i = 0; i < live; ++i) {
-            if (i + ahead < live) __builtin_prefetch(slotFor(pending[i + ahead]));
-            const PendingKey<Words>& p = pending[i];
-            if (!p.number) {
-                texts.add(p.key, p.hash, p.index);
-            } else if (DenseCounter::Cell* cell = dense.cellOf(p.key[0])) {
-                dense.add(cell, p.index);
-            } else {
-                numbers.add({p.key[0]}, p.hash, p.index);
-            }
-        }
-        counted += live;
-        live = 0;
-        // The range was too narrow a guess: the hash table takes them all.
-        if (dense.active() && numbers.entries() > dense.span() / 4) dense.moveTo(numbers);
-    };
-    // Where the array counts and the field is at most a word wide, runs of
-    // plain digits are counted there a batch at a time, the keys pending
-    // before them counted first so that first records keep their order.
-    const FieldNumberReader words(reader.address(), width, length, NumberPath::words);
-    const bool batches = words.path() == NumberPath::words;
-    const bool vector = fastestNumberPath(width) == NumberPath::vector;
-    const StatisticStatus status = walk.runs([&](const char* records, std::uint32_t firstIndex, std::uint32_t count) {
-        if (batches && dense.active()) {
-            std::uint32_t done = 0;
-            while (done < count) {
-                const std::uint32_t n = std::min(count - done, batchRecords);
-                if (live > 0) countPending();
-                if (!dense.active()) break;
-                const std::uint32_t batchLive =
-                    dense.countBatch(words, vector, records + done * length, firstIndex + done, n, length);
-                if (batchLive == UINT32_MAX) break;
-                counted += batchLive;
-                done += n;
-            }
-            if (done == count) return;
-            records += done * length;
-            firstIndex += done;
-            count -= done;
-        }
-        if (pending.size() < live + count) pending.resize(live + count);
-        PendingKey<Words>* to = pending.data() + live;
-        switch (reader.path()) {
-#if TABULON_VECTOR_NUMBERS
-        case NumberPath::vector: live += gatherVector(keys, reader, records, firstIndex, count, length, to); break;
-#endif
-        case NumberPath::words: live += gatherWords(keys, reader, records, firstIndex, count, length, to); break;
-        default: live += gatherPlain(keys, reader, records, firstIndex, count, length, to); break;
-        }
-        if (live < batch) return;
-        countPending();
-        const std::uint64_t done = firstIndex + count - walk.first();
-        numbers.foresee(done, walk.total());
-        texts.foresee(done, walk.total());
-    });
-    if (status != StatisticStatus::ok) return status;
-    countPending();
-    result.counted = counted;
-    // The most frequent key of the three counters; of equally frequent ones,
-    // the one that occurred first.
+void takeMode(const KeyCounter<1, NumberHash>& numbers, const DenseCounter& dense,
+              const KeyCounter<Words, TextHash>& texts, const FieldKeys<Words>& keys, std::uint16_t width,
+              StatisticResult& result) {
     std::array<std::uint64_t, 1> number{};
     std::uint32_t numberFirst = 0;
     std::uint32_t numberCount = numbers.best(number, numberFirst);
@@ -1299,6 +1202,155 @@ StatisticStatus countKeys(StatisticWalk& walk, const FieldKeys<Words>& keys, con
         result.modeText = keys.text(text);
         result.modeCount = textCount;
     }
+}
+
+// The counting of countKeys: the keys of a run are gathered first, then
+// counted, each slot or cell asked for a few look-ups before it is needed, so
+// that the look-ups of a table larger than the processor's caches wait for
+// memory together rather than one after another. Numbers go to the array by
+// value once the first keys show them close enough together, else to the
+// hash table of numbers; other texts to the hash table of texts.
+template <std::size_t Words>
+class KeyTally {
+public:
+    explicit KeyTally(std::uint32_t total) : total_(total) {}
+
+    // Room for `count` more pending keys after those gathered so far.
+    PendingKey<Words>* room(std::uint32_t count) {
+        if (pending_.size() < live_ + count) pending_.resize(live_ + count);
+        return pending_.data() + live_;
+    }
+    void gathered(std::uint32_t keys) { live_ += keys; }
+    // Enough keys pending to count them together.
+    bool full() const { return live_ >= batch; }
+
+    void countPending() {
+        if (!denseJudged_) judgeDense();
+        for (std::uint32_t i = 0; i < std::min(live_, ahead); ++i) __builtin_prefetch(slotFor(pending_[i]));
+        for (std::uint32_t i = 0; i < live_; ++i) {
+            if (i + ahead < live_) __builtin_prefetch(slotFor(pending_[i + ahead]));
+            const PendingKey<Words>& p = pending_[i];
+            if (!p.number) {
+                texts_.add(p.key, p.hash, p.index);
+            } else if (DenseCounter::Cell* cell = dense_.cellOf(p.key[0])) {
+                dense_.add(cell, p.index);
+            } else {
+                numbers_.add({p.key[0]}, p.hash, p.index);
+            }
+        }
+        counted_ += live_;
+        live_ = 0;
+        // The range was too narrow a guess: the hash table takes them all.
+        if (dense_.active() && numbers_.entries() > dense_.span() / 4) dense_.moveTo(numbers_);
+    }
+
+    // Where the array counts, runs of plain digits of a field at most a word
+    // wide are counted there a batch at a time, the keys pending before them
+    // counted first so that first records keep their order. Returns how many
+    // of the `count` records were counted so (the rest are to be gathered).
+    std::uint32_t countPlainBatches(const FieldNumberReader& words, bool vector, const char* records,
+                                    std::uint32_t firstIndex, std::uint32_t count, std::size_t length) {
+        std::uint32_t done = 0;
+        while (done < count) {
+            const std::uint32_t n = std::min(count - done, batchRecords);
+            if (live_ > 0) countPending();
+            if (!dense_.active()) break;
+            const std::uint32_t batchLive =
+                dense_.countBatch(words, vector, records + done * length, firstIndex + done, n, length);
+            if (batchLive == UINT32_MAX) break;
+            counted_ += batchLive;
+            done += n;
+        }
+        return done;
+    }
+
+    bool denseActive() const { return dense_.active(); }
+
+    // Sizes the hash tables for the whole walk once `done` of its records
+    // have shown how fast new keys come.
+    void foresee(std::uint64_t done) {
+        numbers_.foresee(done, total_);
+        texts_.foresee(done, total_);
+    }
+
+    // The records counted, and the mode into `result`.
+    void finish(const FieldKeys<Words>& keys, std::uint16_t width, StatisticResult& result) {
+        countPending();
+        result.counted = counted_;
+        takeMode(numbers_, dense_, texts_, keys, width, result);
+    }
+
+private:
+    static constexpr std::uint32_t ahead = 32;
+    // The keys are gathered over several runs and counted together, so that
+    // the look-ups asked for ahead are not cut short at the end of every run.
+    static constexpr std::uint32_t batch = 1024;
+
+    const void* slotFor(const PendingKey<Words>& p) const {
+        if (!p.number) return texts_.slotFor(p.hash);
+        if (const DenseCounter::Cell* cell = dense_.cellOf(p.key[0])) return cell;
+        return numbers_.slotFor(p.hash);
+    }
+
+    // Whether the numbers of the first keys that have some lie close enough
+    // together for the array.
+    void judgeDense() {
+        std::uint64_t low = UINT64_MAX;
+        std::uint64_t high = 0;
+        for (std::uint32_t i = 0; i < live_; ++i) {
+            const PendingKey<Words>& p = pending_[i];
+            if (!p.number || !DenseCounter::writtenPlainly(p.key[0])) continue;
+            const std::uint64_t value = p.key[0] & digitValueMask;
+            low = std::min(low, value);
+            high = std::max(high, value);
+        }
+        if (low > high) return;  // none yet
+        denseJudged_ = true;
+        dense_.start(low, high, total_);
+    }
+
+    std::uint32_t total_;
+    KeyCounter<1, NumberHash> numbers_;
+    KeyCounter<Words, TextHash> texts_;
+    DenseCounter dense_;
+    bool denseJudged_ = false;
+    std::uint32_t counted_ = 0;
+    std::vector<PendingKey<Words>> pending_;
+    std::uint32_t live_ = 0;
+};
+
+template <std::size_t Words>
+StatisticStatus countKeys(StatisticWalk& walk, const FieldKeys<Words>& keys, const FieldNumberReader& reader,
+                          std::uint16_t width, StatisticResult& result) {
+    KeyTally<Words> tally(walk.total());
+    const std::size_t length = walk.recordLength();
+    const FieldNumberReader words(reader.address(), width, length, NumberPath::words);
+    const bool batches = words.path() == NumberPath::words;
+    const bool vector = fastestNumberPath(width) == NumberPath::vector;
+    const StatisticStatus status = walk.runs([&](const char* records, std::uint32_t firstIndex, std::uint32_t count) {
+        if (batches && tally.denseActive()) {
+            const std::uint32_t done = tally.countPlainBatches(words, vector, records, firstIndex, count, length);
+            if (done == count) return;
+            records += done * length;
+            firstIndex += done;
+            count -= done;
+        }
+        PendingKey<Words>* to = tally.room(count);
+        std::uint32_t gathered = 0;
+        switch (reader.path()) {
+#if TABULON_VECTOR_NUMBERS
+        case NumberPath::vector: gathered = gatherVector(keys, reader, records, firstIndex, count, length, to); break;
+#endif
+        case NumberPath::words: gathered = gatherWords(keys, reader, records, firstIndex, count, length, to); break;
+        default: gathered = gatherPlain(keys, reader, records, firstIndex, count, length, to); break;
+        }
+        tally.gathered(gathered);
+        if (!tally.full()) return;
+        tally.countPending();
+        tally.foresee(firstIndex + count - walk.first());
+    });
+    if (status != StatisticStatus::ok) return status;
+    tally.finish(keys, width, result);
     return StatisticStatus::ok;
 }
 
