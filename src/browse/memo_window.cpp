@@ -24,15 +24,6 @@ constexpr std::string_view keyHelpMemo =
     "\x18  \x19  PgUp  PgDn  Home  End  ESC-Close                                          ";
 static_assert(keyHelpMemo.size() == 80);
 
-constexpr char32_t replacement = 0xFFFD;
-
-// A character of the decoded text as it is shown: a byte the code page
-// leaves undefined, or that begins no character, as U+FFFD.
-char32_t memoCharacter(char32_t c) {
-    if (c >= 0xDC00 && c <= 0xDCFF) return replacement;
-    return c;
-}
-
 // Breaks one logical line into rows of at most `width` characters, after the
 // last blank that fits where there is one.
 void wrapLine(const std::u32string& line, std::size_t width, std::vector<std::u32string>& rows) {
@@ -102,13 +93,13 @@ std::vector<std::u32string> memoLines(const CodePage& page, std::string_view byt
     std::size_t start = 0;
     auto addLine = [&](std::string_view raw) {
         std::u32string line;
-        for (char32_t c : page.decodeForEdit(raw)) {
+        for (char32_t c : page.decodeText(raw)) {
             if (c == U'\t') {
                 line.append(memoTabWidth - line.size() % memoTabWidth, U' ');
             } else if (c < 0x20 || c == 0x7F) {
                 line.push_back(U' ');
             } else {
-                line.push_back(memoCharacter(c));
+                line.push_back(c);
             }
         }
         wrapLine(line, columns, rows);

@@ -31,11 +31,7 @@ std::string dateText(std::string_view text) {
 std::string memoText(const TableFile& table, TableMemos* memos, std::uint32_t n, int k) {
     Memo memo;
     if (memos == nullptr || memos->read(n, k, memo) != MemoStatus::ok || memo.binary) return {};
-    std::u32string characters = table.codePage.decodeForEdit(memo.bytes);
-    for (char32_t& c : characters) {
-        if (c >= 0xDC00 && c <= 0xDCFF) c = 0xFFFD;
-    }
-    return encodeUtf8(characters);
+    return encodeUtf8(table.codePage.decodeText(memo.bytes));
 }
 
 std::string valueText(const TableFile& table, int k, TableMemos* memos, std::uint32_t n) {

@@ -47,6 +47,17 @@ bool recordMatches(const TableFile& table, const char* record, std::string_view 
     return scanner.firstMatch(record, 1) == 0;
 }
 
+std::optional<std::size_t> matchOffset(const TableFile& table, const char* record, std::string_view key, int field) {
+    const MatchWindow window = matchWindow(table, field);
+    if (key.empty() || window.first >= window.end) return std::nullopt;
+    const UpperBytes upper = table.codePage.upperCaseBytes();
+    const std::string bytes =
+        upperCaseText(std::string_view(record + window.first, window.end - window.first), upper);
+    const std::size_t at = bytes.find(upperCaseText(key, upper));
+    if (at == std::string::npos) return std::nullopt;
+    return window.first + at;
+}
+
 SearchOutcome findRecord(TableFile& table, RecordCache& cache, const SearchRequest& request, Interrupt& interrupt) {
     const UpperBytes upper = table.codePage.upperCaseBytes();
     const std::string key = upperCaseText(request.text, upper);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,10 @@ struct SearchOutcome {
 // into the next; field k (from 1) looks inside that field only. A field
 // outside the table looks at the whole record.
 bool recordMatches(const TableFile& table, const char* record, std::string_view key, int field);
+
+// Where the text (searchKey form) first lies in the record, as an offset into
+// it, looked for where recordMatches looks; nothing when it is not there.
+std::optional<std::size_t> matchOffset(const TableFile& table, const char* record, std::string_view key, int field);
 
 // What findRecord looks for, and where.
 struct SearchRequest {

@@ -1,7 +1,6 @@
 #include "query/search_command.h"
 
 #include <algorithm>
-#include <array>
 #include <string>
 
 #include "browse/browse_view.h"
@@ -61,28 +60,6 @@ int searchRecords(Session& session, Interrupt::Duration checkInterval) {
     return 1;
 }
 
-std::optional<std::size_t> foundTextOffset(const TableFile& table, std::string_view key, int field) {
-    const std::size_t length = std::min<std::size_t>(table.header.recordLength, table.record.size());
-    std::size_t first = 1;  // after the deletion flag
-    std::size_t end = length;
-    if (field >= 1 && field <= table.fieldCount) {
-        const FieldDescriptor& descriptor = table.fields[static_cast<std::size_t>(field - 1)];
-        first = descriptor.dataAddress;
-        end = std::min<std::size_t>(length, std::size_t{descriptor.dataAddress} + descriptor.length);
-    }
-    if (key.empty() || first >= end) return std::nullopt;
-    const std::array<std::uint8_t, 256> upper = table.codePage.upperCaseBytes();
-    const auto upperText = [&upper](std::string_view bytes) {
-        std::string text(bytes);
-        for (char& c : text) c = static_cast<char>(upper[static_cast<unsigned char>(c)]);
-        return text;
-    };
-    const std::string bytes = upperText(std::string_view(table.record.data() + first, end - first));
-    const std::size_t at = bytes.find(upperText(key));
-    if (at == std::string::npos) return std::nullopt;
-    return first + at;
-}
-
 void searchNextCommand(Session& session) {
     TableWindow& window = session.currentTableWindow();
     if (window.searchPosition != -1) window.searchPosition = session.currentRecordIndex() + 1;
@@ -96,7 +73,8 @@ void searchNextCommand(Session& session) {
         return;
     }
     const std::string key = searchKey(window.searchText, window.table.codePage);
-    if (const std::optional<std::size_t> at = foundTextOffset(window.table, key, session.searchField)) {
+    const TableFile& table = window.table;
+    if (const std::optional<std::size_t> at = matchOffset(table, table.record.data(), key, session.searchField)) {
         showFoundBytes(session, *at, key.size());
     }
 }

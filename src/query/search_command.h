@@ -3,10 +3,6 @@
 // "search next" (F6, Ctrl-L) finds the next one.
 #pragma once
 
-#include <cstddef>
-#include <optional>
-#include <string_view>
-
 #include "table/record_walk.h"
 #include "table/table_file.h"
 
@@ -22,13 +18,6 @@ struct Session;
 // looked at every `checkInterval` between cache blocks; a waiting key asks
 // whether to stop.
 int searchRecords(Session& session, Interrupt::Duration checkInterval = Interrupt::defaultInterval);
-
-// Where the search text (searchKey form) first lies in the table's record
-// buffer, as an offset into it: from byte 1 on (across field borders) for
-// field 0 or a field the table does not have, inside field `field` (from 1)
-// otherwise; letters compared without regard to case as the search compares
-// them. Nothing when the text is not there.
-std::optional<std::size_t> foundTextOffset(const TableFile& table, std::string_view key, int field);
 
 // "search next": from the record after the current one (a window without a
 // search yet asks for one), the found record made current near the middle of

@@ -249,12 +249,12 @@ inline const char* ahead(const char* record, std::size_t bytes) {
 
 // The numbers of the field in every live record of a run, handed to
 // add(number) as ScaledDecimals, or to addValue(value) for a number that
-// readScaledDecimal does not take. One loop per path, so that the reading
-// is inlined into it, the vector one compiled for the processors that have
-// its instructions.
-template <class Numbers>
-void readRunPlain(const FieldNumberReader& reader, const char* records, std::uint32_t count, std::size_t length,
-                  const FieldDescriptor& field, Numbers& numbers) {
+// `read` (one of the reader's paths) does not take. Each path has its own
+// loop below, so that its reading is inlined into it, the vector one
+// compiled for the processors that have its instructions.
+template <class Numbers, class Read>
+inline void readRunWith(Read read, const char* records, std::uint32_t count, std::size_t length,
+                        const FieldDescriptor& field, Numbers& numbers) {
     Numbers local = numbers;  // kept in registers rather than written back for every record
     const std::size_t forward = aheadBytes(length);
     for (std::uint32_t k = 0; k < count; ++k) {
@@ -263,54 +263,38 @@ void readRunPlain(const FieldNumberReader& reader, const char* records, std::uin
         __builtin_prefetch(ahead(record, forward + field.dataAddress));
         if (deleted(record)) continue;
         ScaledDecimal number;
-        if (reader.readPlain(record, number)) {
+        if (read(record, number)) {
             local.add(number);
         } else {
             local.addValue(decimalValue(numberText(record, field)));
         }
     }
     numbers = local;
+}
+
+template <class Numbers>
+void readRunPlain(const FieldNumberReader& reader, const char* records, std::uint32_t count, std::size_t length,
+                  const FieldDescriptor& field, Numbers& numbers) {
+    readRunWith([&](const char* record, ScaledDecimal& number) { return reader.readPlain(record, number); },
+                records, count, length, field, numbers);
 }
 
 template <class Numbers>
 void readRunWords(const FieldNumberReader& reader, const char* records, std::uint32_t count, std::size_t length,
                   const FieldDescriptor& field, Numbers& numbers) {
-    Numbers local = numbers;  // kept in registers rather than written back for every record
-    const std::size_t forward = aheadBytes(length);
-    for (std::uint32_t k = 0; k < count; ++k) {
-        const char* record = records + k * length;
-        __builtin_prefetch(ahead(record, forward));
-        __builtin_prefetch(ahead(record, forward + field.dataAddress));
-        if (deleted(record)) continue;
-        ScaledDecimal number;
-        if (reader.readWord(record, number)) {
-            local.add(number);
-        } else {
-            local.addValue(decimalValue(numberText(record, field)));
-        }
-    }
-    numbers = local;
+    readRunWith([&](const char* record, ScaledDecimal& number) { return reader.readWord(record, number); },
+                records, count, length, field, numbers);
 }
 
 #if TABULON_VECTOR_NUMBERS
 template <class Numbers>
-TABULON_VECTOR_TARGET void readRunVector(const FieldNumberReader& reader, const char* records, std::uint32_t count,
-                                         std::size_t length, const FieldDescriptor& field, Numbers& numbers) {
-    Numbers local = numbers;  // kept in registers rather than written back for every record
-    const std::size_t forward = aheadBytes(length);
-    for (std::uint32_t k = 0; k < count; ++k) {
-        const char* record = records + k * length;
-        __builtin_prefetch(ahead(record, forward));
-        __builtin_prefetch(ahead(record, forward + field.dataAddress));
-        if (deleted(record)) continue;
-        ScaledDecimal number;
-        if (reader.readVector(record, number)) {
-            local.add(number);
-        } else {
-            local.addValue(decimalValue(numberText(record, field)));
-        }
-    }
-    numbers = local;
+TABULON_VECTOR_TARGET __attribute__((flatten)) void readRunVector(const FieldNumberReader& reader,
+                                                                  const char* records, std::uint32_t count,
+                                                                  std::size_t length, const FieldDescriptor& field,
+                                                                  Numbers& numbers) {
+    readRunWith([&](const char* record, ScaledDecimal& number)
+                    TABULON_VECTOR_TARGET { return reader.readVector(record, number); },
+                records, count, length, field, numbers);
 }
 #endif
 

@@ -313,6 +313,10 @@ std::u32string CodePage::decode(std::string_view bytes) const {
     return characters;
 }
 
+std::u32string CodePage::decodeText(std::string_view bytes) const {
+    return *converter_->decode(bytes, CodePageConverter::BadByte::replace);
+}
+
 std::u32string CodePage::decodeForEdit(std::string_view bytes) const {
     return *converter_->decode(bytes, CodePageConverter::BadByte::keep);
 }

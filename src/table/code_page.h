@@ -58,6 +58,11 @@ public:
     // it comes from. Control bytes give their control characters.
     std::u32string decode(std::string_view bytes) const;
 
+    // The characters of bytes as read, without decode's padding: a byte that
+    // begins no character (or the code page leaves undefined) as U+FFFD. For
+    // texts that keep no columns of their own: names, memo texts, CSV.
+    std::u32string decodeText(std::string_view bytes) const;
+
     // The characters of bytes to be edited: as decode, but without the
     // padding, and a byte that begins no character kept as U+DC00 plus the
     // byte (a lone surrogate, which no text holds; it shows as U+FFFD), so

@@ -7,13 +7,7 @@
 std::u32string decodeField(const TableFile& table, std::string_view bytes) { return table.codePage.decode(bytes); }
 
 std::u32string shownFieldName(const CodePage& codePage, const FieldDescriptor& field, std::size_t columns) {
-    // Decoded as for editing, which adds no padding, with the bytes that
-    // keeps undecoded (U+DC00 plus the byte) shown as the replacement
-    // character.
-    std::u32string name = codePage.decodeForEdit(fieldName(field));
-    for (char32_t& c : name) {
-        if (c >= 0xDC00 && c <= 0xDCFF) c = 0xFFFD;
-    }
+    std::u32string name = codePage.decodeText(fieldName(field));
     if (name.size() > columns) name.resize(columns);
     return name;
 }

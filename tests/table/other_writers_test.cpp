@@ -59,8 +59,8 @@ tables = {
       ('Zed', -3, None, False, '', -2000000000, -0.5, None, -1e6, 'x'),
       ('Anna', 0, D(1999, 12, 31), None, 'second memo', 0, 0, T(1999, 12, 31, 23, 59, 59), 0.5, '')]),
 }
-for name, (kind, spec, rows) in tables.items():
-    t = dbf.Table(sys.argv[1] + '/' + name, spec, dbf_type=kind, codepage='cp1252')
+for name, (kind, fields, rows) in tables.items():
+    t = dbf.Table(sys.argv[1] + '/' + name, fields, dbf_type=kind, codepage='cp1252')
     t.open(dbf.READ_WRITE)
     for row in rows: t.append(row)
     t.close()
