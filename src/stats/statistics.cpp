@@ -238,9 +238,16 @@ StatisticStatus maximumMinimum(StatisticWalk& walk, const FieldDescriptor& field
 // whole number of records some kilobytes on: the processor's own fetching
 // ahead does not keep up with loops that do this much for every record.
 // (Asking for memory beyond the records is harmless: such a request never
-// faults.)
-inline std::size_t aheadBytes(std::size_t length) {
-    constexpr std::size_t distance = 6144;
+// faults.) The sums do little for each record, so only memory can hold them
+// up: they ask 16 KB on, as far as a slow memory needs to deliver in time
+// (on a machine that streams at 8.5 GB/s, 6 KB left the sum 1.35 times the
+// bare walk, 16 KB 1.15-1.2 times). The mode's counting also waits for its
+// table's cells; asking that far ahead for records as well made it slower
+// there (1.4-1.47 times the walk against 1.31-1.35 at 6 KB).
+constexpr std::size_t sumsAhead = 16384;
+constexpr std::size_t countsAhead = 6144;
+
+inline std::size_t aheadBytes(std::size_t length, std::size_t distance) {
     return length * std::max<std::size_t>(1, distance / std::max<std::size_t>(length, 1));
 }
 inline const char* ahead(const char* record, std::size_t bytes) {
@@ -256,7 +263,7 @@ template <class Numbers, class Read>
 inline void readRunWith(Read read, const char* records, std::uint32_t count, std::size_t length,
                         const FieldDescriptor& field, Numbers& numbers) {
     Numbers local = numbers;  // kept in registers rather than written back for every record
-    const std::size_t forward = aheadBytes(length);
+    const std::size_t forward = aheadBytes(length, sumsAhead);
     for (std::uint32_t k = 0; k < count; ++k) {
         const char* record = records + k * length;
         __builtin_prefetch(ahead(record, forward));
@@ -335,16 +342,18 @@ struct DigitReading {
     std::uint64_t values[batchRecords];
     std::uint8_t digitCounts[batchRecords];
 
+    // The records `distance` bytes on are asked for as each is read.
     void read(const FieldNumberReader& words, bool vector, const char* records, std::uint32_t count,
-              std::size_t length) {
+              std::size_t length, std::size_t distance) {
+        const std::size_t forward = aheadBytes(length, distance);
 #if TABULON_VECTOR_NUMBERS
         if (vector) {
-            words.vectorDigitsRun(records, length, count, aheadBytes(length), values, digitCounts);
+            words.vectorDigitsRun(records, length, count, forward, values, digitCounts);
             return;
         }
 #endif
         (void)vector;
-        words.wordDigitsRun(records, length, count, aheadBytes(length), values, digitCounts);
+        words.wordDigitsRun(records, length, count, forward, values, digitCounts);
     }
 };
 
@@ -355,7 +364,7 @@ template <bool Squares>
 bool readDigitBatch(const FieldNumberReader& words, bool vector, const char* records, std::uint32_t count,
                     std::size_t length, DigitBatch& batch) {
     DigitReading reading;
-    reading.read(words, vector, records, count, length);
+    reading.read(words, vector, records, count, length, sumsAhead);
     bool shaped = true;
     DigitBatch totals;
     for (std::uint32_t k = 0; k < count; ++k) {
@@ -1006,7 +1015,7 @@ public:
     std::uint32_t countBatch(const FieldNumberReader& words, bool vector, const char* records,
                              std::uint32_t firstIndex, std::uint32_t count, std::size_t length) {
         DigitReading reading;
-        reading.read(words, vector, records, count, length);
+        reading.read(words, vector, records, count, length, countsAhead);
         std::uint32_t live = 0;
         for (std::uint32_t k = 0; k < count; ++k) {
             if (deleted(records + k * length)) continue;
@@ -1100,7 +1109,7 @@ template <std::size_t Words, class Digits>
 inline std::uint32_t gatherKeys(const FieldKeys<Words>& keys, const char* records, std::uint32_t firstIndex,
                                 std::uint32_t count, std::size_t length, PendingKey<Words>* pending, Digits&& digits) {
     std::uint32_t live = 0;
-    const std::size_t forward = aheadBytes(length);
+    const std::size_t forward = aheadBytes(length, countsAhead);
     for (std::uint32_t k = 0; k < count; ++k) {
         const char* record = records + k * length;
         __builtin_prefetch(ahead(record, forward));
