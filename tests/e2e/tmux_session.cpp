@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -98,9 +99,17 @@ bool TmuxSession::available() {
 
 TmuxSession::TmuxSession(TmuxOptions options) {
     static std::atomic<int> counter{0};
-    socket_ = "tabulon-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    // Process ids come round again soon (pid_max may be 32768), and a test
+    // process that was killed leaves its files behind: a random part keeps a
+    // session from taking another's socket or exit status.
+    static const unsigned salt = std::random_device{}();
+    char saltText[9];
+    std::snprintf(saltText, sizeof saltText, "%08x", salt);
+    socket_ = "tabulon-test-" + std::to_string(getpid()) + "-" + saltText + "-" + std::to_string(counter++);
     configFile_ = (std::filesystem::temp_directory_path() / (socket_ + ".conf")).string();
     statusFile_ = (std::filesystem::temp_directory_path() / (socket_ + ".status")).string();
+    std::error_code ignored;
+    std::filesystem::remove(statusFile_, ignored);  // only this session's program may write it
     {
         std::ofstream config(configFile_);
         config << "set -g status off\n"
