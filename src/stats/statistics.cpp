@@ -1016,6 +1016,14 @@ public:
                              std::uint32_t firstIndex, std::uint32_t count, std::size_t length) {
         DigitReading reading;
         reading.read(words, vector, records, count, length, countsAhead);
+        // The batch's cells are asked for before any is counted, so that
+        // values far apart wait for memory together. (The address is
+        // formed as a number: a value outside the range asks for memory
+        // that is never used, which is harmless.)
+        const auto cells = reinterpret_cast<std::uintptr_t>(cells_);
+        for (std::uint32_t k = 0; k < count; ++k) {
+            __builtin_prefetch(reinterpret_cast<const void*>(cells + (reading.values[k] - base_) * sizeof(Cell)), 1);
+        }
         std::uint32_t live = 0;
         for (std::uint32_t k = 0; k < count; ++k) {
             if (deleted(records + k * length)) continue;
