@@ -191,25 +191,31 @@ const TableVersion* findTableVersion(std::uint8_t byte) {
     return nullptr;
 }
 
+namespace {
+
+// A row that reads a binary value needs the bytes it reads (4 for an
+// integer, 8 for the others): a field stored shorter than that, which only a
+// damaged header declares, is shown as it is stored.
+const FieldType& fitting(const FieldType& type, std::uint16_t storedLength) {
+    if (type.asStored || type.show == showBinary || type.shownWidth == storedWidth) return type;
+    const std::uint16_t reads = type.show == showIntegerLe || type.show == showInteger7 ? 4 : 8;
+    return storedLength < reads ? unknownType : type;
+}
+
+}  // namespace
+
 const FieldType& findFieldType(const TableVersion& version, char letter, std::uint16_t storedLength) {
     const char upper = letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
     if (version.layout == DescriptorLayout::dBase7) {
         for (const FieldType& type : dBase7Types) {
-            if (type.letter == upper) return type;
+            if (type.letter == upper) return fitting(type, storedLength);
         }
     }
-    if (upper == '@') return foxProDateTime;
+    if (upper == '@') return fitting(foxProDateTime, storedLength);
     // dBASE IV's B is a memo reference of 10 bytes; Visual FoxPro's a double.
     if (upper == 'B' && storedLength != 8) return memoReference;
     for (const FieldType& type : commonTypes) {
-        if (type.letter == upper) {
-            // A binary row needs the bytes it reads.
-            if (!type.asStored && type.show != showBinary && type.shownWidth != storedWidth &&
-                storedLength < (type.show == showIntegerLe || type.show == showInteger7 ? 4 : 8)) {
-                return unknownType;
-            }
-            return type;
-        }
+        if (type.letter == upper) return fitting(type, storedLength);
     }
     return unknownType;
 }

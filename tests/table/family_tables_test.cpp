@@ -329,6 +329,36 @@ TEST(FamilyTables, WritableVersionsAndLayouts) {
     }
 }
 
+// A binary field declared shorter than the value it holds (a damaged
+// header) is shown as its bytes are stored, never read past its end.
+TEST(FamilyTables, BinaryFieldsTooShortForTheirValue) {
+    struct Case {
+        const char* what;
+        std::uint8_t version;
+        RawField field;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"FoxPro date-time (@)", 0x03, {"WHEN", '@', 2}, "ab"},
+        {"Visual FoxPro date-time (@)", 0x30, {"WHEN", '@', 3}, "abc"},
+        {"Visual FoxPro date-time (T)", 0x30, {"WHEN", 'T', 7}, "abcdefg"},
+        {"Visual FoxPro currency", 0x30, {"PRICE", 'Y', 4}, "abcd"},
+        {"Visual FoxPro integer", 0x30, {"ID", 'I', 2}, "ab"},
+        {"dBASE 7 time stamp", 0x8C, {"WHEN", '@', 2}, "ab"},
+        {"dBASE 7 double", 0x8C, {"SIZE", 'O', 4}, "abcd"},
+        {"dBASE 7 integer", 0x8C, {"ID", 'I', 3}, "abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TableFile table;
+        EXPECT_EQ(shownFields(familyTable(c.version, {c.field}, {" " + c.bytes}), table),
+                  std::vector<std::string>{c.bytes});
+        ASSERT_TRUE(table.isOpen());
+        EXPECT_EQ(table.fields[0].length, c.bytes.size());
+        EXPECT_EQ(closeTable(table, tabletest::testClock), TableStatus::ok);
+    }
+}
+
 TEST(FamilyTables, ClipperLongCharacterFields) {
     // 300 bytes: 44 in the length byte, 1 (x 256) in the decimals byte.
     std::vector<RawField> fields = {{"TEXT", 'C', 300 & 0xFF, 1}, {"N", 'N', 2}};
