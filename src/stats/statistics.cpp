@@ -484,6 +484,25 @@ StatisticStatus sumMean(StatisticWalk& walk, const FieldDescriptor& field, Stati
     return StatisticStatus::ok;
 }
 
+// 10^0 to 10^16.
+constexpr std::array<std::uint64_t, 17> powersOfTen = [] {
+    std::array<std::uint64_t, 17> powers{};
+    std::uint64_t power = 1;
+    for (std::uint64_t& p : powers) {
+        p = power;
+        power *= 10;
+    }
+    return powers;
+}();
+
+// The smallest value of each digit count (0 to 16) written without a leading
+// zero: 0 for up to one digit, else 10^(count - 1).
+constexpr std::array<std::uint64_t, 17> lowestWithout = [] {
+    std::array<std::uint64_t, 17> lowest{};
+    for (std::size_t count = 2; count < lowest.size(); ++count) lowest[count] = powersOfTen[count - 1];
+    return lowest;
+}();
+
 // The sum, and the sum of squared deviations from the mean, in one pass.
 // While every value is a whole number of units of 10^-scale below 2^46 of
 // them, the sums of the units and of their squares are kept exactly (in 128
@@ -542,22 +561,6 @@ public:
 
 private:
     static constexpr std::uint64_t unitLimit = std::uint64_t{1} << 46;
-    static constexpr std::uint64_t powersOfTen[16] = {1,
-                                                      10,
-                                                      100,
-                                                      1000,
-                                                      10000,
-                                                      100000,
-                                                      1000000,
-                                                      10000000,
-                                                      100000000,
-                                                      1000000000,
-                                                      10000000000,
-                                                      100000000000,
-                                                      1000000000000,
-                                                      10000000000000,
-                                                      100000000000000,
-                                                      1000000000000000};
 
     long double unitSquare() const {
         const long double unit = static_cast<long double>(powersOfTen[scale_]);
@@ -1076,24 +1079,6 @@ public:
 private:
     static constexpr std::uint64_t minimumSpan = 4096;
 
-    // The smallest value of each digit count written without a leading zero.
-    static constexpr std::uint64_t lowestWithout[17] = {0,
-                                                        0,
-                                                        10,
-                                                        100,
-                                                        1000,
-                                                        10000,
-                                                        100000,
-                                                        1000000,
-                                                        10000000,
-                                                        100000000,
-                                                        1000000000,
-                                                        10000000000,
-                                                        100000000000,
-                                                        1000000000000,
-                                                        10000000000000,
-                                                        100000000000000,
-                                                        1000000000000000};
 
     static std::uint64_t keyOf(std::uint64_t value) {
         std::uint64_t digitCount = 1;

@@ -367,6 +367,11 @@ Reference referenceOf(const std::vector<std::string>& records, std::size_t addre
 
 // Python's population variance of the decimal texts, taken exactly (as
 // fractions) and rounded once. Empty when Python cannot be run.
+// A value's digits right-aligned in a field of `width` characters.
+std::string digits(std::uint64_t value, int width) {
+    return (std::string(static_cast<std::size_t>(width), ' ') + std::to_string(value)).substr(std::to_string(value).size());
+}
+
 std::string pythonVariance(const std::vector<std::string>& texts) {
     std::string script =
         "import statistics, sys\n"
@@ -463,10 +468,6 @@ TEST(Statistics, AgreeWithTheDesignsDefinitions) {
 // place of the field in the record, with deleted records among the others.
 TEST(Statistics, SumAndDeviationByBatchesAgreeWithTheDesign) {
     using Text = std::function<std::string(std::mt19937&, std::uint32_t)>;
-    const auto digits = [](std::uint64_t value, int width) {
-        return (std::string(static_cast<std::size_t>(width), ' ') + std::to_string(value))
-            .substr(std::to_string(value).size());
-    };
     struct Case {
         const char* name;
         int width, decimals;
@@ -582,10 +583,6 @@ TEST(Statistics, DeviationOfALargeMeanAndATinySpreadAgreesWithPython) {
 // counting each text in a map, ties going to the text that occurred first.
 TEST(Statistics, ModeAgreesWithTheMapOnEveryWayOfCounting) {
     using Text = std::function<std::string(std::mt19937&, std::uint32_t)>;
-    const auto digits = [](std::uint64_t value, int width) {
-        return (std::string(static_cast<std::size_t>(width), ' ') + std::to_string(value))
-            .substr(std::to_string(value).size());
-    };
     struct Case {
         const char* name;
         int width, decimals;
